@@ -1,0 +1,46 @@
+#pragma once
+
+#include "framework/dsp/CvFadeRamp.h"
+#include "framework/dsp/CvParameterSmoother.h"
+#include "framework/dsp/CvStereoPair.h"
+#include "gam/Biquad.h"
+
+/**
+    A pair of biquads (left, right) whose cut-off glides (0.05 s, 1 % mode)
+    and whose output cross-fades between the dry and the filtered signal for
+    0.01 s whenever the filter is switched on or off. Starts on, at 20000 Hz,
+    Q 0.707. Owners may change the biquads' type and Q directly. Audio thread
+    only.
+*/
+class CvSmoothedBiquad
+{
+public:
+    /** type: gam::Biquad::Type as a number (0 low-pass, 1 high-pass,
+        2 band-pass, 4 band-reject).
+    */
+    explicit CvSmoothedBiquad (int type = gam::Biquad::lowPass);
+
+    void setActive (bool shouldBeActive) noexcept;
+    bool isActive() const noexcept { return active; }
+
+    /** The cut-off glides to hz. */
+    void setCutoff (double hz) noexcept { cutoff.target = hz; }
+
+    /** Both biquads, keeping cut-off and Q / cut-off and type. */
+    void setType (int type) noexcept;
+    void setResonance (double q) noexcept;
+
+    /** Clears both biquads' state. */
+    void clearState() noexcept;
+
+    /** One cut-off step, the left biquad, then the dry/filtered fade. */
+    float processSample (float x) noexcept;
+
+    /** Two cut-off steps (one per channel), both biquads, one fade step. */
+    CvStereoPair processStereo (CvStereoPair x) noexcept;
+
+    gam::Biquad filterLeft, filterRight;
+    CvParameterSmoother cutoff;
+    CvFadeRamp fade;
+    bool active = false;
+};

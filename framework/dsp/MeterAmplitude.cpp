@@ -1,0 +1,47 @@
+#include "framework/dsp/MeterAmplitude.h"
+#include "framework/dsp/CvDecibels.h"
+
+#include <cmath>
+
+MeterAmplitude::MeterAmplitude (double time)
+    : timeSeconds (time)
+{
+    updateCoefficient();
+}
+
+MeterAmplitude::~MeterAmplitude()
+{
+    stopObservingSampleRate();
+}
+
+void MeterAmplitude::setTime (double seconds) noexcept
+{
+    timeSeconds = seconds;
+    updateCoefficient();
+}
+
+void MeterAmplitude::sampleRateChanged()
+{
+    updateCoefficient();
+}
+
+void MeterAmplitude::updateCoefficient() noexcept
+{
+    timeConstantSamples = rate * timeSeconds;
+    coefficient = timeConstantSamples > 0.0 ? std::exp (std::log (0.01) / timeConstantSamples) : 0.0;
+}
+
+double MeterAmplitude::processSample (float x) noexcept
+{
+    auto a = std::abs ((double) x);
+    lastInput = a;
+
+    const auto falling = level > a;
+
+    if ((! peakMode || falling) && ! (std::abs (level - a) < 1.0e-6))
+        a = a + (level - a) * coefficient;
+
+    level = a;
+    levelDb = CvDecibels::gainToDb (level);
+    return levelDb;
+}

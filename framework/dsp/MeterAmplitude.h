@@ -1,0 +1,44 @@
+#pragma once
+
+#include "framework/dsp/SampleRate.h"
+
+/**
+    A level follower reporting decibels (6 dB per doubling, floor -120).
+    Smoothed mode approaches each new magnitude exponentially in both
+    directions, leaving 1 % of a step after the time; peak mode takes a rising
+    magnitude at once and only falls that way. Follows SampleRate.
+*/
+class MeterAmplitude : public SampleRate::Observer
+{
+public:
+    explicit MeterAmplitude (double timeSeconds = 0.2);
+    ~MeterAmplitude() override;
+
+    /** Takes one sample; returns the new level in dB. */
+    double processSample (float x) noexcept;
+
+    void setPeakMode (bool shouldUsePeaks) noexcept { peakMode = shouldUsePeaks; }
+    bool isPeakMode() const noexcept { return peakMode; }
+
+    /** Changes the time and recomputes the coefficient. */
+    void setTime (double seconds) noexcept;
+    double getTime() const noexcept { return timeSeconds; }
+
+    double getLevel() const noexcept { return level; }
+    double getLevelDb() const noexcept { return levelDb; }
+    double getCoefficient() const noexcept { return coefficient; }
+
+    /** Recomputes the coefficient for the new rate. */
+    void sampleRateChanged() override;
+
+private:
+    void updateCoefficient() noexcept;
+
+    bool peakMode = false;
+    double timeConstantSamples = 0.0;
+    double lastInput = 0.0;
+    double level = 0.0;
+    double coefficient = 0.0;
+    double levelDb = -120.0;
+    double timeSeconds;
+};

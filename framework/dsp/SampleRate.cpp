@@ -1,0 +1,65 @@
+#include "framework/dsp/SampleRate.h"
+
+#include <algorithm>
+
+SampleRate& SampleRate::instance()
+{
+    static SampleRate record;
+    return record;
+}
+
+void SampleRate::setRate (double x)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (x == currentRate.load (std::memory_order_relaxed))
+        return;
+
+    currentRate.store (x, std::memory_order_relaxed);
+
+    for (auto* observer : observers)
+    {
+        observer->rate = x;
+        observer->sampleRateChanged();
+    }
+}
+
+void SampleRate::add (Observer* observer)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    observers.push_back (observer);
+    observer->rate = currentRate.load (std::memory_order_relaxed);
+    observer->registered = true;
+}
+
+void SampleRate::remove (Observer* observer)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (! observer->registered)
+        return;
+
+    observers.erase (std::remove (observers.begin(), observers.end(), observer), observers.end());
+    observer->registered = false;
+}
+
+//==============================================================================
+SampleRate::Observer::Observer()
+{
+    SampleRate::instance().add (this);
+}
+
+SampleRate::Observer::Observer (const Observer&)
+{
+    SampleRate::instance().add (this);
+}
+
+SampleRate::Observer::~Observer()
+{
+    SampleRate::instance().remove (this);
+}
+
+void SampleRate::Observer::stopObservingSampleRate()
+{
+    SampleRate::instance().remove (this);
+}

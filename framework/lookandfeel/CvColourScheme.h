@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// The one palette of a plug-in instance, shared by its editor, look-and-feels
+// and panels. Skins rewrite background, accent, text, foreground and secondary.
+class CvColourScheme
+{
+public:
+    enum Index
+    {
+        reserved0 = 0,
+        secondary,
+        accent,
+        background,
+        text,
+        reserved5,
+        editingBackground,
+        foreground,
+        numColours
+    };
+
+    CvColourScheme();
+
+    // Writes every default except the fifth, reserved entry.
+    void resetToDefaults();
+
+    juce::Colour getSecondaryColour() const { return colours[secondary]; }
+    juce::Colour getAccentColour() const { return colours[accent]; }
+    juce::Colour getBackgroundColour() const { return colours[background]; }
+    juce::Colour getTextColour() const { return colours[text]; }
+    juce::Colour getEditingBackgroundColour() const { return colours[editingBackground]; }
+    juce::Colour getForegroundColour() const { return colours[foreground]; }
+
+    juce::Colour colours[numColours] {};
+};

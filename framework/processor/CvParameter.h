@@ -1,0 +1,139 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+class CvPluginProcessor;
+class CvParameterModulation;
+class ModulationManager;
+class PinComponent;
+
+// What a control draws when its parameter is linked to an automation slot.
+struct CvAutomationBadge
+{
+    int slotIndex = -1;
+    bool shown = false;
+    juce::uint32 colour = 0;
+};
+
+// One parameter of the framework: a normalised value in 0..1 that the host,
+// the state and the controls exchange, and a real value in the parameter's unit
+// that the DSP reads. Modulation reaches the DSP through getScaledValue() and
+// is never written back into either value.
+class CvParameter : public juce::AudioProcessorParameterWithID
+{
+public:
+    using Mapping = std::function<double (double)>;
+
+    // Full form: the id is the parameter ID and full name; an xml name of "xml"
+    // stands for the id.
+    CvParameter (const juce::String& id, float defaultNormalised, Mapping toReal, Mapping toNormalised,
+                 const juce::String& unit, const juce::String& xmlName);
+
+    // Id-only form: every other field at its default; subclasses fill them in.
+    explicit CvParameter (const juce::String& id);
+
+    ~CvParameter() override;
+
+    // juce::AudioProcessorParameter
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    int getNumSteps() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    bool isAutomatable() const override;
+
+    // The framework's own virtual interface.
+    virtual void setScaledValueClamped (float realValue, bool notify);
+    virtual void setScaledValue (float realValue, bool notify);
+    virtual void setNormalisedValue (float normalised, bool notify);
+    virtual juce::String getCurrentText (int maximumStringLength) const;
+    virtual float toScaledValue (float normalised) const;
+    virtual void setAutomationBadge (const CvAutomationBadge& badge);
+
+    // The real value, with the socket's modulation added in the normalised
+    // domain unless ignoreModulation is set. Every DSP read goes through it.
+    float getScaledValue (bool ignoreModulation = false) const;
+    // The normalised value with modulation added, clamped to 0..1.
+    float getModulatedValue() const;
+    float getNormalisedValue() const noexcept { return normalisedValue.load (std::memory_order_relaxed); }
+
+    // How controls, the state reader, reset and randomise set a value: through
+    // the host when automatable, directly otherwise.
+    void setValueFromUI (float normalised);
+    // setValue, then forward to the linked automation slot so the host records it.
+    void setValueAndForward (float normalised);
+
+    void createInputPin (ModulationManager* manager, float placementX, float placementY);
+    PinComponent* getInputPin() const noexcept { return inputPin.get(); }
+
+    // Shared text formatters.
+    // Pendrel writes every time of a second and more with three decimals;
+    // Kestrum uses fewer as the time grows.
+    static juce::String formatTime (float seconds, bool threeDecimalsFromOneSecond = false);
+    juce::String formatDecibels (float decibels) const;
+    static juce::String formatFrequency (float hz);
+    static juce::String formatFrequencyShort (float hz);
+    static juce::String formatNoteName (float note);
+
+    double mapToReal (double normalised) const { return toReal ? toReal (normalised) : normalised; }
+    double mapToNormalised (double real) const { return toNormalised ? toNormalised (real) : real; }
+    bool hasToNormalised() const noexcept { return static_cast<bool> (toNormalised); }
+
+    // Plain fields, read and written by the processor, the products and controls.
+    bool locked = false;
+    bool notAutomatable = false;
+    juce::String unit;
+    juce::String displayName;
+    juce::String shortName;
+    juce::String xmlName;
+    Mapping toReal;
+    Mapping toNormalised;
+    float minusInfinityThreshold = -120.0f;
+    float defaultValue = 0.0f;
+    int numSteps = 0x7fffffff;
+    CvPluginProcessor* owner = nullptr;
+    float randomMin = 0.0f;
+    float randomMax = 1.0f;
+    bool randomizable = true;
+    CvParameterModulation* modulationSlot = nullptr;
+    juce::Component* control = nullptr;
+    CvAutomationBadge automationBadge;
+
+protected:
+    // A typed value is taken only when it is a plain unsigned number; true
+    // with the number read as a float, false for any other text.
+    static bool readTypedNumber (const juce::String& text, float& number);
+
+    std::atomic<float> normalisedValue { 0.0f };
+    std::atomic<float> realValue { 0.0f };
+    std::unique_ptr<PinComponent> inputPin;
+};
+
+// One of the sixteen "Modulation Control" automation slots, through which
+// modulator controls become host-automatable.
+class CvParameterModulation : public CvParameter
+{
+public:
+    explicit CvParameterModulation (int slotIndex);
+    ~CvParameterModulation() override;
+
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    void setAutomationBadge (const CvAutomationBadge& badge) override;
+
+    void addLinkedParameter (CvParameter* parameter);
+    void removeLinkedParameter (CvParameter* parameter);
+    void updateLinkedControls();
+    // Audio thread: pushes a changed host value to every linked parameter.
+    void pushValueToLinkedParameters();
+
+    const int slotIndex;
+    const juce::String slotNumberText;
+    juce::Array<CvParameter*> linkedParameters;
+    float lastPushedValue = 0.0f;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "framework/processor/CvParameter.h"
+
+// An on/off switch. Its two texts come from a kind word ("enabled", "active",
+// "true", "on"); any other word reads "Disabled" and "Enabled".
+class CvParameterBoolean : public CvParameter
+{
+public:
+    CvParameterBoolean (const juce::String& id, float defaultNormalised, const juce::String& kind,
+                        const juce::String& xmlName);
+
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+
+    // While modulated, a positive sum switches on and a negative one off for as
+    // long as it lasts, whatever the stored state.
+    float toScaledValue (float normalised) const override;
+
+    juce::String offText;
+    juce::String onText;
+    juce::String kind;
+};

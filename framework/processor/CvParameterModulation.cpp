@@ -1,0 +1,86 @@
+#include "framework/processor/CvParameter.h"
+
+#include "framework/processor/CvMappingCurves.h"
+#include "framework/processor/CvNumberText.h"
+
+CvParameterModulation::CvParameterModulation (int slot)
+    : CvParameter ("Modulation Control " + juce::String (slot + 1), 0.0f,
+                   CvMappingCurves::passThrough, CvMappingCurves::passThrough,
+                   {}, "ModControl" + juce::String (slot + 1)),
+      slotIndex (slot),
+      slotNumberText (juce::String (slot + 1))
+{
+    shortName = "ModCtrl" + slotNumberText;
+    automationBadge.slotIndex = -1;
+    automationBadge.shown = false;
+}
+
+CvParameterModulation::~CvParameterModulation()
+{
+    // A linked control that outlives its slot must not reach back into it.
+    for (auto* parameter : linkedParameters)
+        if (parameter->modulationSlot == this)
+            parameter->modulationSlot = nullptr;
+}
+
+juce::String CvParameterModulation::getText (float normalised, int maximumStringLength) const
+{
+    return CvNumberText::fixed (normalised, juce::jmin (maximumStringLength, 3));
+}
+
+void CvParameterModulation::setAutomationBadge (const CvAutomationBadge& badge)
+{
+    automationBadge = badge;
+    updateLinkedControls();
+}
+
+void CvParameterModulation::addLinkedParameter (CvParameter* parameter)
+{
+    if (parameter == nullptr)
+        return;
+
+    linkedParameters.add (parameter);
+    parameter->modulationSlot = this;
+    updateLinkedControls();
+}
+
+void CvParameterModulation::removeLinkedParameter (CvParameter* parameter)
+{
+    if (parameter == nullptr)
+        return;
+
+    linkedParameters.removeFirstMatchingValue (parameter);
+
+    // The control draws its badge from its parameter's record.
+    parameter->automationBadge.shown = false;
+    parameter->automationBadge.colour = automationBadge.colour;
+
+    if (parameter->control != nullptr)
+        parameter->control->repaint();
+}
+
+void CvParameterModulation::updateLinkedControls()
+{
+    for (auto* parameter : linkedParameters)
+    {
+        parameter->automationBadge.slotIndex = slotIndex;
+        parameter->automationBadge.shown = automationBadge.shown;
+        parameter->automationBadge.colour = automationBadge.colour;
+
+        if (parameter->control != nullptr)
+            parameter->control->repaint();
+    }
+}
+
+void CvParameterModulation::pushValueToLinkedParameters()
+{
+    const float value = getNormalisedValue();
+
+    if (value == lastPushedValue)
+        return;
+
+    for (auto* parameter : linkedParameters)
+        parameter->setValue (value);
+
+    lastPushedValue = value;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "framework/processor/CvParameter.h"
+
+// The modulation-amount knob of modulators and their outputs: -100 % to 100 %.
+class CvParameterModulationAmp : public CvParameter
+{
+public:
+    explicit CvParameterModulationAmp (float defaultNormalised);
+
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+};

@@ -1,0 +1,632 @@
+#include "framework/processor/CvPluginProcessor.h"
+
+#include "framework/dsp/CvTempoSync.h"
+#include "framework/editor/CvOptionsMenu.h"
+#include "framework/lookandfeel/CvColourScheme.h"
+#include "framework/lookandfeel/CvFonts.h"
+#include "framework/processor/CvBaseOptions.h"
+#include "framework/processor/CvNumberText.h"
+#include "framework/processor/CvParameter.h"
+#include "framework/processor/CvParameterComboBox.h"
+#include "framework/processor/CvXMLMessage.h"
+#include "gam/Domain.h"
+#include "gam/SeedSequence.h"
+#include "modulation/ModulationManager.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    const char* const pluginVersionText = "1.0.0";
+    const char* const errorLoadingPresetText = "Error Loading Preset";
+
+    // A float in [0, 1) from the top 23 bits of the generator's state.
+    float unitFloatFromState (juce::uint32 state) noexcept
+    {
+        const juce::uint32 bits = 0x3f800000u | (state >> 9);
+        float f;
+        std::memcpy (&f, &bits, sizeof (f));
+        return f - 1.0f;
+    }
+} // namespace
+
+CvPluginProcessor::CvPluginProcessor (const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      presetName (std::make_shared<const juce::String>()),
+      randomState (gam::SeedSequence::next())
+{
+}
+
+CvPluginProcessor::~CvPluginProcessor()
+{
+    modulationManager.reset();
+
+    for (int i = nonAutomatableParameters.size(); --i >= 0;)
+        nonAutomatableParameters.remove (i);
+
+    optionsMenu.reset();
+    tempoSync.reset();
+    colourScheme.reset();
+    fonts.reset();
+    optionsFile.reset();
+
+    for (int i = options.size(); --i >= 0;)
+        options.remove (i);
+
+    parameters.clear();
+}
+
+//==============================================================================
+void CvPluginProcessor::initialise()
+{
+    setPresetName ("Default");
+    lastNonRealtime = false;
+
+    colourScheme = std::make_unique<CvColourScheme>();
+    fonts = std::make_unique<CvFonts>();
+    tempoSync = std::make_unique<CvTempoSync>();
+    tempoSync->bpm = 120.0f;
+    optionsMenu = std::make_unique<CvOptionsMenu> (*this);
+
+    createOptionsFile();
+
+    if (modulationManager != nullptr)
+        modulationManager->setColourScheme (colourScheme.get());
+
+    createParameters();
+    createModulationParameters();
+    registerParameters();
+
+    createBaseOptions();
+    createProductOptions();
+
+    loadOptions();
+    storeOptions();
+
+    for (auto* option : options)
+        optionsMenu->addOptionRow (option);
+
+    isAudioUnit = getWrapperTypeName() == "Audio Unit";
+    isAAX = getWrapperTypeName() == "AAX";
+}
+
+void CvPluginProcessor::createModulationParameters()
+{
+    firstModulationParameterIndex = static_cast<int> (parameters.size());
+
+    for (int i = 0; i < getNumModulationParameters(); ++i)
+        parameters.push_back (new CvParameterModulation (i));
+}
+
+void CvPluginProcessor::registerParameters()
+{
+    for (auto* parameter : parameters)
+    {
+        if (parameter->isAutomatable())
+        {
+            parameter->owner = this;
+            addParameter (parameter);
+        }
+        else
+        {
+            nonAutomatableParameters.add (parameter);
+        }
+    }
+}
+
+void CvPluginProcessor::createBaseOptions()
+{
+    darkModeOption = new CvOptionDarkMode();
+    options.add (darkModeOption);
+    tooltipsOption = new CvOptionTooltips();
+    options.add (tooltipsOption);
+    openGLOption = new CvOptionOpenGL();
+    options.add (openGLOption);
+    interfaceScaleOption = new CvOptionInterfaceScale();
+    options.add (interfaceScaleOption);
+}
+
+juce::String CvPluginProcessor::getWrapperTypeName() const
+{
+    switch (wrapperType)
+    {
+        case wrapperType_Undefined:
+            return "Undefined";
+        case wrapperType_VST:
+            return "VST";
+        case wrapperType_VST3:
+            return "VST3";
+        case wrapperType_AudioUnit:
+            return "Audio Unit";
+        case wrapperType_AudioUnitv3:
+            return "Audio Unit 3";
+        case wrapperType_AAX:
+            return "AAX";
+        case wrapperType_Standalone:
+            return "Standalone";
+        default:
+            return "Unknown";
+    }
+}
+
+//==============================================================================
+void CvPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    updateParameters();
+    updateTempo();
+    updateLatency();
+
+    // A block without samples has nothing to fade: the switch stays where it is.
+    if (buffer.getNumSamples() == 0)
+    {
+        if (bypassState != bypassed)
+            processAudioBlock (buffer, midi);
+        else
+            processBypassedBlock (buffer, midi);
+        return;
+    }
+
+    int latencyToReport = productLatency;
+
+    switch (bypassState)
+    {
+        case bypassed:
+            processBypassedBlock (buffer, midi);
+            applyBypassRamp (buffer, 1.0f, 0.0f);
+            bypassState = silentPoint;
+            latencyToReport = 0;
+            break;
+
+        case silentPoint:
+            bypassStateChanging (false);
+            fadeInStarting();
+            processAudioBlock (buffer, midi);
+            applyBypassRamp (buffer, 0.0f, 1.0f);
+            bypassState = processing;
+            break;
+
+        default:
+            processAudioBlock (buffer, midi);
+            break;
+    }
+
+    reportLatency (latencyToReport);
+}
+
+void CvPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    updateParameters();
+    updateTempo();
+    updateLatency();
+
+    if (buffer.getNumSamples() == 0)
+    {
+        if (bypassState == processing)
+            processBlock (buffer, midi);
+        else
+            processBypassedBlock (buffer, midi);
+        return;
+    }
+
+    int latencyToReport = 0;
+
+    switch (bypassState)
+    {
+        case processing:
+            bypassStateChanging (true);
+            processBlock (buffer, midi);
+            applyBypassRamp (buffer, 1.0f, 0.0f);
+            latencyToReport = productLatency;
+            bypassState = silentPoint;
+            break;
+
+        case silentPoint:
+            processBypassedBlock (buffer, midi);
+            fadeInStarting();
+            applyBypassRamp (buffer, 0.0f, 1.0f);
+            bypassState = bypassed;
+            break;
+
+        default:
+            processBypassedBlock (buffer, midi);
+            break;
+    }
+
+    reportLatency (latencyToReport);
+}
+
+void CvPluginProcessor::applyBypassRamp (juce::AudioBuffer<float>& buffer, float startGain, float endGain)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.applyGainRamp (channel, 0, buffer.getNumSamples(), startGain, endGain);
+}
+
+void CvPluginProcessor::reportLatency (int latencySamples)
+{
+    if (latencySamples != getLatencySamples())
+        setLatencySamples (latencySamples);
+}
+
+void CvPluginProcessor::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Only the main buses count: a sidechain must never reach the outputs.
+    const int inputs = getMainBusNumInputChannels();
+    const int outputs = juce::jmin (getMainBusNumOutputChannels(), buffer.getNumChannels());
+
+    if (inputs == 1 && outputs == 2)
+    {
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+        return;
+    }
+
+    if (buffer.hasBeenCleared())
+        return;
+
+    for (int channel = inputs; channel < outputs; ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+void CvPluginProcessor::updateTempo()
+{
+    positionInfo = {};
+
+    if (auto* playHead = getPlayHead())
+        if (auto position = playHead->getPosition())
+            positionInfo = *position;
+
+    const auto bpm = static_cast<float> (positionInfo.getBpm().orFallback (0.0));
+
+    if (modulationManager != nullptr)
+        modulationManager->setTempo (bpm < 1.0f ? 120.0f : bpm);
+
+    checkTransportRestart();
+}
+
+void CvPluginProcessor::checkTransportRestart()
+{
+    const bool playing = positionInfo.getIsPlaying();
+    const juce::int64 timeInSamples = positionInfo.getTimeInSamples().orFallback (0);
+
+    const bool restart = playing && (! wasPlaying || (timeInSamples <= 1 && timeInSamples != lastTimeInSamples));
+
+    lastTimeInSamples = timeInSamples;
+    wasPlaying = playing;
+
+    if (restart)
+        transportRestarted();
+}
+
+void CvPluginProcessor::transportRestarted()
+{
+    if (modulationManager != nullptr)
+        modulationManager->resetModulators();
+}
+
+void CvPluginProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+
+    if (isNonRealtime != lastNonRealtime)
+    {
+        lastNonRealtime = isNonRealtime;
+
+        if (isNonRealtime)
+            nonRealtimeStarted();
+        else
+            nonRealtimeStopped();
+    }
+}
+
+void CvPluginProcessor::setSharedSampleRate (double sampleRate)
+{
+    // Every preparation carries the host's real rate (JUCE's VST3 client only
+    // prepares on activation), so each one is applied.
+    sampleRateArmed = true;
+
+    if (sampleRate > 0.0)
+        gam::Domain::setSampleRate (sampleRate);
+}
+
+bool CvPluginProcessor::advanceModulation (const ModulationContext& context)
+{
+    if (modulationManager == nullptr)
+        return false;
+
+    const bool tick = modulationManager->processSample (&context);
+
+    if (tick)
+        updateParameters();
+
+    return tick;
+}
+
+void CvPluginProcessor::applyModulationControls()
+{
+    if (modulationManager == nullptr)
+        return;
+
+    // The slots' link lists change on the message thread under the structure
+    // lock; skip this reading when it is held and push at the next one.
+    const juce::ScopedTryLock lock (modulationManager->getStructureLock());
+
+    if (! lock.isLocked())
+        return;
+
+    for (int slot = 0; slot < getNumModulationParameters(); ++slot)
+        if (auto* parameter = getModulationParameter (slot))
+            parameter->pushValueToLinkedParameters();
+}
+
+//==============================================================================
+CvParameterModulation* CvPluginProcessor::getModulationParameter (int slot)
+{
+    if (slot < 0 || slot >= getNumModulationParameters())
+        return nullptr;
+
+    const auto index = static_cast<size_t> (firstModulationParameterIndex + slot);
+    return index < parameters.size() ? dynamic_cast<CvParameterModulation*> (parameters[index]) : nullptr;
+}
+
+float CvPluginProcessor::getParameterScaledValue (int index) const
+{
+    return parameters[(size_t) index]->getScaledValue (false);
+}
+
+float CvPluginProcessor::getParameterModulatedValue (int index) const
+{
+    return parameters[(size_t) index]->getModulatedValue();
+}
+
+void CvPluginProcessor::setComboBoxItemName (int parameterIndex, int itemIndex, const juce::String& text)
+{
+    if (auto* combo = dynamic_cast<CvParameterComboBox*> (parameters[(size_t) parameterIndex]))
+        combo->setItemName (itemIndex, text);
+}
+
+bool CvPluginProcessor::isParameterLocked (int index) const
+{
+    return parameters[(size_t) index]->locked;
+}
+
+void CvPluginProcessor::setParameterLocked (int index, bool shouldBeLocked)
+{
+    parameters[(size_t) index]->locked = shouldBeLocked;
+}
+
+bool CvPluginProcessor::anyParameterLocked() const
+{
+    for (auto* parameter : parameters)
+        if (parameter->locked)
+            return true;
+
+    return false;
+}
+
+juce::String CvPluginProcessor::getPresetName() const
+{
+    return *std::atomic_load (&presetName);
+}
+
+void CvPluginProcessor::setPresetName (const juce::String& name)
+{
+    std::atomic_store (&presetName, std::make_shared<const juce::String> (name));
+}
+
+void CvPluginProcessor::showPresetName()
+{
+    // The preset bar arrives with the editor; until then there is nothing to refresh.
+}
+
+//==============================================================================
+void CvPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement state (settingsTag);
+    writeStateXml (state);
+    copyXmlToBinary (state, destData);
+}
+
+void CvPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    if (auto state = getXmlFromBinary (data, sizeInBytes))
+        readStateXml (*state);
+}
+
+void CvPluginProcessor::writeStateXml (juce::XmlElement& state)
+{
+    state.setAttribute ("pluginVersion", pluginVersionText);
+    state.setAttribute ("presetName", getPresetName());
+
+    for (auto* parameter : parameters)
+    {
+        if (auto* combo = dynamic_cast<CvParameterComboBox*> (parameter))
+        {
+            state.setAttribute (combo->xmlName, combo->getCurrentText (1024));
+            continue;
+        }
+
+        state.setAttribute (parameter->xmlName, CvNumberText::stateNumber (parameter->getValue()));
+        state.setAttribute (parameter->xmlName + "Scaled", CvNumberText::stateNumber (parameter->getScaledValue (true)));
+    }
+
+    if (modulationManager != nullptr)
+        modulationManager->writeState (state);
+}
+
+void CvPluginProcessor::readStateXml (const juce::XmlElement& state)
+{
+    if (state.hasTagName (settingsTag))
+    {
+        setPresetName (state.getStringAttribute ("presetName"));
+
+        for (auto* parameter : parameters)
+        {
+            if (parameter->locked)
+                continue;
+
+            if (auto* combo = dynamic_cast<CvParameterComboBox*> (parameter))
+            {
+                const auto text = state.getStringAttribute (combo->xmlName);
+                float value = 0.0f;
+
+                if (text.containsOnly ("-0123456789.") && text.getDoubleValue() <= 1.0)
+                    value = static_cast<float> (text.getDoubleValue());
+                else
+                    value = combo->getValueForItemText (text);
+
+                combo->setValueFromUI (juce::jlimit (0.0f, 1.0f, value));
+                continue;
+            }
+
+            if (! state.hasAttribute (parameter->xmlName))
+                continue;
+
+            // Values from outside are kept within 0..1, and anything that is
+            // not a finite number leaves the parameter as it is.
+            const double value = state.getDoubleAttribute (parameter->xmlName, -1.0);
+
+            if (value != -1.0 && std::isfinite (value))
+                parameter->setValueFromUI (static_cast<float> (juce::jlimit (0.0, 1.0, value)));
+        }
+
+        pluginVersionLoaded (state.getStringAttribute ("pluginVersion"));
+        stateLoaded();
+    }
+
+    showPresetName();
+    postMessage (new CvXMLMessage (state, false));
+}
+
+bool CvPluginProcessor::savePresetFile (const juce::File& file)
+{
+    juce::XmlElement state (settingsTag);
+    writeStateXml (state);
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+    return state.writeTo (file, format);
+}
+
+void CvPluginProcessor::loadPresetFile (const juce::File& file)
+{
+    std::unique_ptr<juce::XmlElement> state;
+
+    if (file.existsAsFile())
+        state = juce::parseXML (file);
+
+    if (state != nullptr && state->hasTagName (settingsTag))
+    {
+        readStateXml (*state);
+        return;
+    }
+
+    setPresetName (errorLoadingPresetText);
+    showPresetName();
+}
+
+void CvPluginProcessor::handleMessage (const juce::Message& message)
+{
+    auto* stateMessage = dynamic_cast<const CvXMLMessage*> (&message);
+
+    if (stateMessage == nullptr || ! stateMessage->xml.hasTagName (settingsTag) || modulationManager == nullptr)
+        return;
+
+    modulationManager->readState (stateMessage->xml);
+    modulationManager->updateLayout (true);
+}
+
+void CvPluginProcessor::resetToDefaults()
+{
+    setPresetName ("Default");
+
+    for (auto* parameter : parameters)
+        if (! parameter->locked)
+            parameter->setValueFromUI (parameter->getDefaultValue());
+
+    if (modulationManager != nullptr)
+        modulationManager->resetToDefault();
+
+    showPresetName();
+}
+
+void CvPluginProcessor::randomizeParameters()
+{
+    for (auto* parameter : parameters)
+    {
+        if (parameter->locked || ! parameter->randomizable)
+            continue;
+
+        randomState *= 2891336453u;
+        const float r = unitFloatFromState (randomState);
+        const float value = parameter->randomMin + (parameter->randomMax - parameter->randomMin) * r;
+        parameter->setValueFromUI (juce::jlimit (0.0f, 1.0f, value));
+    }
+
+    parametersRandomized();
+}
+
+//==============================================================================
+void CvPluginProcessor::createOptionsFile()
+{
+    juce::PropertiesFile::Options settings;
+    settings.applicationName = getName();
+    settings.filenameSuffix = ".cvo";
+    settings.folderName = "Corvane";
+    settings.osxLibrarySubFolder = "Application Support";
+    settings.commonToAllUsers = false;
+    settings.ignoreCaseOfKeyNames = false;
+    settings.doNotSave = false;
+    settings.millisecondsBeforeSaving = 3000;
+    settings.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    optionsFile = std::make_unique<juce::PropertiesFile> (settings);
+}
+
+void CvPluginProcessor::loadOptions()
+{
+    for (auto* option : options)
+        readOption (option);
+}
+
+void CvPluginProcessor::readOption (CvOption* option)
+{
+    if (optionsFile == nullptr)
+        return;
+
+    const double value = optionsFile->getDoubleValue (option->key, -1.0);
+
+    if (value != -1.0)
+        option->setValueFromStorage (value);
+}
+
+void CvPluginProcessor::storeOptions()
+{
+    if (optionsFile == nullptr)
+        return;
+
+    for (auto* option : options)
+        optionsFile->setValue (option->key, option->value);
+}
+
+void CvPluginProcessor::writeOption (CvOption* option)
+{
+    if (optionsFile == nullptr)
+        return;
+
+    optionsFile->setValue (option->key, option->value);
+
+    const juce::ScopedLock lock (optionsFile->getLock());
+
+    if (optionsFile->needsToBeSaved())
+        optionsFile->saveIfNeeded();
+}
+
+void CvPluginProcessor::reloadOptionsFile()
+{
+    if (optionsFile != nullptr)
+        optionsFile->reload();
+}

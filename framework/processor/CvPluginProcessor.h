@@ -1,0 +1,189 @@
+#pragma once
+
+#include "framework/processor/CvOption.h"
+#include "modulation/ModulationContext.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class CvParameter;
+class CvParameterModulation;
+class CvOptionDarkMode;
+class CvOptionTooltips;
+class CvOptionOpenGL;
+class CvOptionInterfaceScale;
+class CvColourScheme;
+class CvFonts;
+class CvTempoSync;
+class CvOptionsMenu;
+class CvPresetMenu;
+class ModulationManager;
+
+enum BypassState
+{
+    silentPoint = 0,
+    processing = 1,
+    bypassed = 2
+};
+
+// The base of both product processors. Products add behaviour only through
+// the virtual hooks below; the base drives blocks, parameters, state, presets
+// and the global options.
+class CvPluginProcessor : public juce::AudioProcessor, public juce::MessageListener
+{
+public:
+    explicit CvPluginProcessor (const BusesProperties& buses);
+    ~CvPluginProcessor() override;
+
+    // juce::AudioProcessor
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // juce::MessageListener: the posted state message.
+    void handleMessage (const juce::Message& message) override;
+
+    // The framework's hooks, in the order products override them.
+    virtual void createParameters() = 0;
+    virtual void createBaseOptions();
+    virtual void createProductOptions() {}
+    virtual int getNumModulationParameters() = 0;
+    virtual void parameterValueSet (CvParameter* parameter, float newValue) {}
+    virtual void nonRealtimeStarted() {}
+    virtual void nonRealtimeStopped() {}
+    virtual void pluginVersionLoaded (const juce::String& version) {}
+    virtual void parametersRandomized() {}
+    virtual void stateLoaded() {}
+    virtual void processBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    virtual void processAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
+    virtual void updateLatency() {}
+    virtual void bypassStateChanging (bool fadingOutForBypass) {}
+    virtual void updateParameters() {}
+    virtual void updateTempo();
+    virtual void transportRestarted();
+    virtual void fadeInStarting() {}
+
+    // Second-stage set-up; the product constructor calls it once.
+    void initialise();
+    void setSettingsTag (const juce::String& tag) { settingsTag = tag; }
+    const juce::String& getSettingsTag() const noexcept { return settingsTag; }
+
+    juce::String getWrapperTypeName() const;
+
+    // Block driver helpers for products.
+    void checkTransportRestart();
+    void setSharedSampleRate (double sampleRate);
+    bool advanceModulation (const ModulationContext& context);
+    void setLatency (int samples) noexcept { productLatency = samples; }
+    int getProductLatency() const noexcept { return productLatency; }
+    int getBypassState() const noexcept { return bypassState; }
+    const juce::AudioPlayHead::PositionInfo& getPositionInfo() const noexcept { return positionInfo; }
+    void applyModulationControls();
+
+    // Parameters.
+    CvParameterModulation* getModulationParameter (int slot);
+    float getParameterScaledValue (int index) const;
+    float getParameterModulatedValue (int index) const;
+    void setComboBoxItemName (int parameterIndex, int itemIndex, const juce::String& text);
+    bool isParameterLocked (int index) const;
+    void setParameterLocked (int index, bool shouldBeLocked);
+    bool anyParameterLocked() const;
+    const std::vector<CvParameter*>& getCvParameters() const noexcept { return parameters; }
+    CvParameter* getCvParameter (int index) const { return parameters[(size_t) index]; }
+    int getFirstModulationParameterIndex() const noexcept { return firstModulationParameterIndex; }
+
+    // Preset name, replaced as a whole so another thread never sees half of it.
+    juce::String getPresetName() const;
+    void setPresetName (const juce::String& name);
+    void setPresetMenu (CvPresetMenu* menu) noexcept { presetMenu = menu; }
+    CvPresetMenu* getPresetMenu() const noexcept { return presetMenu; }
+    int currentPresetIndex = 0;
+
+    // State and presets.
+    void writeStateXml (juce::XmlElement& state);
+    void readStateXml (const juce::XmlElement& state);
+    bool savePresetFile (const juce::File& file);
+    void loadPresetFile (const juce::File& file);
+    void resetToDefaults();
+    void randomizeParameters();
+    void setRandomSeed (juce::uint32 seed) noexcept { randomState = seed; }
+
+    // Options and the options file.
+    void createOptionsFile();
+    void loadOptions();
+    void readOption (CvOption* option);
+    void storeOptions();
+    void writeOption (CvOption* option);
+    void reloadOptionsFile();
+
+    // Accessors.
+    CvColourScheme* getColourScheme() const noexcept { return colourScheme.get(); }
+    CvFonts* getFonts() const noexcept { return fonts.get(); }
+    CvTempoSync* getTempoSync() const noexcept { return tempoSync.get(); }
+    CvOptionsMenu* getOptionsMenu() const noexcept { return optionsMenu.get(); }
+    juce::PropertiesFile* getOptionsFile() const noexcept { return optionsFile.get(); }
+    const juce::OwnedArray<CvOption>& getOptions() const noexcept { return options; }
+    CvOptionOpenGL* getOpenGLOption() const noexcept { return openGLOption; }
+    CvOptionTooltips* getTooltipsOption() const noexcept { return tooltipsOption; }
+    CvOptionDarkMode* getDarkModeOption() const noexcept { return darkModeOption; }
+    CvOptionInterfaceScale* getInterfaceScaleOption() const noexcept { return interfaceScaleOption; }
+    ModulationManager* getModulationManager() const noexcept { return modulationManager.get(); }
+    bool getIsAudioUnit() const noexcept { return isAudioUnit; }
+    bool getIsAAX() const noexcept { return isAAX; }
+
+protected:
+    std::vector<CvParameter*> parameters;
+    juce::OwnedArray<CvOption> options;
+    std::unique_ptr<ModulationManager> modulationManager;
+
+private:
+    void createModulationParameters();
+    void registerParameters();
+    void applyBypassRamp (juce::AudioBuffer<float>& buffer, float startGain, float endGain);
+    void reportLatency (int latencySamples);
+    void showPresetName();
+
+    juce::AudioPlayHead::PositionInfo positionInfo;
+    std::shared_ptr<const juce::String> presetName;
+    juce::String settingsTag;
+    std::unique_ptr<juce::PropertiesFile> optionsFile;
+    int bypassState = silentPoint;
+    std::unique_ptr<CvFonts> fonts;
+    std::unique_ptr<CvColourScheme> colourScheme;
+    std::unique_ptr<CvTempoSync> tempoSync;
+    std::unique_ptr<CvOptionsMenu> optionsMenu;
+    juce::uint32 randomState = 0;
+    bool lastNonRealtime = false;
+    int firstModulationParameterIndex = 0;
+    CvPresetMenu* presetMenu = nullptr;
+    juce::int64 lastTimeInSamples = 0;
+    bool wasPlaying = false;
+    bool isAudioUnit = false;
+    bool isAAX = false;
+    juce::OwnedArray<CvParameter> nonAutomatableParameters;
+    CvOptionOpenGL* openGLOption = nullptr;
+    CvOptionTooltips* tooltipsOption = nullptr;
+    CvOptionDarkMode* darkModeOption = nullptr;
+    CvOptionInterfaceScale* interfaceScaleOption = nullptr;
+    int productLatency = 0;
+    bool sampleRateArmed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CvPluginProcessor)
+};

@@ -1,0 +1,123 @@
+#include "gam/ADSR.h"
+#include "gam/Domain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gam
+{
+
+ADSR::ADSR (double attackSeconds, double decaySeconds, double releaseSeconds,
+            float peakLevel, float sustainLevel, float curvature)
+    : lengths { attackSeconds, decaySeconds, releaseSeconds },
+      curvatures { curvature, curvature, curvature },
+      levels { 0.0f, peakLevel, sustainLevel, 0.0f }
+{
+}
+
+float ADSR::next() noexcept
+{
+    for (;;)
+    {
+        if (stage >= doneStage)
+            return levels[numSegments];
+
+        if (stage == sustainPoint && ! released)
+            return levels[sustainPoint];
+
+        if (position < segmentLength)
+        {
+            curveValue = curveStart + curveScale * (1.0 - curveExp);
+            curveExp *= curveGrowth;
+            ++position;
+            return (float) curveValue;
+        }
+
+        ++stage;
+
+        if (stage < doneStage)
+            beginSegment (stage, levels[stage]);
+    }
+}
+
+void ADSR::setLengths (double attackSeconds, double decaySeconds, double releaseSeconds) noexcept
+{
+    lengths[0] = attackSeconds;
+    lengths[1] = decaySeconds;
+    lengths[2] = releaseSeconds;
+}
+
+void ADSR::setLength (int segment, double seconds) noexcept
+{
+    if (segment >= 0 && segment < numSegments)
+        lengths[segment] = seconds;
+}
+
+void ADSR::setCurvatures (float attackCurvature, float decayCurvature, float releaseCurvature) noexcept
+{
+    curvatures[0] = attackCurvature;
+    curvatures[1] = decayCurvature;
+    curvatures[2] = releaseCurvature;
+}
+
+void ADSR::setCurvature (int segment, float curvature) noexcept
+{
+    if (segment >= 0 && segment < numSegments)
+        curvatures[segment] = curvature;
+}
+
+void ADSR::setLevels (float start, float peak, float sustain, float end) noexcept
+{
+    levels[0] = start;
+    levels[1] = peak;
+    levels[2] = sustain;
+    levels[3] = end;
+}
+
+void ADSR::setSustainPoint (int newStage) noexcept
+{
+    sustainPoint = std::clamp (newStage, 0, numSegments - 1);
+}
+
+void ADSR::softRestart() noexcept
+{
+    released = false;
+    stage = 0;
+    beginSegment (0, curveValue);
+}
+
+void ADSR::reset() noexcept
+{
+    released = false;
+    stage = -1;
+    position = segmentLength = 0;
+}
+
+void ADSR::release() noexcept
+{
+    if (released)
+        return;
+
+    released = true;
+    stage = sustainPoint;
+    beginSegment (sustainPoint, curveValue);
+}
+
+void ADSR::beginSegment (int segment, double startValue) noexcept
+{
+    const auto samples = lengths[segment] * Domain::getSampleRate();
+    segmentLength = samples > 0.0 ? (int) std::min (samples, 2147483647.0) : 0;
+    position = 0;
+
+    double c = curvatures[segment];
+
+    if (std::abs (c) < 1.0e-5)
+        c = c < 0.0 ? -1.0e-5 : 1.0e-5;
+
+    curveStart = startValue;
+    curveScale = ((double) levels[segment + 1] - startValue) / (1.0 - std::exp (c));
+    curveExp = 1.0;
+    curveGrowth = segmentLength > 0 ? std::exp (c / segmentLength) : 1.0;
+}
+
+} // namespace gam

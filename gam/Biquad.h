@@ -1,0 +1,81 @@
+#pragma once
+
+#include "gam/DomainObserver.h"
+
+namespace gam
+{
+
+/**
+    A second-order section with the audio-EQ-cookbook coefficients, run in
+    direct form II. Frequency, Q and type may change on every sample; the
+    coefficients follow the shared sample rate.
+*/
+class Biquad : public DomainObserver
+{
+public:
+    /** Response types; the numbers are used as they are by callers. */
+    enum Type
+    {
+        lowPass = 0,
+        highPass = 1,
+        bandPass = 2,    // constant skirt gain: the peak gain is Q
+        bandReject = 4
+    };
+
+    /** Highest angular frequency (radians per sample) the coefficients use. */
+    static constexpr double maxAngularFrequency = 3.13;
+
+    /** Lowest angular frequency: keeps the poles off the unit circle. */
+    static constexpr double minAngularFrequency = 1.0e-4;
+
+    explicit Biquad (double frequencyHz = 1000.0, double q = 0.707, Type type = lowPass);
+
+    void setFrequency (double frequencyHz) noexcept;
+    void setResonance (double q) noexcept;
+    void setType (Type type) noexcept;
+    void setType (int type) noexcept { setType ((Type) type); }
+    void set (double frequencyHz, double q, Type type) noexcept;
+
+    double getFrequency() const noexcept { return frequencyHz; }
+    double getResonance() const noexcept { return resonance; }
+    Type getType() const noexcept { return type; }
+
+    /** One sample: w = x - a1 d1 - a2 d2; y = b0 w + b1 d1 + b2 d2. */
+    double process (double x) noexcept
+    {
+        auto w = x - a1 * d1 - a2 * d2;
+
+        // A decaying state would otherwise end in denormals on silence.
+        if (w > -1.0e-30 && w < 1.0e-30)
+            w = 0.0;
+
+        const auto y = b0 * w + b1 * d1 + b2 * d2;
+        d2 = d1;
+        d1 = w;
+        return y;
+    }
+
+    float process (float x) noexcept { return (float) process ((double) x); }
+
+    /** Clears the two state values. */
+    void reset() noexcept { d1 = d2 = 0.0; }
+
+    double getB0() const noexcept { return b0; }
+    double getB1() const noexcept { return b1; }
+    double getB2() const noexcept { return b2; }
+    double getA1() const noexcept { return a1; }
+    double getA2() const noexcept { return a2; }
+
+protected:
+    void onDomainChange (double newSampleRate) override;
+
+private:
+    void updateCoefficients() noexcept;
+
+    double frequencyHz, resonance;
+    Type type;
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double d1 = 0.0, d2 = 0.0;
+};
+
+} // namespace gam

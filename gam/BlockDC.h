@@ -1,0 +1,49 @@
+#pragma once
+
+#include "gam/DomainObserver.h"
+
+namespace gam
+{
+
+/**
+    A DC blocker: d = x + b1 * state; y = d - state; state = d, with
+    b1 = exp (-pi * width / rate) computed in double and kept as a float. The
+    coefficient follows the shared sample rate.
+*/
+class BlockDC : public DomainObserver
+{
+public:
+    explicit BlockDC (float widthHz = 35.0f);
+
+    void setWidth (float widthHz) noexcept;
+    float getWidth() const noexcept { return widthHz; }
+    float getCoefficient() const noexcept { return b1; }
+    float getState() const noexcept { return state; }
+
+    float process (float x) noexcept
+    {
+        auto d = x + b1 * state;
+
+        // The state decays towards 0 on silence; stop it short of denormals.
+        if (d > -1.0e-30f && d < 1.0e-30f)
+            d = 0.0f;
+
+        const auto y = d - state;
+        state = d;
+        return y;
+    }
+
+    void reset() noexcept { state = 0.0f; }
+
+protected:
+    void onDomainChange (double newSampleRate) override;
+
+private:
+    void updateCoefficient() noexcept;
+
+    float widthHz;
+    float b1 = 0.0f;
+    float state = 0.0f;
+};
+
+} // namespace gam

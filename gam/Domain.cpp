@@ -1,0 +1,101 @@
+#include "gam/Domain.h"
+#include "gam/DomainObserver.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace gam
+{
+
+namespace
+{
+    std::atomic<double> sharedSampleRate { Domain::defaultSampleRate };
+
+    struct ObserverRegistry
+    {
+        std::mutex lock;
+        std::vector<DomainObserver*> observers;
+    };
+
+    ObserverRegistry& getRegistry()
+    {
+        static ObserverRegistry registry;
+        return registry;
+    }
+}
+
+double Domain::getSampleRate() noexcept
+{
+    return sharedSampleRate.load (std::memory_order_relaxed);
+}
+
+double Domain::getSamplePeriod() noexcept
+{
+    return 1.0 / getSampleRate();
+}
+
+void Domain::setSampleRate (double newSampleRate)
+{
+    if (! (std::isfinite (newSampleRate) && newSampleRate > 0.0))
+        return;
+
+    auto& registry = getRegistry();
+    const std::lock_guard<std::mutex> guard (registry.lock);
+
+    if (newSampleRate == sharedSampleRate.load (std::memory_order_relaxed))
+        return;
+
+    // Stored under the lock, so an observer registering meanwhile either sees
+    // the new rate or is in the list walked below.
+    sharedSampleRate.store (newSampleRate, std::memory_order_relaxed);
+
+    for (auto* observer : registry.observers)
+        observer->deliverDomainRate (newSampleRate);
+}
+
+void Domain::addObserver (DomainObserver* observer)
+{
+    auto& registry = getRegistry();
+    const std::lock_guard<std::mutex> guard (registry.lock);
+    registry.observers.push_back (observer);
+    observer->domainRate.store (sharedSampleRate.load (std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void Domain::removeObserver (DomainObserver* observer)
+{
+    auto& registry = getRegistry();
+    const std::lock_guard<std::mutex> guard (registry.lock);
+    auto& list = registry.observers;
+    list.erase (std::remove (list.begin(), list.end(), observer), list.end());
+}
+
+//==============================================================================
+DomainObserver::DomainObserver()
+{
+    Domain::addObserver (this);
+}
+
+DomainObserver::DomainObserver (const DomainObserver&)
+{
+    Domain::addObserver (this);
+}
+
+DomainObserver::~DomainObserver()
+{
+    Domain::removeObserver (this);
+}
+
+void DomainObserver::onDomainChange (double)
+{
+}
+
+void DomainObserver::deliverDomainRate (double newSampleRate)
+{
+    domainRate.store (newSampleRate, std::memory_order_relaxed);
+    onDomainChange (newSampleRate);
+}
+
+} // namespace gam

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <complex>
+#include <vector>
+
+namespace gam
+{
+
+/**
+    A short-time Fourier transform without zero padding: push samples one at
+    a time; every hop samples the last window-size samples (oldest first) are
+    multiplied by a Hamming window w(n) = 0.53836 - 0.46164 cos (2 pi n / N),
+    transformed and scaled by 1 / N. The N / 2 + 1 bins (0 .. N / 2) are
+    complex; bins 0 and N / 2 have imaginary part 0. Nothing is allocated
+    after construction.
+*/
+class STFT
+{
+public:
+    /** windowSize must be a power of two; hopSize 1 .. windowSize. */
+    explicit STFT (int windowSize = 1024, int hopSize = 256);
+
+    /** Stores one sample; true when it completed a frame, whose spectrum
+        getBins() then holds.
+    */
+    bool push (float sample) noexcept;
+
+    /** Windows, transforms and scales a frame given oldest sample first
+        (windowSize samples).
+    */
+    void analyse (const float* frame) noexcept;
+
+    int getWindowSize() const noexcept { return windowSize; }
+    int getHopSize() const noexcept { return hopSize; }
+    int getNumBins() const noexcept { return windowSize / 2 + 1; }
+
+    const std::complex<float>* getBins() const noexcept { return bins.data(); }
+    float getWindow (int n) const noexcept { return window[(size_t) n]; }
+
+    /** Clears the input ring and the hop counter. */
+    void reset() noexcept;
+
+private:
+    void transformWorkspace() noexcept;
+
+    const int windowSize, hopSize;
+    juce::dsp::FFT fft;
+    std::vector<float> window, ring, workspace;
+    std::vector<std::complex<float>> bins;
+    int writeIndex = 0, hopCounter = 0;
+};
+
+} // namespace gam

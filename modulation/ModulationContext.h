@@ -1,0 +1,12 @@
+#pragma once
+
+namespace juce { class MidiBuffer; }
+
+// The per-sample record a product builds for the modulation pass.
+struct ModulationContext
+{
+    float input = 0.0f;
+    float followerInput = 0.0f;
+    float gainReduction = 0.0f;
+    juce::MidiBuffer* midiBuffer = nullptr;
+};

@@ -1,0 +1,6 @@
+#include "pendrel/PendrelAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PendrelAudioProcessor();
+}

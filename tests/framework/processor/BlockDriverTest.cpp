@@ -1,0 +1,311 @@
+#include "TestProduct.h"
+
+#include "framework/dsp/CvTempoSync.h"
+#include "gam/Domain.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr int blockSize = 8;
+
+    // One block of a constant 1 on every channel.
+    juce::AudioBuffer<float> constantBlock (int channels = 2, int samples = blockSize)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, samples);
+
+        return buffer;
+    }
+
+    // 'P' processed block, 'B' host-bypassed block.
+    std::vector<juce::AudioBuffer<float>> run (TestProduct& product, const std::string& calls)
+    {
+        std::vector<juce::AudioBuffer<float>> out;
+        juce::MidiBuffer midi;
+
+        for (char call : calls)
+        {
+            auto buffer = constantBlock();
+
+            if (call == 'P')
+                product.processBlock (buffer, midi);
+            else
+                product.processBlockBypassed (buffer, midi);
+
+            out.push_back (buffer);
+        }
+
+        return out;
+    }
+
+    // 'p' processed at full level, 'd' dry at full level, '<' fading out, '>'
+    // fading in; upper case for the processed (inverted) path in fades.
+    char shapeOf (const juce::AudioBuffer<float>& block)
+    {
+        const float first = block.getSample (0, 0);
+        const float last = block.getSample (0, blockSize - 1);
+        const float sign = (first + last) < 0.0f ? -1.0f : 1.0f;
+        const float a = first * sign, b = last * sign;
+
+        if (a == 1.0f && b == 1.0f)
+            return sign < 0 ? 'p' : 'd';
+        if (a == 0.0f && b > 0.0f)
+            return sign < 0 ? 'I' : 'i';
+        if (a == 1.0f && b < 1.0f)
+            return sign < 0 ? 'O' : 'o';
+        return '?';
+    }
+
+    std::string shapes (const std::vector<juce::AudioBuffer<float>>& blocks)
+    {
+        std::string s;
+        for (auto& b : blocks)
+            s += shapeOf (b);
+        return s;
+    }
+} // namespace
+
+TEST (BlockDriver, BypassSwitchFadesThroughSilence)
+{
+    struct Case
+    {
+        const char* name;
+        std::string calls;
+        std::string expected;
+    };
+
+    // I/O: processed fading in/out; i/o: dry fading in/out; p/d full level.
+    const Case cases[] = {
+        { "new instance fades in", "PPP", "Ipp" },
+        { "new instance bypassed from the start", "BBB", "idd" },
+        { "bypass on then off", "PPBBBPPP", "IpOidoIp" },
+        { "alternating never sounds at full level", "PBPBPB", "IOIOIO" },
+    };
+
+    for (const auto& c : cases)
+    {
+        TestProduct product;
+        product.prepareToPlay (48000.0, blockSize);
+        EXPECT_EQ (shapes (run (product, c.calls)), c.expected) << c.name;
+    }
+}
+
+TEST (BlockDriver, FirstBlockRisesLinearlyFromZero)
+{
+    TestProduct product;
+    product.prepareToPlay (48000.0, blockSize);
+    auto blocks = run (product, "P");
+
+    for (int i = 0; i < blockSize; ++i)
+        EXPECT_FLOAT_EQ (blocks[0].getSample (0, i), -(float) i / blockSize) << "sample " << i;
+}
+
+TEST (BlockDriver, ZeroSampleBlockLeavesTheSwitch)
+{
+    TestProduct product;
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    product.processBlock (empty, midi);
+    product.processBlockBypassed (empty, midi);
+    EXPECT_EQ (product.getBypassState(), silentPoint);
+    EXPECT_EQ (shapes (run (product, "P")), "I");
+}
+
+TEST (BlockDriver, DryPathUsesTheMainBusesOnly)
+{
+    struct Case
+    {
+        const char* name;
+        juce::AudioChannelSet in, out, sidechain;
+        std::vector<float> expected; // per buffer channel after the dry block
+    };
+
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto none = juce::AudioChannelSet::disabled();
+
+    const Case cases[] = {
+        { "1 in 2 out copies the input", mono, stereo, none, { 1.0f, 1.0f } },
+        { "2 in 2 out untouched", stereo, stereo, none, { 1.0f, 2.0f } },
+        { "2 in 4 out silences 2 and 3", stereo, juce::AudioChannelSet::quadraphonic(), none, { 1.0f, 2.0f, 0.0f, 0.0f } },
+        { "mono in stereo out with sidechain", mono, stereo, stereo, { 1.0f, 1.0f, 3.0f } },
+        { "no main input with sidechain", none, stereo, stereo, { 0.0f, 0.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto buses = TestProduct::Buses().withInput ("Input", c.in, true).withOutput ("Output", c.out, true);
+        if (! c.sidechain.isDisabled())
+            buses = buses.withInput ("Sidechain", c.sidechain, true);
+
+        TestProduct product (buses);
+        const int channels = juce::jmax (product.getTotalNumInputChannels(), product.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), (float) (ch + 1), blockSize);
+
+        juce::MidiBuffer midi;
+        product.CvPluginProcessor::processBypassedBlock (buffer, midi);
+
+        for (size_t ch = 0; ch < c.expected.size() && (int) ch < product.getTotalNumOutputChannels(); ++ch)
+            EXPECT_EQ (buffer.getSample ((int) ch, blockSize - 1), c.expected[ch]) << c.name << ", channel " << ch;
+    }
+}
+
+namespace
+{
+    struct LatencyListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+                reported.push_back (p->getLatencySamples());
+        }
+        std::vector<int> reported;
+    };
+} // namespace
+
+TEST (BlockDriver, LatencyIsReportedOnlyWhenItChanges)
+{
+    TestProduct product;
+    LatencyListener listener;
+    product.addListener (&listener);
+    product.latencyToSet = 64;
+    product.prepareToPlay (48000.0, blockSize);
+
+    std::vector<int> seen;
+    juce::MidiBuffer midi;
+
+    for (char call : std::string ("PPBBBPP"))
+    {
+        auto buffer = constantBlock();
+        if (call == 'P')
+            product.processBlock (buffer, midi);
+        else
+            product.processBlockBypassed (buffer, midi);
+        seen.push_back (product.getLatencySamples());
+    }
+
+    product.removeListener (&listener);
+    // Processed fade-in, full, fade-out (still processed), dry fade-in, dry,
+    // dry fade-out, processed fade-in.
+    EXPECT_EQ (seen, (std::vector<int> { 64, 64, 64, 0, 0, 0, 64 }));
+    EXPECT_EQ (listener.reported, (std::vector<int> { 64, 0, 64 }));
+}
+
+namespace
+{
+    struct FakePlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (playing);
+            info.setTimeInSamples (timeInSamples);
+            if (bpm > 0.0)
+                info.setBpm (bpm);
+            return info;
+        }
+        bool playing = false;
+        juce::int64 timeInSamples = 0;
+        double bpm = 0.0;
+    };
+} // namespace
+
+TEST (BlockDriver, TransportRestarts)
+{
+    struct Step
+    {
+        bool playing;
+        juce::int64 position;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        int expectedRestarts;
+    };
+
+    const Case cases[] = {
+        { "playback starts at 12345", { { false, 0 }, { true, 12345 }, { true, 12857 } }, 1 },
+        { "loop back to 0 while playing", { { true, 5000 }, { true, 5512 }, { true, 0 } }, 2 },
+        { "staying at 0 while playing", { { true, 0 }, { true, 0 }, { true, 0 } }, 1 },
+        { "jump to 5000 while playing", { { true, 100 }, { true, 5000 } }, 1 },
+        { "stopped transport", { { false, 0 }, { false, 0 } }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        TestProduct product;
+        FakePlayHead playHead;
+        product.setPlayHead (&playHead);
+
+        for (const auto& step : c.steps)
+        {
+            playHead.playing = step.playing;
+            playHead.timeInSamples = step.position;
+            product.updateTempo();
+        }
+
+        EXPECT_EQ (product.restarts, c.expectedRestarts) << c.name;
+        product.setPlayHead (nullptr);
+    }
+}
+
+TEST (BlockDriver, TempoBelowOneGivesTheModulators120)
+{
+    const std::pair<double, float> cases[] = { { 0.5, 120.0f }, { 0.0, 120.0f }, { 1.0, 1.0f }, { 93.5, 93.5f } };
+
+    for (const auto& [hostBpm, expected] : cases)
+    {
+        TestProduct product;
+        FakePlayHead playHead;
+        playHead.bpm = hostBpm;
+        product.setPlayHead (&playHead);
+        product.updateTempo();
+        EXPECT_FLOAT_EQ (product.getModulationManager()->getTempoSync()->bpm, expected) << "host bpm " << hostBpm;
+        product.setPlayHead (nullptr);
+    }
+
+    TestProduct withoutPlayHead;
+    withoutPlayHead.updateTempo();
+    EXPECT_FLOAT_EQ (withoutPlayHead.getModulationManager()->getTempoSync()->bpm, 120.0f);
+}
+
+TEST (BlockDriver, EveryPreparationSetsTheKitRate)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    TestProduct product;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (product.getWrapperTypeName(), "VST3");
+
+    product.prepareToPlay (48000.0, blockSize);
+    EXPECT_EQ (gam::Domain::getSampleRate(), 48000.0);
+    product.prepareToPlay (0.0, blockSize);
+    EXPECT_EQ (gam::Domain::getSampleRate(), 48000.0) << "a rate of 0 is ignored";
+    product.prepareToPlay (96000.0, blockSize);
+    EXPECT_EQ (gam::Domain::getSampleRate(), 96000.0);
+    product.prepareToPlay (44100.0, blockSize);
+}
+
+TEST (BlockDriver, OfflineSwitchCallsHooksOnChange)
+{
+    struct Counting : TestProduct
+    {
+        void nonRealtimeStarted() override { log += "+"; }
+        void nonRealtimeStopped() override { log += "-"; }
+        std::string log;
+    } product;
+
+    for (bool offline : { false, true, true, false, false, true })
+        product.setNonRealtime (offline);
+
+    EXPECT_EQ (product.log, "+-+");
+    EXPECT_TRUE (product.isNonRealtime());
+}

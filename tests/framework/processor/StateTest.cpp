@@ -1,0 +1,309 @@
+#include "TestProduct.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    // Runs the message loop briefly so posted state messages are delivered.
+    void pumpMessages()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    juce::File scratchFolder()
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvane-state-tests");
+        folder.createDirectory();
+        return folder;
+    }
+} // namespace
+
+TEST (State, WritesAttributesInOrderWithStateNumbers)
+{
+    TestProduct product;
+    product.getCvParameter (TestProduct::mixIndex)->setValueFromUI (0.1f);
+    product.getCvParameter (TestProduct::modeIndex)->setValueFromUI (0.5f);
+
+    juce::XmlElement state ("TESTSETTINGS");
+    product.writeStateXml (state);
+
+    EXPECT_EQ (state.getAttributeName (0), "pluginVersion");
+    EXPECT_EQ (state.getAttributeValue (0), "1.0.0");
+    EXPECT_EQ (state.getAttributeName (1), "presetName");
+    EXPECT_EQ (state.getAttributeValue (1), "Default");
+    EXPECT_EQ (state.getAttributeName (2), "DryWet");
+    EXPECT_EQ (state.getAttributeValue (2), "0.10000000149011611938");
+    EXPECT_EQ (state.getAttributeName (3), "DryWetScaled");
+    EXPECT_EQ (state.getAttributeValue (3), "0.10000000149011611938");
+    EXPECT_EQ (state.getStringAttribute ("Mode"), "Offset") << "combo boxes are written as their item's name";
+    EXPECT_FALSE (state.hasAttribute ("ModeScaled"));
+    EXPECT_EQ (state.getStringAttribute ("Level"), "0.25");
+    EXPECT_EQ (state.getStringAttribute ("LevelScaled"), "25");
+    EXPECT_EQ (state.getStringAttribute ("ModControl16"), "0");
+    ASSERT_NE (state.getChildByName ("modulation"), nullptr);
+}
+
+TEST (State, ReadsComboBoxTexts)
+{
+    struct Case
+    {
+        const char* text;
+        bool present;
+        float expectedNormalised;
+    };
+
+    const Case cases[] = {
+        { "0.5", true, 0.5f },         { "Independent", true, 1.0f }, { "2", true, 0.0f },
+        { "Nothing", true, 0.0f },     { "", false, 0.0f },           { "-3", true, 0.0f },
+        { "Offset", true, 0.5f },      { "1", true, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        TestProduct product;
+        product.getCvParameter (TestProduct::modeIndex)->setValueFromUI (0.5f);
+        juce::XmlElement state ("TESTSETTINGS");
+        if (c.present)
+            state.setAttribute ("Mode", c.text);
+        product.readStateXml (state);
+        EXPECT_EQ (product.getCvParameter (TestProduct::modeIndex)->getValue(), c.expectedNormalised)
+            << "text '" << c.text << "'";
+    }
+}
+
+TEST (State, ReadsNumbersSafely)
+{
+    struct Case
+    {
+        const char* text;
+        float expected;
+    };
+
+    // The mix starts at 0.5; hostile values never leave 0..1.
+    const Case cases[] = {
+        { "0.25", 0.25f }, { "-1", 0.5f },  { "7", 1.0f },   { "-0.5", 0.0f },
+        { "nan", 0.5f },   { "1e999", 0.5f }, { "0", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        TestProduct product;
+        juce::XmlElement state ("TESTSETTINGS");
+        state.setAttribute ("DryWet", c.text);
+        product.readStateXml (state);
+        EXPECT_EQ (product.getCvParameter (TestProduct::mixIndex)->getValue(), c.expected) << "text '" << c.text << "'";
+    }
+}
+
+TEST (State, LockedParametersAndMissingAttributesKeepTheirValues)
+{
+    TestProduct product;
+    product.getCvParameter (TestProduct::mixIndex)->setValueFromUI (0.75f);
+    product.getCvParameter (TestProduct::levelIndex)->setValueFromUI (0.6f);
+    product.setParameterLocked (TestProduct::mixIndex, true);
+
+    juce::XmlElement state ("TESTSETTINGS");
+    state.setAttribute ("DryWet", 0.1);
+    state.setAttribute ("Mode", "Offset");
+    product.readStateXml (state);
+
+    EXPECT_EQ (product.getCvParameter (TestProduct::mixIndex)->getValue(), 0.75f) << "locked";
+    EXPECT_EQ (product.getCvParameter (TestProduct::levelIndex)->getValue(), 0.6f) << "absent";
+    EXPECT_EQ (product.getCvParameter (TestProduct::modeIndex)->getValue(), 0.5f) << "applied";
+    EXPECT_EQ (product.getPresetName(), "") << "a state without a preset name names no preset";
+    EXPECT_TRUE (product.anyParameterLocked());
+}
+
+TEST (State, HostStateRoundTripsByteForByte)
+{
+    TestProduct first;
+    first.getCvParameter (TestProduct::mixIndex)->setValueFromUI (0.3f);
+    first.getCvParameter (TestProduct::modeIndex)->setValueFromUI (1.0f);
+    first.getCvParameter (TestProduct::hiddenIndex)->setValueFromUI (1.0f);
+    first.setPresetName ("Dark Room");
+
+    juce::MemoryBlock saved;
+    first.getStateInformation (saved);
+
+    TestProduct second;
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    pumpMessages();
+
+    juce::MemoryBlock again;
+    second.getStateInformation (again);
+    EXPECT_EQ (saved, again);
+    EXPECT_EQ (second.getPresetName(), "Dark Room");
+}
+
+TEST (State, GarbageAndForeignStatesChangeNothing)
+{
+    TestProduct product;
+    product.getCvParameter (TestProduct::mixIndex)->setValueFromUI (0.3f);
+    juce::MemoryBlock before;
+    product.getStateInformation (before);
+
+    const char garbage[] = "not a plug-in state at all";
+    product.setStateInformation (garbage, sizeof (garbage));
+    product.setStateInformation (nullptr, 0);
+
+    juce::MemoryBlock foreign;
+    juce::XmlElement other ("PENDRELSETTINGS");
+    other.setAttribute ("DryWet", 0.9);
+    other.setAttribute ("presetName", "Other");
+    juce::AudioProcessor::copyXmlToBinary (other, foreign);
+    product.setStateInformation (foreign.getData(), (int) foreign.getSize());
+    pumpMessages();
+
+    juce::MemoryBlock after;
+    product.getStateInformation (after);
+    EXPECT_EQ (before, after);
+}
+
+TEST (Presets, RoundTripAndFailures)
+{
+    const auto folder = scratchFolder();
+    const auto presetFile = folder.getChildFile ("Round Trip.cvp");
+
+    TestProduct writer;
+    writer.getCvParameter (TestProduct::levelIndex)->setValueFromUI (0.8f);
+    writer.setPresetName ("Round Trip");
+    ASSERT_TRUE (writer.savePresetFile (presetFile));
+    EXPECT_TRUE (presetFile.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    TestProduct reader;
+    reader.loadPresetFile (presetFile);
+    EXPECT_EQ (reader.getPresetName(), "Round Trip");
+    EXPECT_EQ (reader.getCvParameter (TestProduct::levelIndex)->getValue(), 0.8f);
+
+    const auto foreign = folder.getChildFile ("Foreign.cvp");
+    foreign.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PENDRELSETTINGS presetName=\"x\" Level=\"0.1\"/>");
+    const auto notXml = folder.getChildFile ("Garbage.cvp");
+    notXml.replaceWithText ("this is not xml <<<");
+
+    const juce::File failures[] = { foreign, notXml, folder.getChildFile ("Missing.cvp"), folder };
+
+    for (const auto& file : failures)
+    {
+        reader.setPresetName ("Before");
+        reader.loadPresetFile (file);
+        EXPECT_EQ (reader.getPresetName(), "Error Loading Preset") << file.getFileName();
+        EXPECT_EQ (reader.getCvParameter (TestProduct::levelIndex)->getValue(), 0.8f) << file.getFileName();
+    }
+
+    EXPECT_FALSE (writer.savePresetFile (folder.getChildFile ("no-such-folder").getChildFile ("x").getChildFile ("y.cvp")))
+        << "a failed write reports failure";
+    folder.deleteRecursively();
+}
+
+TEST (Presets, ResetAndRandomise)
+{
+    TestProduct product;
+    product.getCvParameter (TestProduct::levelIndex)->setValueFromUI (0.9f);
+    product.getCvParameter (TestProduct::mixIndex)->setValueFromUI (0.9f);
+    product.setParameterLocked (TestProduct::mixIndex, true);
+    product.setPresetName ("Something");
+
+    product.resetToDefaults();
+    EXPECT_EQ (product.getPresetName(), "Default");
+    EXPECT_EQ (product.getCvParameter (TestProduct::levelIndex)->getValue(), 0.25f);
+    EXPECT_EQ (product.getCvParameter (TestProduct::mixIndex)->getValue(), 0.9f) << "locked";
+}
+
+TEST (Presets, RandomiseFollowsTheGeneratorAndSkipsLockedParameters)
+{
+    // Reference: state *= 2891336453; r = the float in [1, 2) with the top 23
+    // bits of the state as mantissa, minus 1; value = min + (max - min) r.
+    auto draws = [] (juce::uint32 state, int count)
+    {
+        std::vector<float> r;
+        for (int i = 0; i < count; ++i)
+        {
+            state *= 2891336453u;
+            r.push_back ((float) (state >> 9) / 8388608.0f);
+        }
+        return r;
+    };
+
+    TestProduct a, b;
+    a.setRandomSeed (12345u);
+    b.setRandomSeed (12345u);
+    b.setParameterLocked (TestProduct::mixIndex, true);
+    const float lockedMix = b.getCvParameter (TestProduct::mixIndex)->getValue();
+
+    a.randomizeParameters();
+    b.randomizeParameters();
+
+    const auto r = draws (12345u, 3);
+    EXPECT_FLOAT_EQ (a.getCvParameter (TestProduct::mixIndex)->getValue(), r[0]);
+    EXPECT_FLOAT_EQ (a.getCvParameter (TestProduct::modeIndex)->getValue(), r[1]);
+    EXPECT_EQ (b.getCvParameter (TestProduct::mixIndex)->getValue(), lockedMix) << "locked";
+    EXPECT_FLOAT_EQ (b.getCvParameter (TestProduct::modeIndex)->getValue(), r[0]) << "the lock consumed no number";
+    EXPECT_EQ (a.getPresetName(), "Default");
+}
+
+TEST (Lifecycle, ModulationSlotsFollowTheProductParameters)
+{
+    TestProduct product (TestProduct::defaultBuses(), 21);
+    EXPECT_EQ (product.getCvParameters().size(), 37u);
+    EXPECT_EQ (product.getFirstModulationParameterIndex(), 21);
+    ASSERT_NE (product.getModulationParameter (15), nullptr);
+    EXPECT_EQ (product.getModulationParameter (15)->getName (1024), "Modulation Control 16");
+    EXPECT_EQ (product.getModulationParameter (16), nullptr);
+    EXPECT_EQ (product.getModulationParameter (-1), nullptr);
+}
+
+TEST (Lifecycle, NonAutomatableParametersStayAwayFromTheHost)
+{
+    TestProduct product;
+    auto* hidden = product.getCvParameter (TestProduct::hiddenIndex);
+    EXPECT_EQ (product.getParameters().size(), product.getCvParameters().size() - 1);
+    EXPECT_FALSE (product.getParameters().contains (hidden));
+
+    hidden->setValueFromUI (1.0f);
+    product.getCvParameter (TestProduct::mixIndex)->setValueFromUI (0.2f);
+    EXPECT_FALSE (product.valueSetCalls.contains (hidden));
+    EXPECT_TRUE (product.valueSetCalls.contains (product.getCvParameter (TestProduct::mixIndex)));
+    EXPECT_EQ (product.getParameters()[0]->getName (1024), "Mix");
+}
+
+TEST (Lifecycle, WrapperTypeNames)
+{
+    using P = juce::AudioProcessor;
+    const std::pair<P::WrapperType, const char*> cases[] = {
+        { P::wrapperType_Undefined, "Undefined" }, { P::wrapperType_VST, "VST" },
+        { P::wrapperType_VST3, "VST3" },           { P::wrapperType_AudioUnit, "Audio Unit" },
+        { P::wrapperType_AudioUnitv3, "Audio Unit 3" }, { P::wrapperType_AAX, "AAX" },
+        { P::wrapperType_Standalone, "Standalone" }, { P::wrapperType_Unity, "Unknown" },
+    };
+
+    for (const auto& [type, name] : cases)
+    {
+        P::setTypeOfNextNewPlugin (type);
+        TestProduct product;
+        P::setTypeOfNextNewPlugin (P::wrapperType_Undefined);
+        EXPECT_EQ (product.getWrapperTypeName(), name);
+        EXPECT_EQ (product.getIsAudioUnit(), type == P::wrapperType_AudioUnit) << name;
+        EXPECT_EQ (product.getIsAAX(), type == P::wrapperType_AAX) << name;
+    }
+}
+
+TEST (Lifecycle, InstancesGetDifferentRandomSeeds)
+{
+    TestProduct a, b;
+    a.randomizeParameters();
+    b.randomizeParameters();
+
+    juce::MemoryBlock sa, sb;
+    a.getStateInformation (sa);
+    b.getStateInformation (sb);
+    EXPECT_NE (sa, sb);
+}
+
+TEST (Lifecycle, CreatedAndDestroyedWithoutPreparing)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        auto product = std::make_unique<TestProduct>();
+        EXPECT_EQ (product->getPresetName(), "Default");
+    }
+}

@@ -1,0 +1,91 @@
+#include "tests/host/CvHostTestProducts.h"
+
+namespace
+{
+    juce::File bundleOfBinary (const char* binaryPath)
+    {
+        // <name>.vst3/Contents/<arch>-linux/<name>.so
+        return juce::File (binaryPath).getParentDirectory().getParentDirectory().getParentDirectory();
+    }
+}
+
+juce::File CvHostTestProduct::getBundle() const
+{
+    const auto overridePath = juce::SystemStats::getEnvironmentVariable (bundleEnvironmentVariable, {});
+
+    if (overridePath.isNotEmpty())
+        return juce::File (overridePath);
+
+    if (juce::String (label) == "Kestrum")
+        return bundleOfBinary (CORVANE_KESTRUM_VST3_BINARY);
+
+    return bundleOfBinary (CORVANE_PENDREL_VST3_BINARY);
+}
+
+const std::vector<CvHostTestProduct>& getHostTestProducts()
+{
+    static const std::vector<CvHostTestProduct> products {
+        { "Kestrum", "Corvane Kestrum", "Halvoran", "1.0.0", "Fx|Dynamics", "7A654B4D", "43767278",
+          "VANTORSETTINGS", "CORVANE_KESTRUM_VST3",
+          { { "Dry/Wet", 1.0f }, { "Out Gain", 0.5f }, { "AGC", 0.0f }, { "Analysis Mode", 0.0f }, { "Peak", 0.0f },
+            { "Threshold", 1.0f }, { "Auto Threshold", 0.0f }, { "Ratio", 0.0f }, { "Expand", 0.0f }, { "Knee", 0.0f },
+            { "Attack", 0.10010015f }, { "Release", 0.29924032f }, { "Env. Style", 0.0f }, { "Color", 0.0f },
+            { "Color Mode", 0.0f }, { "Filter", 0.5f }, { "Bypass", 0.0f } },
+          16, true, 0.0 },
+        { "Pendrel", "Corvane Pendrel", "Halvoran", "1.0.0", "Fx|Delay", "7A655154", "43767278",
+          "PENDRELSETTINGS", "CORVANE_PENDREL_VST3",
+          { { "Dry/Wet", 0.5f }, { "Drive", 0.5f }, { "Out Gain", 0.5f }, { "Delay Time", 0.5f },
+            { "Spread Mode", 0.0f }, { "Delay R Time", 0.5f }, { "Tempo Sync", 1.0f }, { "Feedback", 0.0f },
+            { "Jitter", 0.0f }, { "Filter", 1.0f }, { "Resonance", 0.0f }, { "Filter Mode", 0.0f } },
+          16, false, 100.0 },
+    };
+
+    return products;
+}
+
+std::ostream& operator<< (std::ostream& stream, const CvHostTestProduct& product)
+{
+    return stream << product.label;
+}
+
+std::string getHostTestProductName (const testing::TestParamInfo<CvHostTestProduct>& info)
+{
+    return info.param.label;
+}
+
+std::unique_ptr<CvHostedPlugin> loadHostTestProduct (const CvHostTestProduct& product, double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto plugin = CvHostedPlugin::load (product.getBundle().getFullPathName(), error, sampleRate, blockSize);
+
+    if (plugin == nullptr)
+        ADD_FAILURE() << product.label << ": " << error;
+
+    return plugin;
+}
+
+std::unique_ptr<CvHostedPlugin> loadPreparedHostTestProduct (const CvHostTestProduct& product, double sampleRate, int blockSize)
+{
+    auto plugin = loadHostTestProduct (product, sampleRate, blockSize);
+
+    if (plugin == nullptr)
+        return {};
+
+    CvHostedPlugin::ProcessSetup setup;
+    setup.sampleRate = sampleRate;
+    setup.blockSize = blockSize;
+
+    if (! plugin->prepare (setup))
+    {
+        ADD_FAILURE() << product.label << ": the plug-in refused its own default layout";
+        return {};
+    }
+
+    return plugin;
+}
+
+void fillFromSignal (CvHostedPlugin& plugin, juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& signal,
+                     int sourceStart)
+{
+    plugin.fillBlock (block, signal, &signal, sourceStart);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "tools/hosting/CvHostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+// The two products as a VST3 host sees them: what every host test is run
+// against, one table row per product.
+struct CvHostTestProduct
+{
+    struct HostParameter
+    {
+        const char* name;
+        float defaultValue;
+    };
+
+    const char* label;              // test-name suffix
+    const char* displayName;
+    const char* vendor;
+    const char* version;
+    const char* vst3Category;
+    const char* pluginCodeHex;      // the four-character plug-in code, as it appears in the class ID
+    const char* manufacturerCodeHex;
+    const char* stateTag;
+    const char* bundleEnvironmentVariable;
+    std::vector<HostParameter> productParameters;   // host order, before the automation slots
+    int numAutomationSlots;
+    bool hasSidechain;
+    double tailSeconds;
+
+    // The built bundle, or the one named by the environment variable.
+    juce::File getBundle() const;
+
+    // Host index of the wrapper's bypass parameter: after the automation slots.
+    int getNumHostParameters() const { return (int) productParameters.size() + numAutomationSlots + 1; }
+};
+
+const std::vector<CvHostTestProduct>& getHostTestProducts();
+
+std::ostream& operator<< (std::ostream&, const CvHostTestProduct&);
+
+// For INSTANTIATE_TEST_SUITE_P: names the instantiation after the product.
+std::string getHostTestProductName (const testing::TestParamInfo<CvHostTestProduct>& info);
+
+// Loads a fresh instance through JUCE's VST3 hosting; a failure is reported to
+// the running test and null is returned.
+std::unique_ptr<CvHostedPlugin> loadHostTestProduct (const CvHostTestProduct& product,
+                                                     double sampleRate = 48000.0, int blockSize = 512);
+
+// Loads and prepares with the plug-in's own layout; null (with a reported
+// failure) when either step fails.
+std::unique_ptr<CvHostedPlugin> loadPreparedHostTestProduct (const CvHostTestProduct& product,
+                                                             double sampleRate = 48000.0, int blockSize = 512);
+
+// A process buffer for the plug-in with every bus channel filled from the
+// signal starting at sourceStart (main input and sidechain alike).
+void fillFromSignal (CvHostedPlugin& plugin, juce::AudioBuffer<float>& block,
+                     const juce::AudioBuffer<float>& signal, int sourceStart);
+
+#define CV_INSTANTIATE_FOR_PRODUCTS(suite) \
+    INSTANTIATE_TEST_SUITE_P (Products, suite, testing::ValuesIn (getHostTestProducts()), getHostTestProductName)

@@ -1,0 +1,128 @@
+// Every combination of disabled, mono and stereo buses a host may propose:
+// the plug-in accepts exactly the layouts its products support (where every
+// bus is active), and processes cleanly with every layout it accepts.
+
+#include "tests/host/CvHostTestProducts.h"
+#include "tests/support/CvSignalChecks.h"
+#include "tools/hosting/CvTestSignal.h"
+
+namespace
+{
+    class HostBusLayoutTest : public testing::TestWithParam<CvHostTestProduct>
+    {
+    };
+
+    const juce::AudioChannelSet channelSets[] { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::mono(),
+                                                juce::AudioChannelSet::stereo() };
+
+    std::vector<juce::AudioProcessor::BusesLayout> allLayouts (int numInputBuses, int numOutputBuses)
+    {
+        std::vector<juce::AudioProcessor::BusesLayout> layouts (1);
+
+        for (int bus = 0; bus < numInputBuses + numOutputBuses; ++bus)
+        {
+            std::vector<juce::AudioProcessor::BusesLayout> extended;
+
+            for (const auto& layout : layouts)
+            {
+                for (const auto& set : channelSets)
+                {
+                    auto next = layout;
+                    (bus < numInputBuses ? next.inputBuses : next.outputBuses).add (set);
+                    extended.push_back (next);
+                }
+            }
+
+            layouts = extended;
+        }
+
+        return layouts;
+    }
+
+    juce::String describe (const juce::AudioProcessor::BusesLayout& layout)
+    {
+        juce::StringArray parts;
+
+        for (const auto& set : layout.inputBuses)
+            parts.add ("in " + (set.isDisabled() ? juce::String ("off") : juce::String (set.size())));
+
+        for (const auto& set : layout.outputBuses)
+            parts.add ("out " + (set.isDisabled() ? juce::String ("off") : juce::String (set.size())));
+
+        return parts.joinIntoString (", ");
+    }
+
+    bool allBusesActive (const juce::AudioProcessor::BusesLayout& layout)
+    {
+        for (const auto* sets : { &layout.inputBuses, &layout.outputBuses })
+            for (const auto& set : *sets)
+                if (set.isDisabled())
+                    return false;
+
+        return true;
+    }
+
+    // Kestrum takes up to two channels on each bus, but not stereo in with
+    // mono out; Pendrel takes whatever the host proposes.
+    bool isSupported (const CvHostTestProduct& product, const juce::AudioProcessor::BusesLayout& layout)
+    {
+        if (! product.hasSidechain)
+            return true;
+
+        return ! (layout.getMainInputChannels() == 2 && layout.getMainOutputChannels() == 1);
+    }
+}
+
+TEST_P (HostBusLayoutTest, AcceptsTheSupportedLayoutsAndProcessesEveryAcceptedOne)
+{
+    const auto& product = GetParam();
+    auto plugin = loadHostTestProduct (product);
+    ASSERT_NE (plugin, nullptr);
+    auto& instance = plugin->getInstance();
+
+    const auto layouts = allLayouts (instance.getBusCount (true), instance.getBusCount (false));
+    const auto input = CvTestSignal::sine (440.0, -6.0).generate (2, 48000 / 4, 48000.0);
+    const auto sidechain = CvTestSignal::noise (-6.0).generate (2, 48000 / 4, 48000.0);
+    int numAccepted = 0;
+
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE (describe (layout).toStdString());
+        plugin->release();
+        const auto accepted = instance.checkBusesLayoutSupported (layout);
+
+        if (allBusesActive (layout))
+        {
+            EXPECT_EQ (accepted, isSupported (product, layout));
+        }
+
+        if (! accepted)
+            continue;
+
+        ++numAccepted;
+        CvHostedPlugin::ProcessSetup setup;
+        setup.layout = layout;
+        ASSERT_TRUE (plugin->prepare (setup)) << "accepted when asked, refused when applied";
+        EXPECT_EQ (plugin->getNumMainInputChannels(), layout.getMainInputChannels());
+        EXPECT_EQ (plugin->getNumMainOutputChannels(), layout.getMainOutputChannels());
+
+        const auto output = plugin->render (input, &sidechain);
+        EXPECT_EQ (CvSignalChecks::findBadSamples (output), "");
+
+        if (layout.getMainInputChannels() > 0)
+        {
+            for (int channel = 0; channel < output.getNumChannels(); ++channel)
+                EXPECT_GT (output.getMagnitude (channel, 512, output.getNumSamples() - 512), 1.0e-3f)
+                    << "output channel " << channel << " is silent";
+        }
+    }
+
+    EXPECT_GT (numAccepted, 0);
+
+    // Back to the default layout, as a host would leave it.
+    plugin->release();
+    auto defaultLayout = layouts.back(); // every bus stereo
+    EXPECT_TRUE (instance.setBusesLayout (defaultLayout));
+}
+
+CV_INSTANTIATE_FOR_PRODUCTS (HostBusLayoutTest);

@@ -1,0 +1,678 @@
+#include "tools/corvane-host/CvHostTool.h"
+
+#include "tools/hosting/CvAudioFile.h"
+#include "tools/hosting/CvPluginBenchmark.h"
+#include "tools/hosting/CvVst3Introspection.h"
+
+#include <iostream>
+
+namespace
+{
+    const juce::StringArray valueOptions { "--in", "--signal", "--seconds", "--out", "--rate", "--block", "--tempo",
+                                           "--sidechain", "--state", "--set", "--lv2", "--bits", "--preroll" };
+    const juce::StringArray flagOptions { "--bypass", "--stopped", "--product", "--help" };
+
+    juce::String yesNo (bool value)
+    {
+        return value ? "yes" : "no";
+    }
+
+    juce::String describeChannelCount (int numChannels)
+    {
+        switch (numChannels)
+        {
+            case 0:  return "disabled";
+            case 1:  return "mono";
+            case 2:  return "stereo";
+            default: break;
+        }
+
+        return juce::String (numChannels) + " channels";
+    }
+
+    juce::String formatDb (float gain)
+    {
+        return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 2) + " dBFS" : "-inf dBFS";
+    }
+}
+
+//==============================================================================
+juce::String CvHostTool::getUsage()
+{
+    return "usage: corvane-host <command> ...\n"
+           "\n"
+           "  info <plugin>\n"
+           "      identity, buses, latency, tail, MIDI, programs and every host parameter\n"
+           "  render <plugin> (--in <file.wav> | --signal <signal>) --out <file.wav>\n"
+           "         [--seconds S] [--rate HZ] [--block N] [--tempo BPM] [--stopped]\n"
+           "         [--sidechain <file.wav>|<signal>] [--state <file.xml>] [--set P=V ...]\n"
+           "         [--bypass] [--preroll S] [--bits 16|24|32]\n"
+           "      renders audio through the plug-in in blocks and writes the main output;\n"
+           "      --preroll runs S seconds of silence first (a new instance fades its first\n"
+           "      block in, and a delay clears its lines shortly after being prepared)\n"
+           "  state get <plugin> [--state <file.xml>] [--set P=V ...] [--product] [--out <file.xml>]\n"
+           "      prints the state the host stores (with --product: the plug-in's own element)\n"
+           "  state set <plugin> <file.xml> [--out <file.xml>]\n"
+           "      applies a stored state or a plug-in state element and shows the result\n"
+           "  bench <plugin> [<plugin> ...] [--lv2 <uri> ...] [--signal <signal>] [--seconds S]\n"
+           "        [--rate HZ] [--block N] [--tempo BPM] [--sidechain <file.wav>|<signal>]\n"
+           "        [--state <file.xml>] [--set P=V ...]\n"
+           "      CPU seconds per second of audio; several plug-ins are run block by block in\n"
+           "      turn and compared with the first (--state and --set apply to the first)\n"
+           "\n"
+           "  <plugin>   a .vst3 bundle path, or lv2:<uri>\n"
+           "  <signal>   impulse[:levelDb] | sine[:frequencyHz[:levelDb]] | noise[:levelDb[:seed]] | silence\n"
+           "  P=V        host parameter P (index, or exact name) set to the normalised value V (0..1)\n"
+           "  defaults   --rate 48000 (or the input file's rate), --block 512, --tempo 120 (playing),\n"
+           "             --seconds 1 (bench: 10), bench signal noise:-12\n";
+}
+
+int CvHostTool::run (const juce::StringArray& arguments)
+{
+    try
+    {
+        const auto parsed = parse (arguments);
+
+        if (parsed.flags.contains ("--help") || parsed.positional.isEmpty())
+        {
+            std::cout << getUsage();
+            return parsed.positional.isEmpty() && ! parsed.flags.contains ("--help") ? 2 : 0;
+        }
+
+        const auto command = parsed.positional[0];
+
+        if (command == "info")    return runInfo (parsed);
+        if (command == "render")  return runRender (parsed);
+        if (command == "bench")   return runBench (parsed);
+
+        if (command == "state")
+        {
+            if (parsed.positional[1] == "get")  return runStateGet (parsed);
+            if (parsed.positional[1] == "set")  return runStateSet (parsed);
+            throw UsageError { "state needs \"get\" or \"set\"" };
+        }
+
+        throw UsageError { "unknown command \"" + command + "\"" };
+    }
+    catch (const UsageError& error)
+    {
+        std::cerr << "corvane-host: " << error.message << "\n\n" << getUsage();
+        return 2;
+    }
+    catch (const Failure& failure)
+    {
+        std::cerr << "corvane-host: " << failure.message << "\n";
+        return 1;
+    }
+}
+
+CvHostTool::Arguments CvHostTool::parse (const juce::StringArray& arguments) const
+{
+    Arguments parsed;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (flagOptions.contains (argument))
+        {
+            parsed.flags.add (argument);
+        }
+        else if (valueOptions.contains (argument))
+        {
+            if (i + 1 >= arguments.size())
+                throw UsageError { argument + " needs a value" };
+
+            const auto& value = arguments[++i];
+
+            if (argument == "--set")
+                parsed.settings.add (value);
+            else if (argument == "--lv2")
+                parsed.lv2Plugins.add (value);
+            else
+                parsed.values.set (argument, value);
+        }
+        else if (argument.startsWith ("--"))
+        {
+            throw UsageError { "unknown option " + argument };
+        }
+        else
+        {
+            parsed.positional.add (argument);
+        }
+    }
+
+    return parsed;
+}
+
+//==============================================================================
+namespace
+{
+    double parseNumber (const juce::String& text, const juce::String& option, double minimum, double maximum)
+    {
+        const auto trimmed = text.trim();
+
+        if (trimmed.isEmpty() || ! trimmed.containsOnly ("+-0123456789.eE"))
+            throw std::invalid_argument ((option + " needs a number, not \"" + text + "\"").toStdString());
+
+        const auto value = trimmed.getDoubleValue();
+
+        if (! (value >= minimum && value <= maximum))
+            throw std::invalid_argument ((option + " must lie between " + juce::String (minimum) + " and "
+                                          + juce::String (maximum)).toStdString());
+
+        return value;
+    }
+}
+
+CvHostedPlugin::ProcessSetup CvHostTool::readSetup (const Arguments& arguments, double defaultSampleRate) const
+{
+    CvHostedPlugin::ProcessSetup setup;
+
+    try
+    {
+        setup.sampleRate = arguments.has ("--rate") ? parseNumber (arguments.get ("--rate"), "--rate", 8000.0, 768000.0)
+                                                    : defaultSampleRate;
+        setup.blockSize = arguments.has ("--block") ? (int) parseNumber (arguments.get ("--block"), "--block", 1.0, 65536.0)
+                                                    : 512;
+        setup.tempoBpm = arguments.has ("--tempo") ? parseNumber (arguments.get ("--tempo"), "--tempo", 1.0, 999.0)
+                                                   : 120.0;
+    }
+    catch (const std::invalid_argument& error)
+    {
+        throw UsageError { error.what() };
+    }
+
+    setup.playing = ! arguments.flags.contains ("--stopped");
+    return setup;
+}
+
+std::unique_ptr<CvHostedPlugin> CvHostTool::loadPlugin (const juce::String& pluginArgument, double sampleRate, int blockSize)
+{
+    if (pluginArgument.isEmpty())
+        throw UsageError { "no plug-in given" };
+
+    juce::String error;
+    auto plugin = CvHostedPlugin::load (pluginArgument, error, sampleRate, blockSize);
+
+    if (plugin == nullptr)
+        throw Failure { error };
+
+    const auto& description = plugin->getDescription();
+    print ("loaded " + description.name + " " + description.version + " (" + description.pluginFormatName + ") from "
+           + description.fileOrIdentifier);
+    return plugin;
+}
+
+void CvHostTool::applyStateFile (CvHostedPlugin& plugin, const juce::String& path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    auto xml = juce::parseXML (file);
+
+    if (xml == nullptr)
+        throw Failure { "cannot read XML from " + file.getFullPathName() };
+
+    if (! plugin.setStateXml (*xml))
+        throw Failure { "cannot apply the state in " + file.getFullPathName() };
+
+    CvHostedPlugin::pumpMessages (50);
+    print ("applied state <" + xml->getTagName() + "> from " + file.getFullPathName());
+}
+
+void CvHostTool::applySettings (CvHostedPlugin& plugin, const juce::StringArray& settings)
+{
+    for (const auto& setting : settings)
+    {
+        const auto name = setting.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto valueText = setting.fromFirstOccurrenceOf ("=", false, false).trim();
+
+        if (! setting.contains ("=") || name.isEmpty())
+            throw UsageError { "--set needs P=V, not \"" + setting + "\"" };
+
+        auto index = name.containsOnly ("0123456789") ? name.getIntValue() : plugin.findParameter (name);
+        auto* parameter = plugin.getParameter (index);
+
+        if (parameter == nullptr)
+            throw UsageError { "no host parameter \"" + name + "\" (see info)" };
+
+        double value = 0.0;
+
+        try
+        {
+            value = parseNumber (valueText, "--set " + name, 0.0, 1.0);
+        }
+        catch (const std::invalid_argument& error)
+        {
+            throw UsageError { error.what() };
+        }
+
+        plugin.setParameter (index, (float) value);
+        print ("set [" + juce::String (index) + "] " + parameter->getName (1024) + " = " + juce::String (value, 6)
+               + " (\"" + parameter->getText ((float) value, 1024) + "\")");
+    }
+}
+
+juce::AudioBuffer<float> CvHostTool::readSource (const juce::String& text, bool isSignal, int numChannels,
+                                                 double& sampleRate, const Arguments& arguments, const juce::String& what)
+{
+    double seconds = 1.0;
+
+    try
+    {
+        if (arguments.has ("--seconds"))
+            seconds = parseNumber (arguments.get ("--seconds"), "--seconds", 0.0, 3600.0);
+        else if (arguments.positional[0] == "bench")
+            seconds = 10.0;
+    }
+    catch (const std::invalid_argument& error)
+    {
+        throw UsageError { error.what() };
+    }
+
+    if (isSignal)
+    {
+        CvTestSignal signal;
+
+        if (! CvTestSignal::parse (text, signal))
+            throw UsageError { "not a signal: \"" + text + "\"" };
+
+        const auto numSamples = (int) std::llround (seconds * sampleRate);
+        print (what + ": " + signal.describe() + ", " + juce::String (juce::jmax (1, numChannels)) + " channels, "
+               + juce::String (numSamples) + " samples");
+        return signal.generate (juce::jmax (1, numChannels), numSamples, sampleRate);
+    }
+
+    juce::AudioBuffer<float> buffer;
+    double fileSampleRate = 0.0;
+    juce::String error;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+
+    if (! CvAudioFile::read (file, buffer, fileSampleRate, error))
+        throw Failure { error };
+
+    if (std::abs (fileSampleRate - sampleRate) > 0.5)
+        throw Failure { file.getFullPathName() + " is at " + juce::String (fileSampleRate) + " Hz but the plug-in runs at "
+                        + juce::String (sampleRate) + " Hz (no resampling)" };
+
+    if (arguments.has ("--seconds"))
+        buffer.setSize (buffer.getNumChannels(), (int) std::llround (seconds * sampleRate), true, true);
+
+    print (what + ": " + file.getFullPathName() + ", " + juce::String (buffer.getNumChannels()) + " channels, "
+           + juce::String (buffer.getNumSamples()) + " samples");
+    return buffer;
+}
+
+//==============================================================================
+int CvHostTool::runInfo (const Arguments& arguments)
+{
+    auto plugin = loadPlugin (arguments.positional[1], 48000.0, 512);
+    auto& instance = plugin->getInstance();
+    const auto& description = plugin->getDescription();
+
+    // Latency and tail are what the plug-in reports once it runs.
+    CvHostedPlugin::ProcessSetup setup;
+    plugin->prepare (setup);
+    juce::AudioBuffer<float> silence (plugin->getNumBufferChannels(), setup.blockSize);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        silence.clear();
+        plugin->processBlock (silence);
+    }
+
+    CvHostedPlugin::pumpMessages (100);
+
+    print ("format: " + description.pluginFormatName);
+    print ("name: " + description.name);
+    print ("vendor: " + description.manufacturerName);
+    print ("version: " + description.version);
+    print ("category: " + description.category);
+    print ("uid: " + juce::String::toHexString (description.uniqueId).paddedLeft ('0', 8)
+           + " (deprecated uid " + juce::String::toHexString (description.deprecatedUid).paddedLeft ('0', 8) + ")");
+
+    if (plugin->isVst3())
+    {
+        if (auto classInfo = CvVst3Introspection::readClassInfo (plugin->getBundle()))
+            print ("vst3 class: " + classInfo->classId + " \"" + classInfo->name + "\" vendor \"" + classInfo->vendor
+                   + "\" version " + classInfo->version + " sub-categories " + classInfo->subCategories + " sdk "
+                   + classInfo->sdkVersion);
+
+        for (const auto& bus : CvVst3Introspection::readAudioBuses (instance))
+            print (juce::String (bus.isInput ? "vst3 input bus: " : "vst3 output bus: ") + bus.name + ", "
+                   + describeChannelCount (bus.channelCount) + (bus.isAuxiliary ? ", auxiliary" : ", main")
+                   + (bus.isDefaultActive ? ", active by default" : ", inactive by default"));
+    }
+
+    for (const auto isInput : { true, false })
+    {
+        juce::StringArray buses;
+
+        for (int i = 0; i < instance.getBusCount (isInput); ++i)
+            if (auto* bus = instance.getBus (isInput, i))
+                buses.add (bus->getName() + " (" + describeChannelCount (bus->getNumberOfChannels()) + ")");
+
+        print (juce::String (isInput ? "inputs: " : "outputs: ")
+               + juce::String (isInput ? instance.getTotalNumInputChannels() : instance.getTotalNumOutputChannels())
+               + " channels in " + juce::String (buses.size()) + " buses: " + buses.joinIntoString (", "));
+    }
+
+    print ("latency: " + juce::String (instance.getLatencySamples()) + " samples at 48000 Hz");
+    print ("tail: " + juce::String (instance.getTailLengthSeconds(), 3) + " s");
+    print ("accepts midi: " + yesNo (instance.acceptsMidi()));
+    print ("produces midi: " + yesNo (instance.producesMidi()));
+    print ("programs: " + juce::String (instance.getNumPrograms()) + ", current " + juce::String (instance.getCurrentProgram()));
+
+    if (plugin->isVst3())
+        if (auto programs = CvVst3Introspection::readPrograms (instance))
+            print ("vst3 program lists: " + juce::String (programs->numProgramLists) + ", programs in the first: "
+                   + juce::String (programs->numProgramsInFirstList));
+
+    print ("parameters: " + juce::String (plugin->getNumParameters()));
+    printParameters (*plugin);
+    return 0;
+}
+
+void CvHostTool::printParameters (CvHostedPlugin& plugin)
+{
+    auto* bypass = plugin.getInstance().getBypassParameter();
+
+    for (int i = 0; i < plugin.getNumParameters(); ++i)
+    {
+        auto* parameter = plugin.getParameter (i);
+        const auto value = parameter->getValue();
+        juce::String line;
+        line << "  [" << i << "] " << parameter->getName (1024) << ": \"" << parameter->getText (value, 1024) << "\""
+             << " value " << juce::String (value, 6) << " default " << juce::String (parameter->getDefaultValue(), 6);
+
+        if (parameter->getLabel().isNotEmpty())
+            line << " unit \"" << parameter->getLabel() << "\"";
+
+        if (parameter == bypass)
+            line << " (host bypass)";
+
+        if (! parameter->isAutomatable())
+            line << " (not automatable)";
+
+        print (line);
+    }
+}
+
+int CvHostTool::runRender (const Arguments& arguments)
+{
+    const auto hasInput = arguments.has ("--in");
+    const auto hasSignal = arguments.has ("--signal");
+
+    if (hasInput == hasSignal)
+        throw UsageError { "render needs either --in or --signal" };
+
+    if (! arguments.has ("--out"))
+        throw UsageError { "render needs --out" };
+
+    // The input file, when there is one, decides the rate unless --rate does.
+    double sampleRate = 48000.0;
+
+    if (hasInput)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.get ("--in"));
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+        if (reader == nullptr)
+            throw Failure { "not a readable audio file: " + file.getFullPathName() };
+
+        sampleRate = reader->sampleRate;
+    }
+
+    auto setup = readSetup (arguments, sampleRate);
+
+    if (hasInput && std::abs (setup.sampleRate - sampleRate) > 0.5)
+        throw Failure { arguments.get ("--in") + " is at " + juce::String (sampleRate) + " Hz, not "
+                        + juce::String (setup.sampleRate) + " Hz (no resampling)" };
+    auto plugin = loadPlugin (arguments.positional[1], setup.sampleRate, setup.blockSize);
+
+    if (! plugin->prepare (setup))
+        throw Failure { "the plug-in refused its own layout" };
+
+    print ("prepared at " + juce::String (setup.sampleRate) + " Hz, block " + juce::String (setup.blockSize) + ", tempo "
+           + juce::String (setup.tempoBpm) + " bpm, " + (setup.playing ? "playing" : "stopped"));
+
+    if (arguments.has ("--state"))
+        applyStateFile (*plugin, arguments.get ("--state"));
+
+    applySettings (*plugin, arguments.settings);
+
+    auto input = readSource (hasInput ? arguments.get ("--in") : arguments.get ("--signal"), hasSignal,
+                             plugin->getNumMainInputChannels(), setup.sampleRate, arguments, "input");
+
+    juce::AudioBuffer<float> sidechain;
+    const auto hasSidechain = arguments.has ("--sidechain");
+
+    if (hasSidechain)
+    {
+        const auto& text = arguments.get ("--sidechain");
+        auto sidechainArguments = arguments;
+        sidechainArguments.values.set ("--seconds", juce::String ((double) input.getNumSamples() / setup.sampleRate, 9));
+        sidechain = readSource (text, CvTestSignal::isSignalName (text), juce::jmax (1, plugin->getNumSidechainChannels()),
+                                setup.sampleRate, sidechainArguments, "sidechain");
+
+        if (plugin->getNumSidechainChannels() == 0)
+            print ("sidechain ignored: the plug-in has no sidechain bus");
+    }
+
+    const auto bypassed = arguments.flags.contains ("--bypass");
+
+    if (arguments.has ("--preroll"))
+    {
+        double prerollSeconds = 0.0;
+
+        try
+        {
+            prerollSeconds = parseNumber (arguments.get ("--preroll"), "--preroll", 0.0, 60.0);
+        }
+        catch (const std::invalid_argument& error)
+        {
+            throw UsageError { error.what() };
+        }
+
+        const auto numSamples = (int) std::llround (prerollSeconds * setup.sampleRate);
+        juce::AudioBuffer<float> silence (input.getNumChannels(), numSamples);
+        silence.clear();
+        plugin->render (silence, nullptr, bypassed);
+        print ("pre-rolled " + juce::String (numSamples) + " samples of silence");
+    }
+
+    const auto output = plugin->render (input, hasSidechain ? &sidechain : nullptr, bypassed);
+
+    int numNonFinite = 0;
+
+    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            if (! std::isfinite (output.getSample (channel, i)))
+                ++numNonFinite;
+
+    print ("rendered " + juce::String (output.getNumSamples()) + " samples in blocks of " + juce::String (setup.blockSize)
+           + (bypassed ? " through the host bypass" : ""));
+
+    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        print ("output channel " + juce::String (channel) + ": peak "
+               + formatDb (output.getMagnitude (channel, 0, output.getNumSamples())) + ", rms "
+               + formatDb (output.getRMSLevel (channel, 0, output.getNumSamples())));
+
+    if (numNonFinite > 0)
+        print ("warning: " + juce::String (numNonFinite) + " output samples are not finite");
+
+    int bitsPerSample = 32;
+
+    if (arguments.has ("--bits"))
+    {
+        bitsPerSample = arguments.get ("--bits").getIntValue();
+
+        if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
+            throw UsageError { "--bits must be 16, 24 or 32" };
+    }
+
+    juce::String error;
+    const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.get ("--out"));
+
+    if (! CvAudioFile::write (outFile, output, setup.sampleRate, error, bitsPerSample))
+        throw Failure { error };
+
+    print ("wrote " + outFile.getFullPathName() + " (" + juce::String (output.getNumChannels()) + " channels, "
+           + juce::String (bitsPerSample) + " bit)");
+    return 0;
+}
+
+int CvHostTool::runStateGet (const Arguments& arguments)
+{
+    const auto toFile = arguments.has ("--out");
+    logToStandardError = ! toFile;
+
+    auto setup = readSetup (arguments, 48000.0);
+    auto plugin = loadPlugin (arguments.positional[2], setup.sampleRate, setup.blockSize);
+    plugin->prepare (setup);
+
+    if (arguments.has ("--state"))
+        applyStateFile (*plugin, arguments.get ("--state"));
+
+    applySettings (*plugin, arguments.settings);
+
+    // Parameter changes reach the plug-in with its next block.
+    juce::AudioBuffer<float> silence (plugin->getNumBufferChannels(), setup.blockSize);
+    silence.clear();
+    plugin->processBlock (silence);
+    CvHostedPlugin::pumpMessages (50);
+
+    auto xml = arguments.flags.contains ("--product") ? plugin->getProductStateXml() : plugin->getStateXml();
+
+    if (xml == nullptr)
+        throw Failure { "the state holds no plug-in element" };
+
+    const auto text = xml->toString();
+
+    if (toFile)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.get ("--out"));
+
+        if (! file.replaceWithText (text))
+            throw Failure { "cannot write " + file.getFullPathName() };
+
+        print ("wrote state <" + xml->getTagName() + "> to " + file.getFullPathName());
+    }
+    else
+    {
+        std::cout << text << std::flush;
+    }
+
+    return 0;
+}
+
+int CvHostTool::runStateSet (const Arguments& arguments)
+{
+    if (arguments.positional.size() < 4)
+        throw UsageError { "state set needs a plug-in and a state file" };
+
+    auto setup = readSetup (arguments, 48000.0);
+    auto plugin = loadPlugin (arguments.positional[2], setup.sampleRate, setup.blockSize);
+    plugin->prepare (setup);
+    applyStateFile (*plugin, arguments.positional[3]);
+
+    if (auto product = plugin->getProductStateXml())
+        print ("plug-in state <" + product->getTagName() + "> preset \"" + product->getStringAttribute ("presetName")
+               + "\" version " + product->getStringAttribute ("pluginVersion"));
+
+    print ("parameters after loading:");
+    printParameters (*plugin);
+
+    if (arguments.has ("--out"))
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.get ("--out"));
+        auto xml = plugin->getStateXml();
+
+        if (xml == nullptr || ! file.replaceWithText (xml->toString()))
+            throw Failure { "cannot write " + file.getFullPathName() };
+
+        print ("wrote the state read back to " + file.getFullPathName());
+    }
+
+    return 0;
+}
+
+int CvHostTool::runBench (const Arguments& arguments)
+{
+    juce::StringArray pluginArguments;
+
+    for (int i = 1; i < arguments.positional.size(); ++i)
+        pluginArguments.add (arguments.positional[i]);
+
+    for (const auto& uri : arguments.lv2Plugins)
+        pluginArguments.add (uri.startsWithIgnoreCase ("lv2:") ? uri : "lv2:" + uri);
+
+    if (pluginArguments.isEmpty())
+        throw UsageError { "bench needs at least one plug-in" };
+
+    auto setup = readSetup (arguments, 48000.0);
+    std::vector<std::unique_ptr<CvHostedPlugin>> plugins;
+    std::vector<CvHostedPlugin*> pointers;
+
+    for (const auto& pluginArgument : pluginArguments)
+    {
+        plugins.push_back (loadPlugin (pluginArgument, setup.sampleRate, setup.blockSize));
+
+        if (! plugins.back()->prepare (setup))
+            throw Failure { "the plug-in refused its own layout: " + pluginArgument };
+
+        pointers.push_back (plugins.back().get());
+    }
+
+    if (arguments.has ("--state"))
+        applyStateFile (*plugins.front(), arguments.get ("--state"));
+
+    applySettings (*plugins.front(), arguments.settings);
+
+    int numChannels = 1;
+
+    for (auto* plugin : pointers)
+        numChannels = juce::jmax (numChannels, plugin->getNumMainInputChannels());
+
+    auto input = readSource (arguments.has ("--signal") ? arguments.get ("--signal") : juce::String ("noise:-12"), true,
+                             numChannels, setup.sampleRate, arguments, "input");
+
+    juce::AudioBuffer<float> sidechain;
+    const auto hasSidechain = arguments.has ("--sidechain");
+
+    if (hasSidechain)
+    {
+        auto sidechainArguments = arguments;
+        sidechainArguments.values.set ("--seconds", juce::String ((double) input.getNumSamples() / setup.sampleRate, 9));
+        sidechain = readSource (arguments.get ("--sidechain"), CvTestSignal::isSignalName (arguments.get ("--sidechain")),
+                                2, setup.sampleRate, sidechainArguments, "sidechain");
+    }
+
+    print ("timing blocks of " + juce::String (setup.blockSize) + " at " + juce::String (setup.sampleRate) + " Hz"
+           + (pointers.size() > 1 ? ", plug-ins interleaved block by block" : ""));
+
+    const auto results = CvPluginBenchmark::run (pointers, input, hasSidechain ? &sidechain : nullptr);
+
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        const auto& result = results[i];
+        print (result.name + ": " + juce::String (result.getCpuPerAudioSecond(), 6) + " CPU seconds per second of audio ("
+               + juce::String (result.cpuSeconds, 4) + " s for " + juce::String (result.audioSeconds, 3) + " s, "
+               + juce::String (result.numBlocks) + " blocks)");
+    }
+
+    for (size_t i = 1; i < results.size(); ++i)
+    {
+        const auto other = results[i].getCpuPerAudioSecond();
+        print ("ratio " + results.front().name + " / " + results[i].name + ": "
+               + (other > 0.0 ? juce::String (results.front().getCpuPerAudioSecond() / other, 3) : juce::String ("n/a")));
+    }
+
+    return 0;
+}
+
+void CvHostTool::print (const juce::String& line)
+{
+    (logToStandardError ? std::cerr : std::cout) << line << "\n";
+}

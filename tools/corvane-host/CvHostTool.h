@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tools/hosting/CvHostedPlugin.h"
+#include "tools/hosting/CvTestSignal.h"
+
+// The corvane-host command line: info, render, state get/set and bench on a
+// VST3 bundle or an LV2 plug-in. Results go to standard output as plain
+// lines (the XML of "state get" alone when it goes there); problems go to
+// standard error. Exit code 0 on success, 1 on failure, 2 on a usage error.
+class CvHostTool
+{
+public:
+    int run (const juce::StringArray& arguments);
+
+    static juce::String getUsage();
+
+private:
+    struct Arguments
+    {
+        juce::StringArray positional;
+        juce::StringPairArray values;
+        juce::StringArray settings;    // every --set, in order
+        juce::StringArray lv2Plugins;  // every --lv2, in order
+        juce::StringArray flags;
+
+        bool has (const juce::String& option) const { return values.containsKey (option); }
+        juce::String get (const juce::String& option) const { return values[option]; }
+    };
+
+    struct UsageError
+    {
+        juce::String message;
+    };
+
+    struct Failure
+    {
+        juce::String message;
+    };
+
+    Arguments parse (const juce::StringArray& arguments) const;
+
+    int runInfo (const Arguments&);
+    int runRender (const Arguments&);
+    int runStateGet (const Arguments&);
+    int runStateSet (const Arguments&);
+    int runBench (const Arguments&);
+
+    std::unique_ptr<CvHostedPlugin> loadPlugin (const juce::String& pluginArgument, double sampleRate, int blockSize);
+    CvHostedPlugin::ProcessSetup readSetup (const Arguments&, double defaultSampleRate) const;
+    void applyStateFile (CvHostedPlugin&, const juce::String& path);
+    void applySettings (CvHostedPlugin&, const juce::StringArray& settings);
+    // An input from a WAV file or a generated signal.
+    juce::AudioBuffer<float> readSource (const juce::String& text, bool isSignal, int numChannels,
+                                         double& sampleRate, const Arguments&, const juce::String& what);
+
+    void printParameters (CvHostedPlugin&);
+    void print (const juce::String& line);
+    bool logToStandardError = false;
+};

@@ -1,0 +1,337 @@
+#include "tools/hosting/CvHostedPlugin.h"
+
+namespace
+{
+    const char* const rawStateTag = "CorvaneHostRawState";
+    const char* const vst3StateTag = "VST3PluginState";
+    const char* const vst3ComponentTag = "IComponent";
+}
+
+std::unique_ptr<CvHostedPlugin> CvHostedPlugin::load (const juce::String& pluginArgument, juce::String& errorMessage,
+                                                      double initialSampleRate, int initialBlockSize)
+{
+    std::unique_ptr<CvHostedPlugin> plugin (new CvHostedPlugin());
+    plugin->pluginArgument = pluginArgument;
+    juce::String identifier;
+
+    if (pluginArgument.startsWithIgnoreCase ("lv2:"))
+    {
+        plugin->format = std::make_unique<juce::LV2PluginFormat>();
+        identifier = pluginArgument.substring (4);
+    }
+    else
+    {
+        const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (pluginArgument);
+
+        if (! bundle.exists())
+        {
+            errorMessage = "no such plug-in: " + bundle.getFullPathName();
+            return {};
+        }
+
+        plugin->format = std::make_unique<juce::VST3PluginFormat>();
+        identifier = bundle.getFullPathName();
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    plugin->format->findAllTypesForFile (found, identifier);
+
+    if (found.isEmpty())
+    {
+        errorMessage = "no " + plugin->format->getName() + " plug-in found for " + identifier;
+        return {};
+    }
+
+    plugin->description = *found.getFirst();
+    plugin->instance = plugin->format->createInstanceFromDescription (plugin->description, initialSampleRate,
+                                                                      initialBlockSize, errorMessage);
+
+    if (plugin->instance == nullptr)
+    {
+        if (errorMessage.isEmpty())
+            errorMessage = "could not create an instance of " + identifier;
+
+        return {};
+    }
+
+    plugin->currentSetup.sampleRate = initialSampleRate;
+    plugin->currentSetup.blockSize = initialBlockSize;
+    plugin->playHead.setSampleRate (initialSampleRate);
+    plugin->instance->setPlayHead (&plugin->playHead);
+    return plugin;
+}
+
+CvHostedPlugin::~CvHostedPlugin()
+{
+    release();
+    instance.reset();
+    format.reset();
+}
+
+bool CvHostedPlugin::isVst3() const noexcept
+{
+    return description.pluginFormatName == "VST3";
+}
+
+juce::File CvHostedPlugin::getBundle() const
+{
+    return isVst3() ? juce::File (description.fileOrIdentifier) : juce::File();
+}
+
+//==============================================================================
+bool CvHostedPlugin::prepare (const ProcessSetup& setup)
+{
+    release();
+
+    if (setup.layout.has_value() && ! instance->setBusesLayout (*setup.layout))
+        return false;
+
+    currentSetup = setup;
+    playHead.setSampleRate (setup.sampleRate);
+    playHead.setTempo (setup.tempoBpm);
+    playHead.setPlaying (setup.playing);
+    playHead.setTimeInSamples (0);
+
+    instance->setPlayHead (&playHead);
+    instance->setNonRealtime (setup.nonRealtime);
+    instance->prepareToPlay (setup.sampleRate, setup.blockSize);
+
+    midiScratch.ensureSize (4096);
+    renderBlock.setSize (getNumBufferChannels(), setup.blockSize);
+    prepared = true;
+    return true;
+}
+
+void CvHostedPlugin::release()
+{
+    if (prepared && instance != nullptr)
+        instance->releaseResources();
+
+    prepared = false;
+}
+
+int CvHostedPlugin::getNumBufferChannels() const
+{
+    return juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+}
+
+int CvHostedPlugin::getNumMainInputChannels() const
+{
+    return instance->getBusCount (true) > 0 ? instance->getChannelCountOfBus (true, 0) : 0;
+}
+
+int CvHostedPlugin::getNumMainOutputChannels() const
+{
+    return instance->getBusCount (false) > 0 ? instance->getChannelCountOfBus (false, 0) : 0;
+}
+
+int CvHostedPlugin::getNumSidechainChannels() const
+{
+    return instance->getBusCount (true) > 1 ? instance->getChannelCountOfBus (true, 1) : 0;
+}
+
+void CvHostedPlugin::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed)
+{
+    midiScratch.clear();
+    processBlock (buffer, midiScratch, bypassed);
+}
+
+void CvHostedPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    if (bypassed)
+        instance->processBlockBypassed (buffer, midi);
+    else
+        instance->processBlock (buffer, midi);
+
+    playHead.advance (buffer.getNumSamples());
+}
+
+void CvHostedPlugin::fillBlock (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& input,
+                                const juce::AudioBuffer<float>* sidechain, int sourceStart) const
+{
+    block.clear();
+
+    const auto numSamples = block.getNumSamples();
+
+    auto copyToBus = [&] (int busIndex, const juce::AudioBuffer<float>* source)
+    {
+        if (source == nullptr || source->getNumChannels() == 0 || busIndex >= instance->getBusCount (true))
+            return;
+
+        const auto available = juce::jlimit (0, numSamples, source->getNumSamples() - sourceStart);
+
+        if (available == 0)
+            return;
+
+        for (int channel = 0; channel < instance->getChannelCountOfBus (true, busIndex); ++channel)
+        {
+            const auto target = instance->getChannelIndexInProcessBlockBuffer (true, busIndex, channel);
+            const auto from = juce::jmin (channel, source->getNumChannels() - 1);
+            block.copyFrom (target, 0, *source, from, sourceStart, available);
+        }
+    };
+
+    copyToBus (0, &input);
+    copyToBus (1, sidechain);
+}
+
+juce::AudioBuffer<float> CvHostedPlugin::render (const juce::AudioBuffer<float>& input,
+                                                 const juce::AudioBuffer<float>* sidechain, bool bypassed)
+{
+    if (! prepared)
+        prepare (currentSetup);
+
+    const auto totalSamples = input.getNumSamples();
+    const auto blockSize = juce::jmax (1, currentSetup.blockSize);
+    const auto numOutputChannels = getNumMainOutputChannels();
+    const auto numBufferChannels = getNumBufferChannels();
+
+    juce::AudioBuffer<float> output (numOutputChannels, totalSamples);
+    output.clear();
+
+    for (int start = 0; start < totalSamples; start += blockSize)
+    {
+        const auto numSamples = juce::jmin (blockSize, totalSamples - start);
+        renderBlock.setSize (numBufferChannels, numSamples, false, false, true);
+        fillBlock (renderBlock, input, sidechain, start);
+        processBlock (renderBlock, bypassed);
+
+        for (int channel = 0; channel < numOutputChannels; ++channel)
+            output.copyFrom (channel, start, renderBlock,
+                             instance->getChannelIndexInProcessBlockBuffer (false, 0, channel), 0, numSamples);
+    }
+
+    return output;
+}
+
+//==============================================================================
+int CvHostedPlugin::getNumParameters() const
+{
+    return instance->getParameters().size();
+}
+
+juce::AudioProcessorParameter* CvHostedPlugin::getParameter (int index) const
+{
+    return instance->getParameters()[index];
+}
+
+int CvHostedPlugin::findParameter (const juce::String& name) const
+{
+    const auto& parameters = instance->getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i]->getName (1024) == name)
+            return i;
+
+    return -1;
+}
+
+bool CvHostedPlugin::setParameter (int index, float normalisedValue)
+{
+    auto* parameter = getParameter (index);
+
+    if (parameter == nullptr)
+        return false;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalisedValue));
+    parameter->endChangeGesture();
+    return true;
+}
+
+//==============================================================================
+juce::MemoryBlock CvHostedPlugin::getState()
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    return state;
+}
+
+void CvHostedPlugin::setState (const juce::MemoryBlock& state)
+{
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> CvHostedPlugin::getStateXml()
+{
+    const auto state = getState();
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        return xml;
+
+    auto raw = std::make_unique<juce::XmlElement> (rawStateTag);
+    raw->setAttribute ("format", description.pluginFormatName);
+    raw->addTextElement (state.toBase64Encoding());
+    return raw;
+}
+
+bool CvHostedPlugin::setStateXml (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock state;
+
+    if (xml.hasTagName (rawStateTag))
+    {
+        if (! state.fromBase64Encoding (xml.getAllSubText().trim()))
+            return false;
+    }
+    else if (isVst3() && ! xml.hasTagName (vst3StateTag))
+    {
+        juce::AudioProcessor::copyXmlToBinary (*wrapProductStateXml (xml), state);
+    }
+    else
+    {
+        juce::AudioProcessor::copyXmlToBinary (xml, state);
+    }
+
+    setState (state);
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> CvHostedPlugin::getProductStateXml()
+{
+    if (auto hostState = getStateXml())
+        return unwrapProductStateXml (*hostState);
+
+    return {};
+}
+
+std::unique_ptr<juce::XmlElement> CvHostedPlugin::unwrapProductStateXml (const juce::XmlElement& hostState)
+{
+    if (! hostState.hasTagName (vst3StateTag))
+        return {};
+
+    auto* component = hostState.getChildByName (vst3ComponentTag);
+
+    if (component == nullptr)
+        return {};
+
+    juce::MemoryBlock blob;
+
+    if (! blob.fromBase64Encoding (component->getAllSubText().trim()))
+        return {};
+
+    // JUCE's VST3 client appends its own private data after the plug-in's
+    // binary XML; the binary XML header carries its length, so it is ignored.
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> CvHostedPlugin::wrapProductStateXml (const juce::XmlElement& productState)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (productState, blob);
+
+    auto hostState = std::make_unique<juce::XmlElement> (vst3StateTag);
+    hostState->createNewChildElement (vst3ComponentTag)->addTextElement (blob.toBase64Encoding());
+    return hostState;
+}
+
+//==============================================================================
+void CvHostedPlugin::pumpMessages (int milliseconds)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
+        messageManager->runDispatchLoopUntil (milliseconds);
+    else
+        juce::Thread::sleep (milliseconds);
+}
