@@ -7,9 +7,10 @@
 // module of its caller:
 //   - the plug-in's own code: must be none;
 //   - shared libraries (C++ runtime, libc), called by anyone: must be none;
-//   - JUCE's VST3 client wrapper and JUCE's VST3 hosting: not the product's
-//     code and not ours to change; reported, not failed. (JUCE 7.0.5's client
-//     copies each input bus's channel mapping, a std::vector, once per block.)
+//   - JUCE's VST3 client wrapper compiled into the plug-in: must be none too
+//     (the build gives it a copy of the one header that copied a channel
+//     mapping per block);
+//   - JUCE's VST3 hosting in this executable: the host's business; reported.
 // The plug-in is warmed up first (processing, bypass both ways, parameter
 // changes), because hosts accept a one-off allocation when something is
 // first used.
@@ -35,16 +36,6 @@ namespace
         bool isRelease;
         void* caller;
     };
-
-    bool isJuceVst3Wrapper (const juce::String& function)
-    {
-        for (const auto* wrapperClass : { "juce::JuceVST3Component::", "juce::JuceVST3EditController::", "juce::ClientRemappedBuffer",
-                                          "juce::ClientBufferMapper", "juce::VST3PluginInstance::", "juce::HostBufferMapper" })
-            if (function.contains (wrapperClass))
-                return true;
-
-        return false;
-    }
 }
 
 TEST_P (HostAllocationTest, ProcessBlockDoesNotAllocateOnTheAudioThread)
@@ -146,7 +137,7 @@ TEST_P (HostAllocationTest, ProcessBlockDoesNotAllocateOnTheAudioThread)
                           + CvAllocationGuard::describeAddress (call.caller);
 
         if (module.getFileName() == pluginModule.getFileName())
-            (isJuceVst3Wrapper (CvAllocationGuard::getFunctionName (call.caller)) ? wrapperCalls : productCalls).add (line);
+            productCalls.add (line);
         else if (module == hostModule)
             wrapperCalls.add (line);
         else
@@ -163,7 +154,7 @@ TEST_P (HostAllocationTest, ProcessBlockDoesNotAllocateOnTheAudioThread)
 
     if (! wrapperCalls.isEmpty())
     {
-        std::cout << "note: JUCE's VST3 wrapper code allocated or released " << wrapperCalls.size() << " times in "
+        std::cout << "note: JUCE's VST3 hosting code allocated or released " << wrapperCalls.size() << " times in "
                   << numCheckedBlocks << " blocks, e.g.\n" << firstLines (juce::StringArray (wrapperCalls.begin(), 4)) << std::endl;
         RecordProperty ("juceWrapperAllocationsAndReleases", wrapperCalls.size());
     }
