@@ -1,11 +1,35 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-// Every test binary runs with a JUCE message manager on the main thread, as a
-// host would provide, so posted messages and timers behave as in a plug-in.
+#include <cstdlib>
+#include <unistd.h>
+
+// Every test process gets a HOME of its own below the one CTest gives its
+// binary (JUCE keeps the options file under HOME, and CTest runs the tests of
+// one binary in parallel), and runs with a JUCE message manager on the main
+// thread, as a host would provide, so posted messages and timers behave as in
+// a plug-in.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
+
+    juce::File home;
+
+    if (const char* base = std::getenv ("HOME"))
+    {
+        home = juce::File (base).getChildFile ("run-" + juce::String ((int) getpid()));
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        result = RUN_ALL_TESTS();
+    }
+
+    if (home.isDirectory())
+        home.deleteRecursively();
+
+    return result;
 }
