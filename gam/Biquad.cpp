@@ -14,6 +14,11 @@ Biquad::Biquad (double frequency, double q, Type responseType)
 
 void Biquad::setFrequency (double frequency) noexcept
 {
+    // Smoothed cut-offs arrive every sample but mostly stand still; the
+    // coefficients depend on nothing else that could have changed meanwhile.
+    if (frequency == frequencyHz && getDomainRate() == coefficientRate)
+        return;
+
     frequencyHz = frequency;
     updateCoefficients();
 }
@@ -38,17 +43,13 @@ void Biquad::set (double frequency, double q, Type responseType) noexcept
     updateCoefficients();
 }
 
-void Biquad::onDomainChange (double)
-{
-    updateCoefficients();
-}
-
 void Biquad::updateCoefficients() noexcept
 {
     constexpr double twoPi = 6.283185307179586476925;
     constexpr double minimumQ = 1.0e-6;
 
-    auto w = twoPi * frequencyHz / getDomainRate();
+    coefficientRate = getDomainRate();
+    auto w = twoPi * frequencyHz / coefficientRate;
 
     if (! (w > minAngularFrequency))   // also catches not-a-number
         w = minAngularFrequency;

@@ -43,6 +43,11 @@ public:
     /** One sample: w = x - a1 d1 - a2 d2; y = b0 w + b1 d1 + b2 d2. */
     double process (double x) noexcept
     {
+        // Another instance's preparation may change the shared rate on its
+        // own thread; the five coefficients are only ever rewritten here.
+        if (getDomainRate() != coefficientRate)
+            updateCoefficients();
+
         auto w = x - a1 * d1 - a2 * d2;
 
         // A decaying state would otherwise end in denormals on silence.
@@ -66,9 +71,6 @@ public:
     double getA1() const noexcept { return a1; }
     double getA2() const noexcept { return a2; }
 
-protected:
-    void onDomainChange (double newSampleRate) override;
-
 private:
     void updateCoefficients() noexcept;
 
@@ -76,6 +78,7 @@ private:
     Type type;
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double d1 = 0.0, d2 = 0.0;
+    double coefficientRate = 0.0;
 };
 
 } // namespace gam

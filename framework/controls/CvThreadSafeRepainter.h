@@ -10,7 +10,9 @@ public:
     class ThreadSafeRepaintMessage : public juce::Message
     {
     public:
-        juce::String text { "repaint" };
+        ThreadSafeRepaintMessage();
+
+        juce::String text;
     };
 
     // Any thread. Allocates one small message.

@@ -1,5 +1,7 @@
 #include "framework/dsp/SampleRate.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 SampleRate& SampleRate::instance()
@@ -10,6 +12,9 @@ SampleRate& SampleRate::instance()
 
 void SampleRate::setRate (double x)
 {
+    if (! (std::isfinite (x) && x > 0.0))
+        return;
+
     const std::lock_guard<std::mutex> guard (lock);
 
     if (x == currentRate.load (std::memory_order_relaxed))

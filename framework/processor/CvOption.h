@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 // A global setting that belongs to the user rather than to a project; stored
 // in the product's options file under its key.
 class CvOption
@@ -21,7 +23,8 @@ public:
     juce::String key { "optionundefined" };
     juce::String name { "Undefined Option" };
     juce::String description { "This option is undefined" };
-    float value = 0.0f;
+    // Read by the audio thread every block while the options menu may write it.
+    std::atomic<float> value { 0.0f };
 };
 
 // An option whose value is the index of one of its items.

@@ -122,6 +122,10 @@ void CvParameter::setScaledValue (float newRealValue, bool notify)
 
 void CvParameter::setNormalisedValue (float normalised, bool notify)
 {
+    // A value that is not a number says nothing: keep the one we have.
+    if (! std::isfinite (normalised))
+        return;
+
     const auto clamped = juce::jlimit (0.0f, 1.0f, normalised);
 
     if (clamped == getNormalisedValue())

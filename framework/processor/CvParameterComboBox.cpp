@@ -1,5 +1,7 @@
 #include "framework/processor/CvParameterComboBox.h"
 
+#include <cmath>
+
 #include "framework/processor/CvMappingCurves.h"
 
 CvParameterComboBox::CvParameterComboBox (const juce::String& id, float defaultNormalised, int numItems,
@@ -40,6 +42,9 @@ void CvParameterComboBox::setScaledValue (float itemIndex, bool notify)
 
 void CvParameterComboBox::setNormalisedValue (float normalised, bool notify)
 {
+    if (! std::isfinite (normalised))
+        return;
+
     const auto clamped = juce::jlimit (0.0f, 1.0f, normalised);
 
     if (clamped == getNormalisedValue())

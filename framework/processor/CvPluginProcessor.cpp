@@ -277,12 +277,16 @@ void CvPluginProcessor::updateTempo()
         if (auto position = playHead->getPosition())
             positionInfo = *position;
 
-    const auto bpm = static_cast<float> (positionInfo.getBpm().orFallback (0.0));
-
     if (modulationManager != nullptr)
-        modulationManager->setTempo (bpm < 1.0f ? 120.0f : bpm);
+        modulationManager->setTempo (getHostBpm());
 
     checkTransportRestart();
+}
+
+float CvPluginProcessor::getHostBpm() const noexcept
+{
+    const auto bpm = static_cast<float> (positionInfo.getBpm().orFallback (0.0));
+    return bpm < 1.0f ? 120.0f : bpm;
 }
 
 void CvPluginProcessor::checkTransportRestart()
@@ -609,7 +613,7 @@ void CvPluginProcessor::storeOptions()
         return;
 
     for (auto* option : options)
-        optionsFile->setValue (option->key, option->value);
+        optionsFile->setValue (option->key, option->value.load());
 }
 
 void CvPluginProcessor::writeOption (CvOption* option)
@@ -617,7 +621,7 @@ void CvPluginProcessor::writeOption (CvOption* option)
     if (optionsFile == nullptr)
         return;
 
-    optionsFile->setValue (option->key, option->value);
+    optionsFile->setValue (option->key, option->value.load());
 
     const juce::ScopedLock lock (optionsFile->getLock());
 

@@ -95,6 +95,9 @@ public:
     int getProductLatency() const noexcept { return productLatency; }
     int getBypassState() const noexcept { return bypassState; }
     const juce::AudioPlayHead::PositionInfo& getPositionInfo() const noexcept { return positionInfo; }
+    // The tempo of the last play-head reading; 120 bpm when the host reports
+    // less than 1 bpm or none.
+    float getHostBpm() const noexcept;
     void applyModulationControls();
 
     // Parameters.

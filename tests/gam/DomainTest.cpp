@@ -104,6 +104,9 @@ TEST_F (DomainTest, KitObjectsRecomputeTheirScalarsOnARateChange)
     EXPECT_FLOAT_EQ (seg.getIncrement(), 1.0f / 480.0f);
     EXPECT_FLOAT_EQ (blocker.getCoefficient(), (float) std::exp (-3.14159265358979323846 * 35.0 / 48000.0));
 
+    // The biquad's five coefficients change together on its own thread, at
+    // the next sample it processes.
+    biquad.process (0.0);
     const gam::Biquad freshAt48k (1000.0, 0.707, gam::Biquad::lowPass);
     EXPECT_DOUBLE_EQ (biquad.getB0(), freshAt48k.getB0());
     EXPECT_DOUBLE_EQ (biquad.getA1(), freshAt48k.getA1());

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <limits>
+#include <thread>
+
 namespace
 {
     constexpr int blockSize = 8;
@@ -308,4 +312,49 @@ TEST (BlockDriver, OfflineSwitchCallsHooksOnChange)
 
     EXPECT_EQ (product.log, "+-+");
     EXPECT_TRUE (product.isNonRealtime());
+}
+
+TEST (BlockDriver, AutomationSlotsPushOnlyWhenTheModulationStructureIsFree)
+{
+    TestProduct product;
+    auto passThrough = [] (double x) { return x; };
+    CvParameter knob ("Knob", 0.0f, passThrough, passThrough, "", "Knob");
+    auto* slot = product.getModulationParameter (0);
+    slot->addLinkedParameter (&knob);
+    slot->setValue (0.25f);
+
+    std::atomic<bool> held { false }, release { false };
+    std::thread messageThread ([&]
+                               {
+                                   const juce::ScopedLock lock (product.getModulationManager()->getStructureLock());
+                                   held = true;
+                                   while (! release)
+                                       std::this_thread::yield();
+                               });
+
+    while (! held)
+        std::this_thread::yield();
+
+    product.applyModulationControls();
+    EXPECT_EQ (knob.getValue(), 0.0f) << "skipped while the structure lock is held";
+
+    release = true;
+    messageThread.join();
+    product.applyModulationControls();
+    EXPECT_EQ (knob.getValue(), 0.25f) << "pushed at the next reading";
+
+    slot->removeLinkedParameter (&knob);
+    knob.modulationSlot = nullptr;
+}
+
+TEST (BlockDriver, HostValuesThatAreNotNumbersAreIgnored)
+{
+    TestProduct product;
+    for (int index : { (int) TestProduct::mixIndex, (int) TestProduct::modeIndex })
+    {
+        auto* parameter = product.getCvParameter (index);
+        const float before = parameter->getValue();
+        parameter->setValue (std::numeric_limits<float>::quiet_NaN());
+        EXPECT_EQ (parameter->getValue(), before) << parameter->getName (1024);
+    }
 }

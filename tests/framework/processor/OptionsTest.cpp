@@ -68,6 +68,7 @@ TEST_F (OptionsTest, StoredValuesAreReadAndKeptInRange)
     const Case cases[] = {
         { "DarkMode", "0", 0.0f },        { "InterfaceSize", "3", 3.0f },  { "InterfaceSize", "9", 4.0f },
         { "InterfaceSize", "-3", 0.0f },  { "EnableTooltips", "-1", 1.0f }, { "EnableOpenGL", "nan", 1.0f },
+        { "InterfaceSize", "1e300", 4.0f },
     };
 
     for (const auto& c : cases)
