@@ -1,5 +1,7 @@
 #include "gam/STFT.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 namespace gam
@@ -21,10 +23,10 @@ namespace
 STFT::STFT (int size, int hop)
     : windowSize (1 << orderOf (juce::jmax (2, size))),
       hopSize (juce::jlimit (1, windowSize, hop)),
-      fft (orderOf (windowSize)),
+      fft (windowSize),
       window ((size_t) windowSize),
       ring ((size_t) windowSize, 0.0f),
-      workspace ((size_t) windowSize * 2, 0.0f),
+      workspace ((size_t) windowSize, 0.0f),
       bins ((size_t) (windowSize / 2 + 1))
 {
     jassert (size == windowSize);
@@ -65,14 +67,12 @@ void STFT::transformWorkspace() noexcept
     for (int n = 0; n < windowSize; ++n)
         workspace[(size_t) n] *= window[(size_t) n];
 
-    std::fill (workspace.begin() + windowSize, workspace.end(), 0.0f);
-    fft.performRealOnlyForwardTransform (workspace.data(), true);
+    fft.forward (workspace.data(), bins.data());
 
     const auto scale = 1.0f / (float) windowSize;
-    const auto numBins = getNumBins();
 
-    for (int k = 0; k < numBins; ++k)
-        bins[(size_t) k] = { workspace[(size_t) (2 * k)] * scale, workspace[(size_t) (2 * k + 1)] * scale };
+    for (auto& bin : bins)
+        bin *= scale;
 
     bins.front().imag (0.0f);
     bins.back().imag (0.0f);

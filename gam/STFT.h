@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "gam/RealFFT.h"
 
 #include <complex>
 #include <vector>
@@ -46,7 +46,7 @@ private:
     void transformWorkspace() noexcept;
 
     const int windowSize, hopSize;
-    juce::dsp::FFT fft;
+    RealFFT fft;
     std::vector<float> window, ring, workspace;
     std::vector<std::complex<float>> bins;
     int writeIndex = 0, hopCounter = 0;

@@ -2,9 +2,14 @@
 
 #include "framework/processor/CvPluginProcessor.h"
 
+#include <array>
+#include <atomic>
+#include <memory>
+
 class CvKestrumOptionEnableDisplay;
 class CvKestrumOptionAverageStereoAnalysis;
 class CvKestrumOptionLimiter;
+class VantorDSP;
 
 // Kestrum, the dynamics processor.
 class VantorAudioProcessor : public CvPluginProcessor
@@ -54,6 +59,21 @@ public:
     void updateLatency() override;
     void updateParameters() override;
 
+    // What the last block measured at the inputs, for the editor's meters and
+    // input selector: main channels first, then the sidechain's.
+    struct InputMeterState
+    {
+        int mainChannels = 0;
+        int sidechainChannels = 0;
+        std::array<float, 4> rmsLevels {};
+        bool mainIsMultiChannel = false;
+        bool outputIsMultiChannel = false;
+    };
+
+    // Any thread; the values of two consecutive blocks may mix.
+    InputMeterState getInputMeterState() const noexcept;
+
+    VantorDSP* getEngine() const noexcept { return engine.get(); }
     juce::int64 getLastProcessTime() const noexcept { return lastProcessTime.load(); }
     juce::AudioParameterFloat* getGainReductionParameter() const noexcept { return gainReductionParameter; }
 
@@ -62,12 +82,41 @@ public:
     CvKestrumOptionLimiter* getLimiterOption() const noexcept { return limiterOption; }
 
 private:
+    enum class DetectorSource
+    {
+        input,
+        sidechain,
+        crossFade
+    };
+
+    // The block's channels as the engine reads them; a missing channel reads
+    // as silence.
+    struct BlockChannels;
+
     static BusesProperties kestrumBuses();
+
+    void publishInputLevels (const juce::AudioBuffer<float>& buffer, int mainChannels, int sidechainChannels);
+    void wireEngineToOptions();
+    float currentGainReduction() const noexcept;
+
+    template <DetectorSource source>
+    void processMonoPath (const BlockChannels& channels, int numSamples, bool fadeToSidechain);
+
+    template <DetectorSource source>
+    void processStereoPath (const BlockChannels& channels, int numSamples, bool fadeToSidechain);
+
+    static float crossFadeWeight (int sample, int numSamples, bool fadeToSidechain) noexcept;
+
+    std::unique_ptr<VantorDSP> engine;
+    std::atomic<int> meterMainChannels { 0 };
+    std::atomic<int> meterSidechainChannels { 0 };
+    std::array<std::atomic<float>, 4> meterLevels {};
+    std::atomic<bool> meterMainIsMultiChannel { false };
+    std::atomic<bool> meterOutputIsMultiChannel { false };
 
     juce::AudioParameterFloat* gainReductionParameter = nullptr;
     bool previousDetectorChoice = false;
     std::atomic<juce::int64> lastProcessTime { 0 };
-    bool hasSidechainBus = false;
     double currentSampleRate = 44100.0;
     CvKestrumOptionEnableDisplay* enableDisplayOption = nullptr;
     CvKestrumOptionAverageStereoAnalysis* averageStereoOption = nullptr;

@@ -6,56 +6,251 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 
 class CvPluginProcessor;
+class CvParameter;
 class CvColourScheme;
+class CvFlatComboBoxLookFeel;
+class CvFlatSliderLookFeel;
+class CvFlatToggleLookFeel;
 class PinComponent;
+class ConnectorComponent;
+class ModulationComponent;
+class ModulationHeader;
+class ModulationViewport;
+class Modulator;
 
-// The hub of the modulation system: it knows every socket, runs the
-// per-sample modulation pass and tells the product when to re-read its
-// parameters, and it writes and reads the "modulation" part of the state.
-class ModulationManager : public juce::Component
+// A control linked to one of the "Modulation Control" automation slots, and
+// the slot's number drawn over it.
+struct AutomationBadge
+{
+    juce::Component* control = nullptr;
+    int slotIndex = 0;
+};
+
+// The hub of the modulation system and, at the same time, the modulation
+// panel. It owns the modulator slots and every cable, knows every socket,
+// runs the per-sample modulation pass and tells the product when to re-read
+// its parameters, and it writes and reads the "modulation" part of the state.
+//
+// Threads: processSample, resetModulators, setTempo and setSidechainAvailable
+// run on the audio thread and never wait. Every change of the structure the
+// pass walks (slots, modulators, outputs, sockets, sources, cables) is a
+// ScopedStructureChange on the message thread: it holds structureLock, which
+// also keeps out the host's thread writing the state and the automation
+// slots' push, and it turns the pass away, waiting at most for the one sample
+// in progress. The pass, finding a change under way, skips its sample.
+class ModulationManager : public juce::Component, public juce::Button::Listener
 {
 public:
+    static constexpr int maxSlots = 6;
+    // A stored rack is never rebuilt with more slots than this.
+    static constexpr int maxStoredSlots = 64;
+    static constexpr int slotRowHeight = 89;
+    static constexpr int headerHeight = 20;
+    static constexpr int toolbarHeight = 24;
+    static constexpr int scrollBarThickness = 8;
+    static constexpr int slotGap = 5;
+
     explicit ModulationManager (CvPluginProcessor* processor);
     ~ModulationManager() override;
 
+    // Message thread: held around every change of what the pass walks.
+    class ScopedStructureChange
+    {
+    public:
+        explicit ScopedStructureChange (ModulationManager& manager);
+        ~ScopedStructureChange();
+
+    private:
+        ModulationManager& owner;
+        const juce::ScopedLock lock;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedStructureChange)
+    };
+
+    //==============================================================================
     // Audio thread.
     bool processSample (const ModulationContext* context);
     void resetModulators();
     void setTempo (float bpm);
-    void setSidechainAvailable (bool available) { sidechainAvailable.store (available); }
+    void setSidechainAvailable (bool available);
 
-    // Message thread.
+    //==============================================================================
+    // Slots (message thread).
+    void addModulator();
+    void duplicateModulator (ModulationComponent* slot);
+    void removeModulator (ModulationComponent* slot);
+    // Takes ownership of the slot.
+    void insertSlot (ModulationComponent* slot, int index);
+    void resetToDefault();
+    void transferConnections (Modulator* oldModulator, Modulator* newModulator);
+    void removeOutputConnections (ModulationComponent* slot);
+    void refreshSlots();
+    void refreshControls();
+    void updateControlRates();
+
+    int getNumSlots() const noexcept { return slots.size(); }
+    ModulationComponent* getSlot (int index) const noexcept { return slots[index]; }
+    int indexOfSlot (const ModulationComponent* slot) const noexcept { return slots.indexOf (slot); }
+    bool isFull() const noexcept { return slots.size() >= maxSlots; }
+
+    //==============================================================================
+    // Sockets and cables (message thread).
     void registerPin (PinComponent* pin);
     void unregisterPin (PinComponent* pin);
-    void resetToDefault();
-    void writeState (juce::XmlElement& state);
-    void readState (const juce::XmlElement& state);
-    void updateLayout (bool force);
+    const juce::Array<PinComponent*>& getSockets() const noexcept { return sockets; }
+    int findSlotOfPin (const PinComponent* pin) const;
+    bool isConnected (const PinComponent* pin) const;
+    // Takes the cable out of the list and unlinks it, without deleting it.
+    void removeConnection (ConnectorComponent* cable);
+    // Makes and links a cable unless one already joins the two sockets.
+    ConnectorComponent* connect (PinComponent* source, PinComponent* target);
+    ConnectorComponent* findCable (const PinComponent* source, const PinComponent* target) const;
+    int getNumCables() const noexcept { return cables.size(); }
+    ConnectorComponent* getCable (int index) const noexcept { return cables[index]; }
+    void setAllPinColours (juce::Colour colour);
 
+    void startCableDrag (PinComponent* source, PinComponent* target, const juce::MouseEvent& e);
+    void dragCable (const juce::MouseEvent& e);
+    void endCableDrag (const juce::MouseEvent& e);
+    // Ends a drag in progress without making a cable.
+    void cancelCableDrag();
+    ConnectorComponent* getDraggedCable() const noexcept { return draggedCable.get(); }
+    PinComponent* findPinAt (float x, float y) const;
+    void updateConnectorPositions();
+    // A socket's centre in panel coordinates.
+    juce::Point<int> getPinCentre (const PinComponent* pin) const;
+
+    //==============================================================================
+    // Panel (message thread).
+    void updateLayout (bool force);
+    void setPinsVisible (bool shouldBeVisible);
+    void applyColourScheme();
+    void setTypeface (const juce::Font& typeface, float factor);
+    void setModulationHidden (bool hidden) noexcept { modulationVisible = !hidden; }
+    void setModulationVisible (bool visible) noexcept { modulationVisible = visible; }
+    bool isModulationVisible() const noexcept { return modulationVisible; }
+    void setMuted (bool shouldMute) noexcept { muted.store (shouldMute); }
+    bool isMuted() const noexcept { return muted.load(); }
+    void setInterfaceScale (float scale) noexcept { interfaceScale = scale; }
+    float getInterfaceScale() const noexcept { return interfaceScale; }
+    // The height the editor adds for the slot row while modulation is shown.
+    static int getSectionHeight() noexcept { return scrollBarThickness + slotRowHeight; }
+    ModulationHeader* getHeader() const noexcept { return header.get(); }
+    ModulationViewport* getViewport() const noexcept { return viewport.get(); }
+    juce::Component& getSlotRow() noexcept { return slotRow; }
+
+    void resized() override;
+    void paint (juce::Graphics&) override {}
+    void paintOverChildren (juce::Graphics& g) override;
+    bool hitTest (int x, int y) override;
+    void buttonClicked (juce::Button*) override {}
+    void buttonStateChanged (juce::Button*) override {}
+
+    //==============================================================================
+    // Automation slots and badges (message thread).
+    void addAutomationBadge (juce::Component* control, int slotIndex);
+    void removeAutomationBadge (juce::Component* control);
+    const juce::OwnedArray<AutomationBadge>& getAutomationBadges() const noexcept { return automationBadges; }
+    // Where a badge's 16 x 16 box goes in the panel; nothing while its control is not shown.
+    std::optional<juce::Point<int>> getBadgePosition (const AutomationBadge& badge) const;
+    // Links a modulator's parameter to automation slot slotIndex (0..15), first
+    // unlinking it from any slot it had; the slot then takes over the value.
+    // False when there is no such slot.
+    bool linkToAutomationSlot (CvParameter* parameter, int slotIndex);
+    void unlinkFromAutomationSlot (CvParameter* parameter);
+
+    void recordRightClick (CvParameter* parameter);
+    juce::int64 getLastRightClickTime() const noexcept { return lastRightClickTime; }
+    CvParameter* getLastRightClickedParameter() const noexcept { return lastRightClickedParameter; }
+
+    //==============================================================================
+    // State.
+    // Any thread but the audio thread.
+    void writeState (juce::XmlElement& state);
+    // Message thread.
+    void readState (const juce::XmlElement& state);
+    // Host thread: a state was just set and its message is on its way to
+    // readState; until then writeState answers with its set-up.
+    void setPendingState (const juce::XmlElement& state);
+    juce::XmlElement writeSlotXml (ModulationComponent* slot);
+    void readConnections (const juce::XmlElement& snapshot, int slotIndex);
+    bool isLoading() const noexcept { return loading.load(); }
+
+    //==============================================================================
     CvPluginProcessor* getProcessor() const noexcept { return processor; }
     CvColourScheme* getColourScheme() const noexcept { return colourScheme; }
     void setColourScheme (CvColourScheme* scheme) noexcept { colourScheme = scheme; }
     CvTempoSync* getTempoSync() noexcept { return &tempoSync; }
-    const juce::Array<PinComponent*>& getSockets() const noexcept { return sockets; }
-    bool isMuted() const noexcept { return muted; }
-    void setMuted (bool shouldMute) noexcept { muted = shouldMute; }
-    bool isModulationVisible() const noexcept { return modulationVisible; }
+    CvFlatComboBoxLookFeel* getComboLookAndFeel() const noexcept { return comboLookAndFeel.get(); }
+    CvFlatSliderLookFeel* getKnobLookAndFeel() const noexcept { return knobLookAndFeel.get(); }
+    CvFlatSliderLookFeel* getAmpKnobLookAndFeel() const noexcept { return ampKnobLookAndFeel.get(); }
+    CvFlatToggleLookFeel* getToggleLookAndFeel() const noexcept { return toggleLookAndFeel.get(); }
     juce::CriticalSection& getStructureLock() noexcept { return structureLock; }
+    bool isSidechainAvailable() const noexcept { return sidechainAvailable.load(); }
+    // Product 1 offers the gain-reduction follower; its processor says so at construction.
+    void setGainReductionAvailable (bool available) noexcept { gainReductionAvailable = available; }
+    bool isGainReductionAvailable() const noexcept { return gainReductionAvailable; }
+    int getSampleCounter() const noexcept { return sampleCounter; }
+    // Gives a slot the serial that tells it apart in connection snapshots.
+    int takeNextSlotSerial() noexcept { return nextSlotSerial++; }
+    ModulationComponent* findSlotBySerial (int serial) const;
 
 private:
+    void appendNewSlot();
+    void deleteCable (ConnectorComponent* cable);
+    void deleteAllCables();
+    void deleteAllSlots();
+    template <typename Predicate>
+    void deleteCablesWhere (Predicate shouldDelete);
+    void buildConnectionsFromState (const juce::XmlElement& connections);
+    void writeConnections (juce::XmlElement& modulation);
+    bool isShownInPanelTree (const juce::Component* component) const;
+    void clearPendingStateIfApplied (const juce::XmlElement& modulation);
+    void rebuildActiveInputs();
+
     CvPluginProcessor* processor;
+    juce::OwnedArray<ModulationComponent> slots;
+    std::unique_ptr<ConnectorComponent> draggedCable;
+    juce::OwnedArray<ConnectorComponent> cables;
     juce::Array<PinComponent*> sockets;
+    // The input sockets the pass must sum, in socket order: those with cables,
+    // and those that had one at the last change and may still hold a value.
+    // A socket without either has a sum of 0 that is already stored.
+    juce::Array<PinComponent*> activeInputs;
+    juce::Component slotRow;
+    std::unique_ptr<ModulationViewport> viewport;
+    std::unique_ptr<ModulationHeader> header;
+    std::unique_ptr<CvFlatComboBoxLookFeel> comboLookAndFeel;
+    std::unique_ptr<CvFlatSliderLookFeel> knobLookAndFeel;
+    std::unique_ptr<CvFlatSliderLookFeel> ampKnobLookAndFeel;
+    std::unique_ptr<CvFlatToggleLookFeel> toggleLookAndFeel;
     CvColourScheme* colourScheme = nullptr;
     CvTempoSync tempoSync;
     bool modulationVisible = false;
-    bool muted = false;
+    bool layoutVisible = true;
+    std::atomic<bool> muted{false};
+    float interfaceScale = 1.0f;
     int sampleCounter = 0;
     int controlRatePeriod = 100;
-    std::atomic<bool> loading { false };
-    std::atomic<bool> sidechainAvailable { false };
+    std::atomic<bool> loading{false};
     juce::CriticalSection structureLock;
+    // The handshake between structure changes and the pass (see the class notes).
+    int structureChangeDepth = 0;
+    std::atomic<bool> structureBusy{false};
+    std::atomic<bool> passRunning{false};
+    juce::OwnedArray<AutomationBadge> automationBadges;
+    juce::int64 lastRightClickTime = 0;
+    CvParameter* lastRightClickedParameter = nullptr;
+    std::atomic<bool> sidechainAvailable{false};
+    bool gainReductionAvailable = false;
+    int nextSlotSerial = 1;
+
+    juce::CriticalSection pendingLock;
+    std::unique_ptr<juce::XmlElement> pendingModulation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationManager)
 };

@@ -2,31 +2,110 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class ModulationManager;
+#include <atomic>
 
-// A modulation socket. An input socket belongs to a modulatable parameter and
-// holds the sum of the cables arriving at it; the audio thread writes the sum
-// and the parameter reads it.
-class PinComponent : public juce::Component
+class ModulationManager;
+class ModulationComponent;
+
+// A modulation socket. An output socket belongs to one output of a modulator
+// slot and carries that output's value; an input socket belongs to something
+// modulatable (a product parameter, a modulator knob, an output's scale knob
+// or a trigger) and carries the sum of the cables arriving at it.
+//
+// The audio thread writes value during the modulation pass and reads sources
+// and socketEnabled; the message thread changes sources only under the
+// manager's structure lock.
+class PinComponent : public juce::Component, public juce::SettableTooltipClient
 {
 public:
+    // An output socket of the given slot.
+    PinComponent (ModulationManager* manager, ModulationComponent* slot);
+    // An input socket.
     PinComponent (ModulationManager* manager, bool isInput, bool isTrigger);
     ~PinComponent() override;
 
-    // Input sockets of product parameters outlive their manager; the processor
-    // tells them so before deleting it.
+    // Input sockets of product parameters outlive their manager, which calls
+    // this on every socket it still knows before it goes.
     void forgetManager() noexcept { manager = nullptr; }
+    ModulationManager* getManager() const noexcept { return manager; }
+
+    float getValue() const noexcept { return value.load (std::memory_order_relaxed); }
+    void setValue (float newValue) noexcept { value.store (newValue, std::memory_order_relaxed); }
+
+    void addSource (PinComponent* source) { sources.add (source); }
+    void removeSource (PinComponent* source) { sources.removeFirstMatchingValue (source); }
+    const juce::Array<PinComponent*>& getSources() const noexcept { return sources; }
+
+    void setParameterName (const juce::String& name) { key = name; }
+    const juce::String& getParameterName() const noexcept { return key; }
+
+    void setPlacement (float x, float y) noexcept
+    {
+        placementX = x;
+        placementY = y;
+    }
+
+    void setSocketEnabled (bool shouldBeEnabled);
+    bool isSocketEnabled() const noexcept { return socketEnabled.load (std::memory_order_relaxed); }
+
+    void setHitArea (juce::Component* area) noexcept { hitArea = area; }
+    juce::Component* getHitArea() const noexcept { return hitArea; }
+
+    using juce::Component::setColour;
+    void setColour (juce::Colour newColour) noexcept { colour = newColour; }
+    juce::Colour getColour() const noexcept { return colour; }
+
+    ModulationComponent* getOwnerSlot() const noexcept { return ownerSlot; }
+
+    // Audio thread: one socket's step of the modulation pass.
+    void updateSum (bool muted) noexcept
+    {
+        float sum = 0.0f;
+
+        if (!muted)
+            for (auto* source : sources)
+                sum += source->getValue();
+
+        // The control repaints once more when its modulation has just ended.
+        if (sum == 0.0f && previousValue != 0.0f)
+            needsRefresh.store (true, std::memory_order_relaxed);
+
+        previousValue = sum;
+        value.store (sum, std::memory_order_relaxed);
+    }
+
+    // Whether the owning control should repaint once more; the control clears it.
+    bool takeRefreshRequest() noexcept { return needsRefresh.exchange (false); }
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
 
     const bool isInput;
     const bool isTrigger;
-    float value = 0.0f;
-    bool socketEnabled = true;
+
+    std::atomic<float> value{0.0f};
+    float previousValue = 0.0f;
+    std::atomic<bool> socketEnabled{true};
+    std::atomic<bool> needsRefresh{false};
     juce::String key;
     float placementX = 0.0f;
     float placementY = 0.0f;
+    // Set by the owner for sockets of modulator knobs and output scale knobs.
+    bool isModulatorControl = false;
+    // Set by a product editor whose control of this socket is hidden.
+    bool hiddenByControl = false;
+    // Output sockets: some cable starts here. The pass computes only these
+    // outputs' values, as nothing else reads them; kept by the manager.
+    bool feedsCables = false;
 
 private:
     ModulationManager* manager;
+    ModulationComponent* const ownerSlot;
+    juce::Array<PinComponent*> sources;
+    juce::Component* hitArea = nullptr;
+    juce::Colour colour{0xff000000};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PinComponent)
 };

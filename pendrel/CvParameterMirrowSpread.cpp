@@ -1,6 +1,7 @@
 #include "pendrel/CvParameterMirrowSpread.h"
 
 #include "framework/processor/CvMappingCurves.h"
+#include "pendrel/PendrelDelayTimes.h"
 #include "pendrel/PendrelTexts.h"
 
 #include <cmath>
@@ -39,14 +40,12 @@ juce::String CvParameterMirrowSpread::getText (float normalised, int) const
     }
     else
     {
-        float seconds = magnitude * magnitude * magnitude * 10.0f;
-
         // As its own delay the right channel never goes below the 5 ms floor;
         // as an offset it may be arbitrarily small.
-        if (! offsetMode)
-            seconds = juce::jmax (0.005f, seconds + 0.005f);
+        const float seconds = offsetMode ? PendrelDelayTimes::getOffsetSeconds (magnitude)
+                                         : PendrelDelayTimes::limitSeconds (PendrelDelayTimes::getFreeSeconds (magnitude));
 
-        text = PendrelTexts::getTimeText (juce::jmin (10.0f, seconds));
+        text = PendrelTexts::getTimeText (juce::jmin (PendrelDelayTimes::maximumSeconds, seconds));
     }
 
     if (value < 0.0f)

@@ -1,6 +1,7 @@
 #include "pendrel/CvParameterPendrel.h"
 
 #include "framework/processor/CvMappingCurves.h"
+#include "pendrel/PendrelDelayTimes.h"
 #include "pendrel/PendrelTexts.h"
 
 CvParameterPendrel::CvParameterPendrel()
@@ -20,6 +21,5 @@ juce::String CvParameterPendrel::getText (float normalised, int) const
     if (PendrelTexts::isTempoSyncOn (owner))
         return PendrelTexts::getDelayDivisionText (owner, normalised);
 
-    const float seconds = normalised * normalised * normalised * 10.0f + 0.005f;
-    return PendrelTexts::getTimeText (juce::jlimit (0.005f, 10.0f, seconds));
+    return PendrelTexts::getTimeText (PendrelDelayTimes::limitSeconds (PendrelDelayTimes::getFreeSeconds (normalised)));
 }

@@ -1,8 +1,15 @@
 #pragma once
 
+#include "framework/dsp/CvParameterSmoother.h"
 #include "framework/processor/CvPluginProcessor.h"
+#include "pendrel/PendrelDryWet.h"
+#include "pendrel/PendrelShaper.h"
+#include "pendrel/PendrelTapWindows.h"
+
+#include <memory>
 
 class CvParameterFilter;
+class PendrelDSP;
 
 // Pendrel, the stereo delay.
 class PendrelAudioProcessor : public CvPluginProcessor
@@ -39,8 +46,22 @@ public:
     void pluginVersionLoaded (const juce::String&) override {}
     void processAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void updateParameters() override;
+    void updateTempo() override;
+
+    // The delay channels, for inspection (null only while constructing).
+    PendrelDSP* getLeftChannel() const noexcept { return leftChannel.get(); }
+    PendrelDSP* getRightChannel() const noexcept { return rightChannel.get(); }
 
 private:
+    void updateChannel (PendrelDSP& channel, float mainValue);
+    void processMono (juce::AudioBuffer<float>& buffer);
+    void processStereo (juce::AudioBuffer<float>& buffer);
+
+    PendrelDryWet dryWet;
+    PendrelTapWindows tapWindows;
+    std::unique_ptr<PendrelDSP> leftChannel, rightChannel;
+    PendrelShaper outputClipper { PendrelShaper::hardClip };
+    CvParameterSmoother inputGain { 1.0, 0.01 };
     CvParameterFilter* cutoffParameter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PendrelAudioProcessor)

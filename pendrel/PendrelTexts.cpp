@@ -4,6 +4,7 @@
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvPluginProcessor.h"
 #include "pendrel/PendrelAudioProcessor.h"
+#include "pendrel/PendrelDelayTimes.h"
 
 namespace PendrelTexts
 {
@@ -22,7 +23,9 @@ namespace PendrelTexts
 
     juce::String getDelayDivisionText (CvPluginProcessor* owner, float normalised)
     {
-        const int index = static_cast<int> (normalised * 20.0f);
+        // The same index as the delay channels compute, so the label names the
+        // division that plays.
+        const int index = PendrelDelayTimes::getDivisionIndex (normalised);
 
         if (owner != nullptr)
             if (auto* divisions = owner->getTempoSync())

@@ -12,8 +12,7 @@ namespace PendrelTexts
     bool isTempoSyncOn (CvPluginProcessor* owner);
     int getSpreadMode (CvPluginProcessor* owner);
 
-    // The delay division of a normalised value, index int(20 v) taken in
-    // single precision.
+    // The label of the delay division the channels play for a normalised value.
     juce::String getDelayDivisionText (CvPluginProcessor* owner, float normalised);
 
     // Pendrel's time text: three decimals from one second up.

@@ -22,13 +22,15 @@ namespace CvDecibels
         if (! (gain > 0.0))
             return minimumDb;
 
-        const auto db = dbPerDecade * std::log10 (gain);
+        // 6 log2 (v) is the same scale as 19.9315685693 log10 (v) to within
+        // rounding, at half the cost: meters take it on every sample.
+        const auto db = 6.0 * std::log2 (gain);
         return db > minimumDb ? db : minimumDb;
     }
 
     /** 10^(dB / 19.9315685693), that is 2^(dB / 6). */
     inline double dbToGain (double db) noexcept
     {
-        return std::pow (10.0, db / dbPerDecade);
+        return std::exp2 (db / 6.0);
     }
 }

@@ -33,6 +33,13 @@ void MeterAmplitude::updateCoefficient() noexcept
 
 double MeterAmplitude::processSample (float x) noexcept
 {
+    track (x);
+    levelDb = CvDecibels::gainToDb (level);
+    return levelDb;
+}
+
+void MeterAmplitude::track (float x) noexcept
+{
     auto a = std::abs ((double) x);
     lastInput = a;
 
@@ -42,6 +49,4 @@ double MeterAmplitude::processSample (float x) noexcept
         a = a + (level - a) * coefficient;
 
     level = a;
-    levelDb = CvDecibels::gainToDb (level);
-    return levelDb;
 }

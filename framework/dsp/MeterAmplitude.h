@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/dsp/CvDecibels.h"
 #include "framework/dsp/SampleRate.h"
 
 /**
@@ -17,6 +18,11 @@ public:
     /** Takes one sample; returns the new level in dB. */
     double processSample (float x) noexcept;
 
+    /** Takes one sample without working out the dB value, for meters that
+        are only read now and then: getLevelDb works it out when asked.
+    */
+    void track (float x) noexcept;
+
     void setPeakMode (bool shouldUsePeaks) noexcept { peakMode = shouldUsePeaks; }
     bool isPeakMode() const noexcept { return peakMode; }
 
@@ -25,7 +31,7 @@ public:
     double getTime() const noexcept { return timeSeconds; }
 
     double getLevel() const noexcept { return level; }
-    double getLevelDb() const noexcept { return levelDb; }
+    double getLevelDb() const noexcept { return CvDecibels::gainToDb (level); }
     double getCoefficient() const noexcept { return coefficient; }
 
     /** Recomputes the coefficient for the new rate. */

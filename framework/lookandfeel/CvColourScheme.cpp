@@ -15,6 +15,7 @@ void CvColourScheme::resetToDefaults()
     colours[accent] = juce::Colour (0xffdd0b0bu);
     colours[background] = juce::Colour (0xffffffffu);
     colours[text] = juce::Colour (0xff000000u);
-    colours[editingBackground] = juce::Colours::white.withAlpha (0.3f);
+    // White at alpha 0.3 stored as the byte 76, not left to a float rounding.
+    colours[editingBackground] = juce::Colour (0x4cffffffu);
     colours[foreground] = juce::Colour (0xff000000u);
 }

@@ -503,6 +503,12 @@ void CvPluginProcessor::readStateXml (const juce::XmlElement& state)
     }
 
     showPresetName();
+
+    // A host may save again before the message thread has rebuilt the
+    // modulation set-up: until then the manager writes the one just loaded.
+    if (modulationManager != nullptr && state.hasTagName (settingsTag))
+        modulationManager->setPendingState (state);
+
     postMessage (new CvXMLMessage (state, false));
 }
 

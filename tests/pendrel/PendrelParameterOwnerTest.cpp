@@ -41,7 +41,7 @@ namespace
     {
         const std::tuple<bool, float, const char*> rows[] = {
             { true, 0.5f, "1/8th" },
-            { true, 0.35f, "1/16th" },    // 0.35f x 20 is 7 in single precision
+            { true, 0.35f, "1/32nd D" },  // 0.3499999940 x 20 is just below 7: division 6 plays
             { true, 0.0f, "1/64th T" },
             { true, 1.0f, "1" },
             { true, 0.999f, "1" },

@@ -1,0 +1,218 @@
+// Renders stereo 48 kHz audio in 512-sample blocks through one instance of
+// each built product VST3 with, in turn, an empty modulation rack, the default
+// rack (two free LFO slots) and six LFO slots, each cabled to one of the
+// product's parameters; the three alternate run by run. Prints the CPU time of
+// each and what the modulation adds to the product's own cost.
+//
+//     modulation_bench [--seconds <audio seconds per run>] [--repeats <runs>]
+//                      [--kestrum <bundle>] [--pendrel <bundle>] [--product kestrum|pendrel]
+//
+// Without --product each product runs in a process of its own, as in a host
+// that sandboxes plug-ins: the two modules export the same JUCE symbols.
+
+#include "tools/hosting/CvHostedPlugin.h"
+#include "tools/hosting/CvPluginBenchmark.h"
+#include "tools/hosting/CvTestSignal.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int numLfoSlots = 6;
+
+    juce::String getOption (const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
+    {
+        const auto index = args.indexOf (name);
+        return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
+    }
+
+    std::unique_ptr<CvHostedPlugin> loadPrepared (const juce::String& argument)
+    {
+        juce::String error;
+        auto plugin = CvHostedPlugin::load (argument, error, sampleRate, blockSize);
+
+        if (plugin == nullptr)
+        {
+            std::printf ("could not load %s: %s\n", argument.toRawUTF8(), error.toRawUTF8());
+            return {};
+        }
+
+        // Each product's own default buses: stereo, and Kestrum's stereo sidechain.
+        CvHostedPlugin::ProcessSetup setup;
+        setup.sampleRate = sampleRate;
+        setup.blockSize = blockSize;
+
+        if (!plugin->prepare (setup))
+        {
+            std::printf ("%s refuses its own layout\n", argument.toRawUTF8());
+            return {};
+        }
+
+        return plugin;
+    }
+
+    // The product's parameters as its state names them: every attribute but
+    // the two header ones, the "...Scaled" twins and the automation slots.
+    juce::StringArray getParameterNames (const juce::XmlElement& productState)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < productState.getNumAttributes(); ++i)
+        {
+            const auto name = productState.getAttributeName (i);
+
+            if (name == "pluginVersion" || name == "presetName" || name.endsWith ("Scaled") ||
+                name.startsWith ("ModControl"))
+                continue;
+
+            names.add (name);
+        }
+
+        return names;
+    }
+
+    // A rack of sine LFOs running free at 2.5 Hz, slot i cabled to parameter i.
+    std::unique_ptr<juce::XmlElement> makeRack (int numSlots, const juce::StringArray& targets)
+    {
+        juce::String text = "<modulation isModulationVisible=\"0\" mute=\"0\"><mods>";
+
+        for (int i = 0; i < numSlots; ++i)
+            text << "<mod_" << i << " type=\"sine\"><outputs><out_0 scale=\"1\"/><out_1 scale=\"1\"/></outputs>"
+                 << "<sliders><slider name=\"FREQ\" value=\"0.5\"/></sliders>"
+                 << "<buttons><button name=\"TempoSync\" value=\"0\"/></buttons></mod_" << i << ">";
+
+        text << "</mods><connections>";
+
+        for (int i = 0; i < juce::jmin (numSlots, targets.size()); ++i)
+            text << "<connection_" << i << " parameterXMLName=\"" << targets[i] << "\" modIndex=\"" << i
+                 << "\" outIndex=\"0\"/>";
+
+        text << "</connections></modulation>";
+        return juce::parseXML (text);
+    }
+
+    bool setRack (CvHostedPlugin& plugin, std::unique_ptr<juce::XmlElement> rack)
+    {
+        auto state = plugin.getProductStateXml();
+
+        if (state == nullptr || rack == nullptr)
+            return false;
+
+        if (auto* old = state->getChildByName ("modulation"))
+            state->removeChildElement (old, true);
+
+        state->addChildElement (rack.release());
+        const auto applied = plugin.setStateXml (*state);
+
+        // The rack is rebuilt by a message to the message thread.
+        CvHostedPlugin::pumpMessages (200);
+        return applied;
+    }
+
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    }
+
+    bool runProduct (const char* name, const juce::String& bundle, const juce::AudioBuffer<float>& input, int repeats)
+    {
+        auto plugin = loadPrepared (bundle);
+
+        if (plugin == nullptr)
+            return false;
+
+        auto state = plugin->getProductStateXml();
+
+        if (state == nullptr)
+            return false;
+
+        const auto targets = getParameterNames (*state);
+        const auto defaultRack = std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
+        const int slotCounts[] = {0, -1, numLfoSlots};
+        std::vector<double> costs[3];
+
+        for (int run = 0; run < repeats; ++run)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                auto rack = slotCounts[i] < 0 ? std::make_unique<juce::XmlElement> (*defaultRack)
+                                              : makeRack (slotCounts[i], targets);
+
+                if (!setRack (*plugin, std::move (rack)))
+                    return false;
+
+                costs[i].push_back (CvPluginBenchmark::run ({plugin.get()}, input, nullptr)[0].getCpuPerAudioSecond());
+            }
+        }
+
+        const auto own = median (costs[0]);
+        auto added = [own] (double cost) { return own > 0.0 ? (cost - own) / own : 0.0; };
+
+        std::printf ("%s (six LFOs into: %s)\n", name, targets.joinIntoString (", ", 0, numLfoSlots).toRawUTF8());
+        std::printf ("    empty rack:              %8.3f ms CPU per second of audio\n", 1000.0 * own);
+        std::printf ("    default rack (2 LFOs):   %8.3f ms   (+%.3f of the product's own cost)\n",
+                     1000.0 * median (costs[1]), added (median (costs[1])));
+        std::printf ("    six LFOs, each cabled:   %8.3f ms   (+%.3f of the product's own cost; target <= 0.5)\n",
+                     1000.0 * median (costs[2]), added (median (costs[2])));
+        return true;
+    }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    const auto seconds = getOption (args, "--seconds", "20").getDoubleValue();
+    const auto repeats = std::max (1, getOption (args, "--repeats", "5").getIntValue());
+
+    std::printf ("stereo, %.0f Hz, %d-sample blocks, %.1f s of noise at -12 dBFS per run, median of %d runs\n\n",
+                 sampleRate, blockSize, seconds, repeats);
+    const auto input = CvTestSignal::noise (-12.0).generate (2, (int) (seconds * sampleRate), sampleRate);
+
+    const auto product = getOption (args, "--product", {});
+
+    if (product == "kestrum")
+        return runProduct ("Kestrum", getOption (args, "--kestrum", CORVANE_KESTRUM_VST3_BUNDLE), input, repeats) ? 0
+                                                                                                                  : 1;
+
+    if (product == "pendrel")
+        return runProduct ("Pendrel", getOption (args, "--pendrel", CORVANE_PENDREL_VST3_BUNDLE), input, repeats) ? 0
+                                                                                                                  : 1;
+
+    bool allRan = true;
+
+    for (const char* name : {"kestrum", "pendrel"})
+    {
+        juce::StringArray command (args);
+        command.insert (0, juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+        command.addArray ({"--product", name});
+
+        juce::ChildProcess child;
+
+        if (!child.start (command))
+        {
+            allRan = false;
+            continue;
+        }
+
+        const auto output = child.readAllProcessOutput();
+        const auto lines = juce::StringArray::fromLines (output);
+
+        // The child's first line repeats the set-up printed above.
+        for (int i = 1; i < lines.size(); ++i)
+            if (lines[i].isNotEmpty())
+                std::printf ("%s\n", lines[i].toRawUTF8());
+
+        allRan = allRan && child.getExitCode() == 0;
+    }
+
+    return allRan ? 0 : 1;
+}

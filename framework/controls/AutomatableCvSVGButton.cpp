@@ -1,0 +1,21 @@
+#include "framework/controls/AutomatableCvSVGButton.h"
+
+AutomatableCvSVGButton::AutomatableCvSVGButton (const juce::String& name, CvParameter* boundParameter,
+                                                ModulationManager* modulationManager)
+    : CvSVGButton (name), AutomatableCvButtonGeneric (this, boundParameter, modulationManager)
+{
+    CvParamControl::parameter = boundParameter;
+}
+
+AutomatableCvSVGButton::~AutomatableCvSVGButton()
+{
+    forgetControl (manager, parameter, this);
+}
+
+void AutomatableCvSVGButton::mouseDown (const juce::MouseEvent& e)
+{
+    if (recordRightClick (manager, parameter, e))
+        return;
+
+    CvSVGButton::mouseDown (e);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class PinComponent;
+
+// Where a control puts the modulation socket it shows, from the placement
+// values its parameter gave the socket. The socket keeps its own size and may
+// overhang the control's edge.
+struct CvModulationPinPlacement
+{
+    // A knob or bar: a fraction of the room beside the socket, or, for a
+    // negative x placement, the lower left corner.
+    static juce::Point<int> forSlider (const PinComponent& pin, int controlWidth, int controlHeight);
+    // A button: its lower right corner for an x placement above one half,
+    // else its lower left corner.
+    static juce::Point<int> forButton (const PinComponent& pin, int controlWidth, int controlHeight);
+
+    // Adopts the socket as a child of the control, keeping its visibility:
+    // the modulation panel decides when sockets show.
+    static void adopt (juce::Component& control, PinComponent& pin);
+    // Repaints the control when its socket carries modulation, and once more
+    // when the modulation has just fallen to zero.
+    static void repaintIfModulated (juce::Component& control, PinComponent* pin);
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "framework/dsp/CvStereoPair.h"
+#include "framework/dsp/MeterAmplitude.h"
+#include "kestrum/DelayLine.h"
+#include "kestrum/Distortion.h"
+
+/**
+    A feed-forward compressor and expander with a soft knee, working in dB:
+    the detector level runs through the static gain curve, the resulting gain
+    is smoothed with separate attack and release times and applied to the
+    input delayed by the lookahead.
+*/
+class Compressor : public Distortion
+{
+public:
+    Compressor (double attackSeconds, double releaseSeconds);
+    ~Compressor() override;
+
+    void sampleRateChanged() override;
+    virtual void setAttack (double seconds);
+    virtual void setRelease (double seconds);
+    virtual CvStereoPair processStereo (CvStereoPair x);
+    virtual double processMono (double x);
+    virtual double getThreshold() const;
+
+    /** The static curve for a detector level in dB, then smoothGain. */
+    virtual void computeGain (double levelDb);
+
+    /** Glides the current gain to the target: the attack time while the gain
+        falls (more reduction), the release time while it rises.
+    */
+    virtual void smoothGain (double targetDb);
+
+    /** The static curve alone, for the knee points last computed. */
+    double staticGainDb (double levelDb) const noexcept;
+
+    /** Feeds the detector meter and returns its level in dB as the gain curve
+        needs it. Where the curve is flat (below the knee when compressing,
+        above it when expanding) every level there gives the same gain, so a
+        level safely inside that region skips the logarithm and stands for it.
+    */
+    double detectLevelDb (float x) noexcept;
+
+    void setThreshold (double db) noexcept { threshold = db; }
+    void setRatio (double newRatio) noexcept { ratio = newRatio; }
+    void setExpand (bool shouldExpand) noexcept { expand = shouldExpand; }
+
+    /** Sets the knee width and recomputes the knee points. */
+    void setKnee (double widthDb) noexcept;
+
+    /** Knee points for the effective threshold (getThreshold). */
+    void updateKneePoints() noexcept;
+    void updateKneePointsIfThresholdMoved() noexcept;
+
+    double getRawThreshold() const noexcept { return threshold; }
+    double getRatio() const noexcept { return ratio; }
+    double getKnee() const noexcept { return kneeWidth; }
+    bool isExpanding() const noexcept { return expand; }
+    double getAttackTime() const noexcept { return attackSeconds; }
+    double getReleaseTime() const noexcept { return releaseSeconds; }
+    double getAttackCoefficient() const noexcept { return attackCoefficient; }
+    double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
+    double getTargetGainDb() const noexcept { return targetGainDb; }
+    double getCurrentGainDb() const noexcept { return currentGainDb; }
+
+    /** exp (ln 0.01 / (seconds x rate)): 1 % of a step left after the time;
+        0 (an instant step) for a time that is not above 0.
+    */
+    static double coefficientFor (double seconds, double sampleRate) noexcept;
+
+    MeterAmplitude detector { 0.2 };
+    DelayLine delayLeft { 0.0, 0.5 };
+    DelayLine delayRight { 0.0, 0.5 };
+
+protected:
+    /** lin (current gain), recomputed only when the gain has moved. */
+    double currentLinearGain() noexcept;
+
+    double targetGainDb = 0.0;
+    double currentGainDb = 0.0;
+    double attackCoefficient = 0.0;
+    double releaseCoefficient = 0.0;
+    double threshold = 0.0;
+    double ratio = 1.0;
+    double kneeWidth = 0.0;
+    double attackSeconds;
+    double releaseSeconds;
+    double halfKnee = 0.0, doubleKnee = 0.0, kneeLow = 0.0, kneeHigh = 0.0;
+    double kneeThreshold = 0.0;
+    bool expand = false;
+    double kneeLowLinear = 1.0, kneeHighLinear = 1.0;
+
+private:
+    double linearGainFor = 0.0;
+    double linearGain = 1.0;
+};

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "framework/dsp/CvDecibels.h"
+#include "framework/dsp/CvParameterSmoother.h"
+#include "framework/dsp/CvSmoothedBiquad.h"
+#include "framework/dsp/CvStereoPair.h"
+#include "framework/dsp/MeterAmplitude.h"
+#include "gam/STFT.h"
+#include "gam/Seg.h"
+#include "kestrum/Compressor.h"
+#include "kestrum/KestrumBits.h"
+#include "kestrum/KestrumHighPass.h"
+#include "kestrum/KestrumInvHighPass.h"
+#include "kestrum/KestrumInvLowPass.h"
+#include "kestrum/KestrumLowPass.h"
+#include "kestrum/KestrumMSG.h"
+#include "kestrum/KestrumSaturation.h"
+#include "kestrum/Limiter.h"
+
+#include <array>
+#include <complex>
+
+/**
+    Kestrum's dynamics engine: one input sample (or stereo frame) and one
+    detector sample (or pair) in, one output sample out.
+
+    The detector signal is band-limited by the sidechain filters, measured in
+    the chosen analysis mode, followed by the detector meter and fed to the
+    gain curve; the smoothed gain applies to the input delayed by the
+    lookahead. Then come the colour stages, output gain, automatic make-up,
+    the optional limiter, the audition cross-fade and the dry/wet mix.
+
+    Setters and processing run on the audio thread (and in construction and
+    preparation, which never overlap it); the editor reads the level getters
+    from its own thread without locks.
+*/
+class VantorDSP final : public Compressor
+{
+public:
+    enum AnalysisMode
+    {
+        amplitudeMode = 0,
+        quietnessMode,
+        brightnessMode,
+        darknessMode,
+        noisinessMode,
+        tonalnessMode
+    };
+
+    enum EnvelopeStyle
+    {
+        classicStyle = 0,
+        goopyStyle,
+        quickStyle,
+        extremeStyle
+    };
+
+    enum ColourStage
+    {
+        contrastStage = 0,
+        saturationStage,
+        lowPassStage,
+        highPassStage,
+        autoLowPassStage,
+        autoHighPassStage,
+        bitcrushStage,
+        numColourStages
+    };
+
+    using CombineFunction = double (*) (double left, double right);
+    using MonoHook = double (*) (VantorDSP&, double);
+    using StereoHook = CvStereoPair (*) (VantorDSP&, CvStereoPair);
+
+    VantorDSP();
+    ~VantorDSP() override;
+
+    /** Owner's preparation: sizes the lookahead buffers for this rate. */
+    void prepare (double sampleRate);
+
+    double processSample (double input, double detectorInput) noexcept;
+    CvStereoPair processStereoSample (CvStereoPair input, CvStereoPair detectorInput) noexcept;
+
+    //==============================================================================
+    void sampleRateChanged() override;
+    void setAttack (double seconds) override;
+    void setRelease (double seconds) override;
+    double getThreshold() const override;
+
+    void setEnvelopeStyle (int style) noexcept;
+    void selectColourStage (int stage) noexcept;
+    void setLookahead (double seconds) noexcept;
+
+    /** Off at the knee's middle (normalised 0.5); a high-pass at hz above
+        it, a low-pass at hz below it.
+    */
+    void setSidechainFilter (double hz, double normalisedValue) noexcept;
+    void setAudition (bool shouldAudition) noexcept;
+    void setPeakDetection (bool usePeaks) noexcept;
+
+    void setOutputGainTarget (double gain) noexcept { outputGain.target = gain; }
+    void setColourTarget (double amount) noexcept { colourAmount.target = amount; }
+    void setWetTarget (double wet) noexcept { wetAmount.target = wet; }
+    void setAnalysisMode (int mode) noexcept { analysisMode = mode; }
+    void setAutoGain (bool on) noexcept { autoGain = on; }
+    void setAutoThreshold (bool on) noexcept;
+
+    /** Per block: how a stereo detector pair becomes one value. */
+    void setStereoCombine (CombineFunction function) noexcept { combine = function; }
+    /** Per block: the limiter stage or a pass-through. */
+    void setLimiterEnabled (bool on) noexcept;
+
+    static double combineMean (double left, double right) noexcept { return (left + right) / 2.0; }
+    /** The sample of larger magnitude; a tie takes the right one. */
+    static double combineLouder (double left, double right) noexcept;
+
+    //==============================================================================
+    /** The make-up gain in force: 1 with AGC off, else the raw formula. */
+    double getAutoMakeupGain() const noexcept;
+
+    /** The make-up formula, at least 1 and always finite; the editor shows it
+        even while AGC is off.
+    */
+    double getRawAutoMakeupGain() const noexcept;
+
+    double getColourAmount() const noexcept { return colourAmount.current; }
+    double getWetAmount() const noexcept { return wetAmount.current; }
+    double getMakeupAmount() const noexcept { return makeupAmount.current; }
+    double getDetectorLevelDb() const noexcept { return detector.getLevelDb(); }
+    double getProcessedLevelDb() const noexcept { return processedMeter.getLevelDb(); }
+    double getAutoThresholdFollower() const noexcept { return followerValue; }
+    float getSpectralFeature() const noexcept { return spectralFeature; }
+    int getAnalysisMode() const noexcept { return analysisMode; }
+    int getEnvelopeStyle() const noexcept { return envelopeStyle; }
+    bool isAuditioning() const noexcept { return audition; }
+    bool isPeakDetection() const noexcept { return peakDetection; }
+    bool isAutoGain() const noexcept { return autoGain; }
+    bool isAutoThreshold() const noexcept { return autoThreshold; }
+    double getAttackFactor() const noexcept { return attackFactor; }
+    double getReleaseFactor() const noexcept { return releaseFactor; }
+
+    /** How far the detector is beyond the threshold, in units of 80 dB
+        (below it for expansion), 0 when it is not.
+    */
+    double getDriveBeyondThreshold() const noexcept;
+
+    const MeterAmplitude& getProcessedMeter() const noexcept { return processedMeter; }
+    const MeterAmplitude& getInputMeter (int channel) const noexcept
+    {
+        return channel == 0 ? inputLeftMeter : inputRightMeter;
+    }
+
+    const MeterAmplitude& getOutputMeter (int channel) const noexcept
+    {
+        return channel == 0 ? outputLeftMeter : outputRightMeter;
+    }
+
+    CvTransitioningEffect& getColourStage (int stage) noexcept { return *colourStages[(size_t) stage]; }
+    const CvSmoothedBiquad& getSidechainLowPass() const noexcept { return sidechainLowPass; }
+    const CvSmoothedBiquad& getSidechainHighPass() const noexcept { return sidechainHighPass; }
+
+    //==============================================================================
+    /** Mirrors a level around -40 dB within 0..-80 dB: 0 dB reads -80 dB,
+        -80 dB and below read 0 dB. "Quietness" and the inverted spectral
+        features use it.
+    */
+    static double mirrorLevel (double value) noexcept;
+
+    /** One spectral feature for the analysis modes 2 to 5 from a spectrum's
+        bins (0 .. N / 2), given the width of one bin in Hz.
+    */
+    static float computeSpectralFeature (int mode, const std::complex<float>* bins, int numBins,
+                                         double binWidthHz) noexcept;
+
+    static constexpr int spectralWindowSize = 1024;
+    static constexpr int spectralHopSize = 256;
+
+private:
+    static double passMono (VantorDSP&, double x) noexcept { return x; }
+    static CvStereoPair passStereo (VantorDSP&, CvStereoPair x) noexcept { return x; }
+    static double limitMono (VantorDSP& dsp, double x) noexcept { return dsp.limiter.processMono (x); }
+    static CvStereoPair limitStereo (VantorDSP& dsp, CvStereoPair x) noexcept { return dsp.limiter.processStereo (x); }
+
+    double analyse (double filteredDetector, float spectralInput) noexcept;
+    void updateSpectralFeature() noexcept;
+    void followLevel (double h) noexcept;
+    void updateFollowerCoefficients() noexcept;
+    float nextAuditionValue() noexcept;
+    static double nextSmoothed (CvParameterSmoother& smoother) noexcept;
+    static bool isStandingStill (const CvSmoothedBiquad& filter) noexcept;
+    static float filterSidechain (CvSmoothedBiquad& filter, float x) noexcept;
+    static CvStereoPair filterSidechain (CvSmoothedBiquad& filter, CvStereoPair x) noexcept;
+
+    int analysisMode = amplitudeMode;
+    int envelopeStyle = classicStyle;
+    MeterAmplitude processedMeter { 0.2 };
+
+    double followerLastMagnitude = 0.0;
+    double followerValue = 0.0;
+    double followerRise = 0.0;
+    double followerFall = 0.0;
+
+    gam::STFT analyser { spectralWindowSize, spectralHopSize };
+    float spectralFeature = 0.0f;
+
+    CvSmoothedBiquad sidechainLowPass { gam::Biquad::lowPass };
+    CvSmoothedBiquad sidechainHighPass { gam::Biquad::highPass };
+
+    gam::Seg auditionRamp;
+    float auditionTarget = 0.0f;
+
+    CvParameterSmoother colourAmount;
+    CvParameterSmoother makeupAmount;
+    CvParameterSmoother wetAmount;
+
+    bool autoGain = false;
+    bool autoThreshold = false;
+    double attackFactor = 1.0;
+    double releaseFactor = 1.0;
+    bool peakDetection = false;
+    bool audition = false;
+
+    MeterAmplitude inputLeftMeter { 0.2 }, inputRightMeter { 0.2 };
+    MeterAmplitude outputLeftMeter { 0.2 }, outputRightMeter { 0.2 };
+
+    KestrumMSG contrast { *this };
+    KestrumSaturation saturation { *this };
+    KestrumLowPass lowPass { *this };
+    KestrumHighPass highPass { *this };
+    KestrumInvLowPass autoLowPass { *this };
+    KestrumInvHighPass autoHighPass { *this };
+    KestrumBits bitcrush { *this };
+    const std::array<CvTransitioningEffect*, numColourStages> colourStages {
+        &contrast, &saturation, &lowPass, &highPass, &autoLowPass, &autoHighPass, &bitcrush
+    };
+
+    CombineFunction combine = combineMean;
+    Limiter limiter;
+    MonoHook limitMonoHook = limitMono;
+    StereoHook limitStereoHook = limitStereo;
+
+    // Values derived from slower-moving inputs, kept by the audio thread and
+    // used while their inputs are unchanged.
+    void keepRunningLevel() noexcept;
+    void keepMakeupRatioTerm() noexcept;
+    static double makeupRatioTermFor (double ratio) noexcept;
+
+    double runningLevelFor = -1.0, runningLevelDb = CvDecibels::floorDb;
+    double makeupRatioFor = -1.0, makeupRatioTerm = 0.0;
+
+public:
+    VantorDSP (const VantorDSP&) = delete;
+    VantorDSP& operator= (const VantorDSP&) = delete;
+};

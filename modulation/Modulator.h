@@ -1,0 +1,93 @@
+#pragma once
+
+#include "modulation/CvMinimizableComponent.h"
+#include "modulation/ModulationContext.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class AutomatableCvSVGButton;
+class CvParameter;
+class ModulationComponent;
+class ModulationManager;
+class ModulationSlider;
+class PinComponent;
+
+// The base of every modulator type: at once the panel that shows the type's
+// controls inside its slot and the source the modulation pass asks for one
+// value per sample. It owns the "AMP" knob; the lists of knobs, buttons and
+// trigger sockets only refer to what the types own.
+//
+// getNextValue and updateControlRate run on the audio thread inside the pass;
+// everything else on the message thread.
+class Modulator : public CvMinimizableComponent, public juce::Slider::Listener
+{
+public:
+    static constexpr int maxFixedOutputs = 10;
+
+    Modulator (ModulationManager* manager, ModulationComponent* slot);
+    ~Modulator() override;
+
+    void setMinimized (bool shouldBeMinimized) override;
+    virtual juce::Image createIcon (juce::Colour colour) = 0;
+    virtual float getNextValue (const ModulationContext* context) = 0;
+    virtual void writeState (juce::XmlElement& element);
+    virtual void readState (const juce::XmlElement& element);
+    virtual void applyColourScheme();
+    virtual void resetPhase() {}
+    virtual void setBipolar (bool shouldBeBipolar) { bipolar.store (shouldBeBipolar, std::memory_order_relaxed); }
+    virtual void updateControlRate() {}
+    virtual void trigger (juce::Component* source) { juce::ignoreUnused (source); }
+    virtual void releaseGate() {}
+    virtual void syncControls();
+    virtual int getFixedOutputCount() const { return 0; }
+
+    void sliderValueChanged (juce::Slider*) override {}
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+
+    void addSlider (ModulationSlider* slider) { sliders.add (slider); }
+    void addButton (AutomatableCvSVGButton* button) { buttons.add (button); }
+    void addTriggerPin (PinComponent* pin) { triggerPins.add (pin); }
+    juce::Array<ModulationSlider*> getSliders() const { return sliders; }
+    juce::Array<AutomatableCvSVGButton*> getButtons() const { return buttons; }
+    juce::Array<PinComponent*> getTriggerPins() const { return triggerPins; }
+    ModulationSlider* findSlider (const juce::String& xmlName) const;
+
+    juce::String getOutputName (int index) const { return outputNames[(size_t) index]; }
+    float getOutputValue (int index) const { return outputValues[(size_t) index]; }
+
+    void setTempoSync (bool on);
+    bool isTempoSync() const noexcept { return tempoSync.load (std::memory_order_relaxed); }
+    bool isBipolar() const noexcept { return bipolar.load (std::memory_order_relaxed); }
+
+    float getLastValue() const noexcept { return lastValue; }
+    ModulationSlider* getAmpSlider() const noexcept { return ampSlider.get(); }
+    CvParameter* getAmpParameter() const noexcept { return ampParameter; }
+    ModulationManager* getManager() const noexcept { return manager; }
+    ModulationComponent* getSlot() const noexcept { return slot; }
+
+protected:
+    // Writes "sliders" and "buttons"; the types set "type" first.
+    void writeControls (juce::XmlElement& element);
+
+    juce::Array<ModulationSlider*> sliders;
+    juce::Array<AutomatableCvSVGButton*> buttons;
+    juce::Array<PinComponent*> triggerPins;
+    ModulationManager* manager;
+    float lastValue = 0.0f;
+    // Read by the pass, set on the message thread.
+    std::atomic<bool> bipolar{true};
+    std::atomic<bool> tempoSync{true};
+    std::unique_ptr<ModulationSlider> ampSlider;
+    CvParameter* ampParameter = nullptr;
+    std::vector<float> outputValues;
+    std::vector<juce::String> outputNames;
+    ModulationComponent* slot;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Modulator)
+};

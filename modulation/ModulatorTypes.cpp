@@ -1,0 +1,80 @@
+#include "modulation/ModulatorTypes.h"
+
+#include "modulation/MetaModulator.h"
+#include "modulation/SHNoiseModulator.h"
+#include "modulation/SawModulator.h"
+#include "modulation/SineModulator.h"
+#include "modulation/SquareModulator.h"
+
+namespace
+{
+    template <typename Type>
+    std::unique_ptr<Modulator> make (ModulationManager* manager, ModulationComponent* slot)
+    {
+        return std::make_unique<Type> (manager, slot);
+    }
+
+    const ModulatorTypes::Entry types[] = {
+        {"sine", "Sine LFO", ModulatorTypes::sine, false, make<SineModulator>},
+        {"saw", "Saw/Tri LFO", ModulatorTypes::saw, false, make<SawModulator>},
+        {"square", "Square LFO", ModulatorTypes::square, false, make<SquareModulator>},
+        {"inputFollower", "Input Follower", ModulatorTypes::inputFollower, false, nullptr},
+        {"metamod", "Macro Control", ModulatorTypes::macro, false, make<MetaModulator>},
+        {"shnoise", "S+H Noise", ModulatorTypes::sampleAndHold, false, make<SHNoiseModulator>},
+        {"adsrmod", "", ModulatorTypes::adsr, false, nullptr},
+        {"step", "Step Sequencer", ModulatorTypes::stepSequencer, false, nullptr},
+        {"lightpad", "ROLI Lightpad", ModulatorTypes::lightpad, false, nullptr},
+        {"gainReduction", "Gain Reduction", ModulatorTypes::gainReduction, true, nullptr},
+    };
+
+    const ModulatorTypes::Entry* findEntry (int id) noexcept
+    {
+        for (const auto& type : types)
+            if (type.id == id)
+                return &type;
+
+        return nullptr;
+    }
+} // namespace
+
+const ModulatorTypes::Entry* ModulatorTypes::begin() noexcept
+{
+    return std::begin (types);
+}
+
+const ModulatorTypes::Entry* ModulatorTypes::end() noexcept
+{
+    return std::end (types);
+}
+
+bool ModulatorTypes::isAvailable (int id) noexcept
+{
+    const auto* entry = findEntry (id);
+    return entry != nullptr && entry->create != nullptr;
+}
+
+int ModulatorTypes::findIdForKey (const juce::String& key, bool gainReductionAvailable)
+{
+    for (const auto& type : types)
+    {
+        if (key != type.key)
+            continue;
+
+        if (type.needsGainReduction && !gainReductionAvailable)
+            return fallbackId;
+
+        return isAvailable (type.id) ? type.id : fallbackId;
+    }
+
+    return fallbackId;
+}
+
+std::unique_ptr<Modulator> ModulatorTypes::create (int id, ModulationManager* manager, ModulationComponent* slot)
+{
+    const auto* entry = findEntry (id);
+
+    if (entry == nullptr || entry->create == nullptr)
+        entry = findEntry (fallbackId);
+
+    return entry->create (manager, slot);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "framework/dsp/CvParameterSmoother.h"
+#include "gam/RNGLinCon.h"
+#include "modulation/ModulatorLFO.h"
+
+// "S+H Noise": a new random value at every cycle of its clock, held, and
+// glided to as fast as SLEW allows. Its clock runs beside the LFO phase,
+// which it never advances.
+class SHNoiseModulator : public ModulatorLFO
+{
+public:
+    SHNoiseModulator (ModulationManager* manager, ModulationComponent* slot);
+    ~SHNoiseModulator() override;
+
+    juce::Image createIcon (juce::Colour colour) override;
+    float getUnipolarSample() override;
+    float getBipolarSample() override;
+    juce::String getTypeKey() const override { return "shnoise"; }
+    void resetPhase() override;
+    void updateControlRate() override;
+    void updatePhaseOffset() override;
+
+    float getHeldValue() const noexcept { return heldValue; }
+    gam::Accum& getClock() noexcept { return clock; }
+    const CvParameterSmoother& getSmoother() const noexcept { return smoother; }
+    void seed (uint32_t newSeed) noexcept { generator.seed (newSeed); }
+
+private:
+    float nextSmoothedValue() noexcept;
+    void drawValue() noexcept;
+
+    std::unique_ptr<ModulationSlider> slewSlider;
+    gam::Accum clock{440.0f, 0.0};
+    gam::RNGLinCon generator;
+    float heldValue = 0.0f;
+    float periodSeconds = 0.0f;
+    CvParameterSmoother smoother{0.0, 0.0};
+};

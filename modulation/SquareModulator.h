@@ -1,0 +1,23 @@
+#pragma once
+
+#include "modulation/ModulatorLFO.h"
+
+// "Square LFO": high for the part of each cycle that WIDTH sets, 1 % to 99 %.
+class SquareModulator : public ModulatorLFO
+{
+public:
+    SquareModulator (ModulationManager* manager, ModulationComponent* slot);
+    ~SquareModulator() override;
+
+    juce::Image createIcon (juce::Colour colour) override;
+    float getUnipolarSample() override;
+    float getBipolarSample() override;
+    juce::String getTypeKey() const override { return "square"; }
+    void updateControlRate() override;
+
+    // The end of the high part of the cycle for a WIDTH value.
+    static uint32_t thresholdFor (float width) noexcept;
+
+private:
+    std::unique_ptr<ModulationSlider> widthSlider;
+};

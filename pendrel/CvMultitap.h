@@ -1,0 +1,62 @@
+#pragma once
+
+#include "gam/Delay.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+/**
+    A delay line on a power-of-two buffer with a fixed number of taps, each a
+    delay in the line's 32-bit phase units. Writing advances the write phase
+    by one sample; a tap reads behind the advanced phase, interpolating
+    between two neighbouring samples.
+
+    The buffer is sized only by prepare(), from the owner's preparation: a
+    rate change made by another instance never touches it while this one's
+    audio thread reads it.
+*/
+class CvMultitap
+{
+public:
+    CvMultitap (double maxDelaySeconds, int numTaps,
+                gam::Delay::Interpolation interpolation = gam::Delay::Interpolation::linear);
+
+    /** Sizes the line for the shared rate in force. When that rate differs
+        from the one the line was sized for, the buffer is replaced by a
+        zero-filled one of the new size (allocates; not for the audio thread);
+        otherwise nothing changes. Tap offsets are kept.
+    */
+    void prepare();
+
+    /** Zero-fills the line. Only what was written since the last clear can
+        be non-zero, so only that much is touched: a request served on the
+        audio thread costs little even for a 10 s line at a high rate.
+    */
+    void clear() noexcept;
+
+    void write (float sample) noexcept
+    {
+        line.write (sample);
+        samplesSinceClear += samplesSinceClear < bufferSize ? 1u : 0u;
+    }
+
+    /** The tap's sample, read behind the (already advanced) write phase. */
+    float readTap (int tap) const noexcept { return line.readDelay (tapOffsets[(std::size_t) tap]); }
+
+    /** The tap's delay: round (seconds x (rate / 2^k) x 2^32) phase units,
+        the first product in single precision.
+    */
+    void setTapSeconds (int tap, float seconds) noexcept { tapOffsets[(std::size_t) tap] = line.getPhaseForSeconds (seconds); }
+
+    uint32_t getTapOffset (int tap) const noexcept { return tapOffsets[(std::size_t) tap]; }
+
+    const gam::Delay& getLine() const noexcept { return line; }
+
+private:
+    double maxDelaySeconds;
+    gam::Delay line;
+    std::vector<uint32_t> tapOffsets;
+    uint32_t bufferSize;
+    uint32_t samplesSinceClear = 0;
+};

@@ -1,0 +1,139 @@
+#include "KestrumRateFixture.h"
+
+#include "framework/processor/CvParameter.h"
+#include "kestrum/DelayLine.h"
+#include "kestrum/VantorAudioProcessor.h"
+#include "kestrum/VantorDSP.h"
+
+#include <cmath>
+
+namespace
+{
+    using KestrumDelayLineTest = KestrumRateFixture;
+
+    double ramp (int n) { return 0.001 * (n + 1); }
+} // namespace
+
+TEST_F (KestrumDelayLineTest, GlidesToANewDelayInExactlyPointThreeSeconds)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        setRates (rate);
+        DelayLine line (0.0, 0.5);
+        line.prepare (rate);
+        line.setTarget (0.2);
+
+        const auto glide = (int) (0.3 * rate);
+        const auto delaySamples = (int) std::lround (0.2 * rate);
+        std::vector<double> written;
+
+        for (int n = 0; n < glide + 2000; ++n)
+        {
+            written.push_back (ramp (n));
+            const auto y = line.process (ramp (n));
+
+            if (n == glide / 2 - 1)
+            {
+                EXPECT_NEAR (line.getCurrentDelay(), 0.1, 1e-9) << rate << " Hz: halfway through the glide";
+            }
+
+            if (n >= glide)
+            {
+                ASSERT_FLOAT_EQ ((float) y, (float) written[(size_t) (n - delaySamples)])
+                    << rate << " Hz, sample " << n;
+            }
+        }
+
+        EXPECT_EQ (line.getCurrentDelay(), 0.2) << rate;
+    }
+}
+
+TEST_F (KestrumDelayLineTest, ZeroDelayPassesTheSampleJustWritten)
+{
+    DelayLine line (0.0, 0.5);
+
+    for (int n = 0; n < 100; ++n)
+        ASSERT_EQ (line.process (ramp (n)), (double) (float) ramp (n)) << n;
+}
+
+TEST_F (KestrumDelayLineTest, AnotherInstancesRateChangeNeverReplacesTheBuffer)
+{
+    // Prepared at 44.1 kHz; another instance then prepares the process at
+    // 192 kHz while this one keeps processing: the wrap point moves inside
+    // the buffer already there, and the delay follows the new rate.
+    setRates (44100.0);
+    DelayLine line (0.1, 0.5);
+    line.prepare (44100.0);
+    const auto preparedLength = line.getLength();
+
+    for (int n = 0; n < 5000; ++n)
+        line.process (ramp (n));
+
+    SampleRate::instance().setRate (192000.0);
+    EXPECT_LE (line.getLength(), preparedLength);
+    EXPECT_EQ (line.getRampLength(), (int) (0.3 * 192000.0));
+
+    for (int n = 0; n < 50000; ++n)
+        ASSERT_TRUE (std::isfinite (line.process (ramp (n))));
+
+    // Its own next preparation makes room for the new rate.
+    line.prepare (192000.0);
+    EXPECT_EQ (line.getLength(), (int) (0.5 * 192000.0));
+}
+
+TEST_F (KestrumDelayLineTest, ReportedLatencyMatchesTheDelayedAudio)
+{
+    struct Case
+    {
+        double rate;
+        float lookahead; // normalised
+        int latency;
+    };
+
+    // x = sqrt (t / 0.1): t = 0.01 s and 0.1 s.
+    const Case cases[] = {
+        { 44100.0, std::sqrt (0.1f), 441 },
+        { 48000.0, std::sqrt (0.1f), 480 },
+        { 96000.0, std::sqrt (0.1f), 960 },
+        { 48000.0, 1.0f, 4800 },
+        { 48000.0, 0.0f, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        VantorAudioProcessor p;
+        p.getCvParameter (VantorAudioProcessor::lookaheadIndex)->setValueFromUI (c.lookahead);
+        p.setRateAndBufferSizeDetails (c.rate, 512);
+        p.prepareToPlay (c.rate, 512);
+
+        // Let the lookahead glide settle, then send an impulse.
+        juce::AudioBuffer<float> buffer (4, 512);
+        juce::MidiBuffer midi;
+        const auto settleBlocks = (int) (0.4 * c.rate) / 512 + 1;
+
+        for (int b = 0; b < settleBlocks; ++b)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+
+        EXPECT_EQ (p.getLatencySamples(), c.latency) << c.rate << " Hz, x = " << c.lookahead;
+
+        int found = -1, position = 0;
+
+        for (int b = 0; b < 12 && found < 0; ++b)
+        {
+            buffer.clear();
+            if (b == 0)
+                buffer.setSample (0, 0, 1.0f), buffer.setSample (1, 0, 1.0f);
+
+            p.processBlock (buffer, midi);
+
+            for (int i = 0; i < 512 && found < 0; ++i, ++position)
+                if (std::abs (buffer.getSample (0, i)) > 0.5f)
+                    found = position;
+        }
+
+        EXPECT_EQ (found, c.latency) << c.rate << " Hz, x = " << c.lookahead;
+    }
+}
