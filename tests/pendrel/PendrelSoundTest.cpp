@@ -592,6 +592,7 @@ namespace
     {
         create (0);
         juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
 
         for (int i = 0; i < blockSize; ++i)
             buffer.setSample (i % 2, i, 0.001f * (float) i);
