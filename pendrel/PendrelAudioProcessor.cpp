@@ -206,6 +206,11 @@ void PendrelAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer,
 
     const auto outputs = getTotalNumOutputChannels();
 
+    // Output channels without an input hold whatever the host left in them:
+    // they enter the delay as silence.
+    for (int channel = getTotalNumInputChannels(); channel < juce::jmin (outputs, buffer.getNumChannels()); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
     if (outputs == 1)
         processMono (buffer);
     else if (outputs >= 2)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST (PendrelProcessor, HostSeesTwelveParametersThenSlots)
 {
     PendrelAudioProcessor p;
@@ -72,4 +74,26 @@ TEST (PendrelProcessor, RandomRanges)
         EXPECT_EQ (parameter->randomMin, low) << parameter->getName (1024);
         EXPECT_EQ (parameter->randomMax, high) << parameter->getName (1024);
     }
+}
+
+TEST (PendrelProcessor, OutputsWithoutAnInputEnterAsSilence)
+{
+    PendrelAudioProcessor p;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses = { juce::AudioChannelSet::disabled() };
+    layout.outputBuses = { juce::AudioChannelSet::stereo() };
+    ASSERT_TRUE (p.setBusesLayout (layout));
+    p.prepareToPlay (48000.0, 256);
+
+    // A host may hand over output channels holding anything, even NaN.
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), std::numeric_limits<float>::quiet_NaN(), 256);
+
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), 0.0f) << "channel " << channel << ", sample " << i;
 }

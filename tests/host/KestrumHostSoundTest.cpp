@@ -1,0 +1,249 @@
+// Kestrum's sound as a host hears it through the built VST3 bundle: a steady
+// sine lands on the hard-knee compressor curve, the lookahead set through
+// the product state is the latency the host is told and the delay an
+// impulse comes out with, and both bypasses pass the input.
+
+#include "tests/host/CvHostTestProducts.h"
+#include "tests/support/CvSignalChecks.h"
+
+#include <cmath>
+
+namespace
+{
+    const CvHostTestProduct& kestrum()
+    {
+        return getHostTestProducts()[0];
+    }
+
+    // Levels in dB at 6 dB per doubling, as the product measures them.
+    double toDb (double gain)             { return 19.9315685693 * std::log10 (gain); }
+
+    double thresholdToNormalised (double thresholdDb) { return (thresholdDb + 80.0) / 80.0; }
+    double ratioToNormalised (double ratio)           { return std::pow ((ratio - 1.0) / 99.0, 0.25); }
+
+    juce::AudioBuffer<float> makeSine (double amplitude, double frequencyHz, int numSamples, double sampleRate)
+    {
+        juce::AudioBuffer<float> sine (2, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto value = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequencyHz * i / sampleRate));
+            sine.setSample (0, i, value);
+            sine.setSample (1, i, value);
+        }
+
+        return sine;
+    }
+
+    juce::AudioBuffer<float> makeImpulse (int position, int numSamples)
+    {
+        juce::AudioBuffer<float> impulse (2, numSamples);
+        impulse.clear();
+        impulse.setSample (0, position, 0.5f);
+        impulse.setSample (1, position, 0.5f);
+        return impulse;
+    }
+
+    float peakOfRange (const juce::AudioBuffer<float>& buffer, int channel, int start, int numSamples)
+    {
+        return buffer.getMagnitude (channel, start, numSamples);
+    }
+
+    int indexOfPeak (const juce::AudioBuffer<float>& buffer, int channel)
+    {
+        auto best = 0;
+
+        for (int i = 1; i < buffer.getNumSamples(); ++i)
+            if (std::abs (buffer.getSample (channel, i)) > std::abs (buffer.getSample (channel, best)))
+                best = i;
+
+        return best;
+    }
+
+    std::unique_ptr<CvHostedPlugin> loadKestrum (double sampleRate, int blockSize = 512)
+    {
+        return loadPreparedHostTestProduct (kestrum(), sampleRate, blockSize);
+    }
+
+    void setHostParameter (CvHostedPlugin& plugin, const char* name, double normalised)
+    {
+        const auto index = plugin.findParameter (name);
+        ASSERT_GE (index, 0) << "no host parameter \"" << name << "\"";
+        ASSERT_TRUE (plugin.setParameter (index, (float) normalised));
+    }
+
+    // The lookahead is no host parameter: a project or preset sets it
+    // through the product's state.
+    void setLookahead (CvHostedPlugin& plugin, double normalised)
+    {
+        auto state = plugin.getProductStateXml();
+        ASSERT_NE (state, nullptr);
+        state->setAttribute ("Lookahead", normalised);
+        ASSERT_TRUE (plugin.setStateXml (*state));
+        CvHostedPlugin::pumpMessages (20);
+    }
+
+    //==============================================================================
+    struct CurveCase
+    {
+        double sampleRate;
+        double thresholdDb;
+        double ratio;
+        double amplitude;
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const CurveCase& c)
+    {
+        return stream << c.sampleRate << " Hz, threshold " << c.thresholdDb << " dB, ratio " << c.ratio
+                      << ", sine amplitude " << c.amplitude;
+    }
+
+    class KestrumCurveTest : public testing::TestWithParam<CurveCase> {};
+}
+
+TEST_P (KestrumCurveTest, SteadySineLandsOnTheStaticCurve)
+{
+    const auto& c = GetParam();
+    auto plugin = loadKestrum (c.sampleRate);
+    ASSERT_NE (plugin, nullptr);
+
+    setHostParameter (*plugin, "Threshold", thresholdToNormalised (c.thresholdDb));
+    setHostParameter (*plugin, "Ratio", ratioToNormalised (c.ratio));
+
+    const auto numSamples = (int) c.sampleRate;
+    const auto sine = makeSine (c.amplitude, 1000.0, numSamples, c.sampleRate);
+    const auto output = plugin->render (sine, &sine);
+    ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
+
+    // The detector follows the rectified mean of the sine, 2/pi of its peak.
+    const auto detectorDb = toDb (c.amplitude * 2.0 / juce::MathConstants<double>::pi);
+    const auto expectedGainDb = detectorDb > c.thresholdDb ? (detectorDb - c.thresholdDb) / c.ratio + c.thresholdDb - detectorDb
+                                                           : 0.0;
+
+    // Measured over the last tenth of a second, long after attack and meter settle.
+    const auto tail = numSamples / 10;
+    const auto outputPeak = peakOfRange (output, 0, numSamples - tail, tail);
+    const auto inputPeak = peakOfRange (sine, 0, numSamples - tail, tail);
+
+    EXPECT_NEAR (toDb (outputPeak / inputPeak), expectedGainDb, 0.5) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, KestrumCurveTest, testing::Values (
+    CurveCase { 44100.0, -30.0, 4.0, 0.5 },     // 24 dB over, 18 dB of reduction
+    CurveCase { 48000.0, -20.0, 2.0, 0.25 },
+    CurveCase { 96000.0, -40.0, 10.0, 0.5 },
+    CurveCase { 48000.0, -20.0, 4.0, 0.05 }));  // below the threshold: untouched
+
+//==============================================================================
+namespace
+{
+    struct LookaheadCase
+    {
+        double sampleRate;
+        double lookaheadNormalised;
+        int latencySamples;
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const LookaheadCase& c)
+    {
+        return stream << c.sampleRate << " Hz, lookahead " << c.lookaheadNormalised;
+    }
+
+    class KestrumLookaheadTest : public testing::TestWithParam<LookaheadCase> {};
+}
+
+TEST_P (KestrumLookaheadTest, LatencyIsTheLookaheadAndAnImpulseComesOutAlignedWithIt)
+{
+    const auto& c = GetParam();
+    auto plugin = loadKestrum (c.sampleRate);
+    ASSERT_NE (plugin, nullptr);
+    setLookahead (*plugin, c.lookaheadNormalised);
+
+    // The delay glides to a new lookahead over 0.3 s: the impulse comes later.
+    const auto impulsePosition = (int) (0.5 * c.sampleRate);
+    const auto input = makeImpulse (impulsePosition, impulsePosition + c.latencySamples + (int) (0.1 * c.sampleRate));
+    const auto output = plugin->render (input, &input);
+    CvHostedPlugin::pumpMessages (20);
+
+    EXPECT_EQ (plugin->getInstance().getLatencySamples(), c.latencySamples) << c;
+    EXPECT_EQ (indexOfPeak (output, 0) - impulsePosition, c.latencySamples) << c;
+    EXPECT_NEAR (output.getSample (0, impulsePosition + c.latencySamples), 0.5f, 1.0e-3f) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, KestrumLookaheadTest, testing::Values (
+    LookaheadCase { 44100.0, 1.0, 4410 },
+    LookaheadCase { 48000.0, 1.0, 4800 },
+    LookaheadCase { 96000.0, 1.0, 9600 },
+    LookaheadCase { 48000.0, 0.5, 1200 },
+    LookaheadCase { 48000.0, 0.0, 0 }));
+
+//==============================================================================
+namespace
+{
+    struct BypassCase
+    {
+        const char* name;
+        bool productBypass;
+        bool hostBypass;
+        double lookaheadNormalised;
+        int delaySamples;    // of the passed input
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const BypassCase& c)
+    {
+        return stream << c.name;
+    }
+
+    class KestrumBypassTest : public testing::TestWithParam<BypassCase> {};
+}
+
+TEST_P (KestrumBypassTest, BypassPassesTheInput)
+{
+    const auto& c = GetParam();
+    constexpr auto sampleRate = 48000.0;
+    constexpr auto blockSize = 256;
+    auto plugin = loadKestrum (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    setLookahead (*plugin, c.lookaheadNormalised);
+
+    // Heavy compression, so a path that still compresses cannot pass for the input.
+    setHostParameter (*plugin, "Threshold", thresholdToNormalised (-40.0));
+    setHostParameter (*plugin, "Ratio", ratioToNormalised (20.0));
+
+    if (c.productBypass)
+        setHostParameter (*plugin, "Bypass", 1.0);
+
+    const auto numSamples = (int) sampleRate;
+    juce::AudioBuffer<float> input (2, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Two unrelated tones per channel: a stereo input that changes level.
+        input.setSample (0, i, (float) (0.4 * std::sin (0.05 * i) + 0.2 * std::sin (0.0031 * i)));
+        input.setSample (1, i, (float) (0.3 * std::sin (0.071 * i) - 0.25 * std::sin (0.0017 * i)));
+    }
+
+    const auto output = plugin->render (input, &input, c.hostBypass);
+    ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
+
+    // Past the fade-in, the lookahead glide and the dry/wet smoothing.
+    const auto start = numSamples / 2;
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto worst = 0.0f;
+
+        for (int i = start; i < numSamples; ++i)
+            worst = juce::jmax (worst, std::abs (output.getSample (channel, i) - input.getSample (channel, i - c.delaySamples)));
+
+        EXPECT_LT (worst, 1.0e-4f) << c << ": channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Paths, KestrumBypassTest, testing::Values (
+    BypassCase { "ProductBypass", true, false, 0.0, 0 },
+    BypassCase { "ProductBypassWithLookahead", true, false, 1.0, 4800 },
+    BypassCase { "HostBypass", false, true, 0.0, 0 },
+    BypassCase { "HostBypassWithLookahead", false, true, 1.0, 0 }),
+    [] (const testing::TestParamInfo<BypassCase>& info) { return std::string (info.param.name); });
