@@ -11,8 +11,7 @@ CvButton::CvButton (const juce::String& name)
 
 CvButton::~CvButton()
 {
-    if (modulationPin != nullptr && modulationPin->getHitArea() == this)
-        modulationPin->setHitArea (nullptr);
+    CvModulationPinPlacement::releaseFromButton (*this, modulationPin);
 }
 
 void CvButton::paintOverChildren (juce::Graphics& g)
@@ -23,21 +22,12 @@ void CvButton::paintOverChildren (juce::Graphics& g)
 void CvButton::resized()
 {
     juce::ToggleButton::resized();
-
-    if (modulationPin != nullptr && modulationPin->getParentComponent() == this)
-        modulationPin->setTopLeftPosition (CvModulationPinPlacement::forButton (*modulationPin, getWidth(), getHeight()));
+    CvModulationPinPlacement::placeOnButton (*this, modulationPin);
 }
 
 void CvButton::attachModulationPin (PinComponent* pin)
 {
-    modulationPin = pin;
-
-    if (pin == nullptr)
-        return;
-
-    CvModulationPinPlacement::adopt (*this, *pin);
-    pin->setHitArea (this);
-    resized();
+    CvModulationPinPlacement::attachToButton (*this, modulationPin, pin);
 }
 
 void CvButton::writeToParameter()

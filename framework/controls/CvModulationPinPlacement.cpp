@@ -40,3 +40,27 @@ void CvModulationPinPlacement::repaintIfModulated (juce::Component& control, Pin
     if (pin->getValue() != 0.0f || refreshRequested)
         control.repaint();
 }
+
+void CvModulationPinPlacement::attachToButton (juce::Component& button, PinComponent*& attached, PinComponent* pin)
+{
+    attached = pin;
+
+    if (pin == nullptr)
+        return;
+
+    adopt (button, *pin);
+    pin->setHitArea (&button);
+    placeOnButton (button, pin);
+}
+
+void CvModulationPinPlacement::placeOnButton (const juce::Component& button, PinComponent* pin)
+{
+    if (pin != nullptr && pin->getParentComponent() == &button)
+        pin->setTopLeftPosition (forButton (*pin, button.getWidth(), button.getHeight()));
+}
+
+void CvModulationPinPlacement::releaseFromButton (const juce::Component& button, PinComponent* pin)
+{
+    if (pin != nullptr && pin->getHitArea() == &button)
+        pin->setHitArea (nullptr);
+}

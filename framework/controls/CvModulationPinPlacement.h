@@ -22,4 +22,11 @@ struct CvModulationPinPlacement
     // Repaints the control when its socket carries modulation, and once more
     // when the modulation has just fallen to zero.
     static void repaintIfModulated (juce::Component& control, PinComponent* pin);
+
+    // The socket handling every bound button shares: taking a socket (pin may
+    // be null), placing it after a resize, and letting go of it when the
+    // button goes.
+    static void attachToButton (juce::Component& button, PinComponent*& attached, PinComponent* pin);
+    static void placeOnButton (const juce::Component& button, PinComponent* pin);
+    static void releaseFromButton (const juce::Component& button, PinComponent* pin);
 };

@@ -11,8 +11,7 @@ CvSVGButton::CvSVGButton (const juce::String& name)
 
 CvSVGButton::~CvSVGButton()
 {
-    if (modulationPin != nullptr && modulationPin->getHitArea() == this)
-        modulationPin->setHitArea (nullptr);
+    CvModulationPinPlacement::releaseFromButton (*this, modulationPin);
 }
 
 void CvSVGButton::paintOverChildren (juce::Graphics& g)
@@ -23,19 +22,10 @@ void CvSVGButton::paintOverChildren (juce::Graphics& g)
 void CvSVGButton::resized()
 {
     juce::DrawableButton::resized();
-
-    if (modulationPin != nullptr && modulationPin->getParentComponent() == this)
-        modulationPin->setTopLeftPosition (CvModulationPinPlacement::forButton (*modulationPin, getWidth(), getHeight()));
+    CvModulationPinPlacement::placeOnButton (*this, modulationPin);
 }
 
 void CvSVGButton::attachModulationPin (PinComponent* pin)
 {
-    modulationPin = pin;
-
-    if (pin == nullptr)
-        return;
-
-    CvModulationPinPlacement::adopt (*this, *pin);
-    pin->setHitArea (this);
-    resized();
+    CvModulationPinPlacement::attachToButton (*this, modulationPin, pin);
 }
