@@ -444,9 +444,9 @@ void VantorAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, 
     {
         const auto reduction = (float) (1.0 - CvDecibels::dbToGain (engine->getCurrentGainDb()));
 
-        // Telling the host takes its listener lock: only when the meter moved.
-        if (reduction != gainReductionParameter->get())
-            gainReductionParameter->setValueNotifyingHost (reduction);
+        // A meter the host polls: set without notifying, which would take
+        // JUCE's listener lock on the audio thread.
+        static_cast<juce::AudioProcessorParameter*> (gainReductionParameter)->setValue (reduction);
     }
 
     lastProcessTime.store (juce::Time::currentTimeMillis());
