@@ -67,6 +67,7 @@ VantorAudioProcessor::VantorAudioProcessor()
 
 VantorAudioProcessor::~VantorAudioProcessor()
 {
+    lockMessageThreadForDestruction();
     engine.reset();
 }
 

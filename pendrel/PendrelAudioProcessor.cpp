@@ -41,6 +41,7 @@ PendrelAudioProcessor::PendrelAudioProcessor()
 
 PendrelAudioProcessor::~PendrelAudioProcessor()
 {
+    lockMessageThreadForDestruction();
     rightChannel.reset();
     leftChannel.reset();
 }

@@ -40,6 +40,7 @@ CvPluginProcessor::CvPluginProcessor (const BusesProperties& buses)
 
 CvPluginProcessor::~CvPluginProcessor()
 {
+    lockMessageThreadForDestruction();
     modulationManager.reset();
 
     for (int i = nonAutomatableParameters.size(); --i >= 0;)

@@ -22,6 +22,28 @@ class CvOptionsMenu;
 class CvPresetMenu;
 class ModulationManager;
 
+// Holds JUCE's message-thread lock from the start of a processor's destruction
+// until its last base is gone. A plug-in's JUCE may serve messages and timers
+// on a thread of its own while the host deletes the instance on another: no
+// posted message, timer or component callback may reach a half-destroyed
+// processor. As the first base it is destroyed last.
+class CvDestructionGuard
+{
+public:
+    CvDestructionGuard() = default;
+    ~CvDestructionGuard() = default;
+
+protected:
+    void lockMessageThreadForDestruction()
+    {
+        if (messageThreadLock == nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            messageThreadLock = std::make_unique<juce::MessageManagerLock>();
+    }
+
+private:
+    std::unique_ptr<juce::MessageManagerLock> messageThreadLock;
+};
+
 enum BypassState
 {
     silentPoint = 0,
@@ -32,7 +54,7 @@ enum BypassState
 // The base of both product processors. Products add behaviour only through
 // the virtual hooks below; the base drives blocks, parameters, state, presets
 // and the global options.
-class CvPluginProcessor : public juce::AudioProcessor, public juce::MessageListener
+class CvPluginProcessor : protected CvDestructionGuard, public juce::AudioProcessor, public juce::MessageListener
 {
 public:
     explicit CvPluginProcessor (const BusesProperties& buses);

@@ -163,7 +163,10 @@ TEST_P (KestrumLookaheadTest, LatencyIsTheLookaheadAndAnImpulseComesOutAlignedWi
     const auto impulsePosition = (int) (0.5 * c.sampleRate);
     const auto input = makeImpulse (impulsePosition, impulsePosition + c.latencySamples + (int) (0.1 * c.sampleRate));
     const auto output = plugin->render (input, &input);
-    CvHostedPlugin::pumpMessages (20);
+    // The plug-in tells the host about a new latency from its message thread:
+    // give a loaded machine time to deliver it.
+    for (int wait = 0; wait < 100 && plugin->getInstance().getLatencySamples() != c.latencySamples; ++wait)
+        CvHostedPlugin::pumpMessages (20);
 
     EXPECT_EQ (plugin->getInstance().getLatencySamples(), c.latencySamples) << c;
     EXPECT_EQ (indexOfPeak (output, 0) - impulsePosition, c.latencySamples) << c;
