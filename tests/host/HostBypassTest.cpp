@@ -147,7 +147,14 @@ TEST_P (HostBypassTest, HostSeesLatencyOnlyWhileTheProcessedPathSounds)
     auto latencyAfterNextBlock = [this] (bool bypassed)
     {
         processNext (bypassed);
-        CvHostedPlugin::pumpMessages (20);
+
+        // The plug-in tells the host from its own message thread: give a
+        // loaded machine time to deliver it.
+        for (int wait = 0; wait < 100
+                           && plugin->getInstance().getLatencySamples() != CvVst3Introspection::readLatencySamples (plugin->getInstance());
+             ++wait)
+            CvHostedPlugin::pumpMessages (20);
+
         EXPECT_EQ (plugin->getInstance().getLatencySamples(), CvVst3Introspection::readLatencySamples (plugin->getInstance()))
             << "the host was not told of a latency change";
         return CvVst3Introspection::readLatencySamples (plugin->getInstance());
