@@ -58,24 +58,15 @@ namespace
 
     std::unique_ptr<CvHostedPlugin> load (const juce::String& argument)
     {
-        juce::String error;
-        auto plugin = CvHostedPlugin::load (argument, error, sampleRate, blockSize);
-
-        if (plugin == nullptr)
-        {
-            std::cout << "could not load " << argument << ": " << error << "\n";
-            return nullptr;
-        }
-
         CvHostedPlugin::ProcessSetup setup;
         setup.sampleRate = sampleRate;
         setup.blockSize = blockSize;
 
-        if (! plugin->prepare (setup))
-        {
-            std::cout << argument << " refused its own layout\n";
-            return nullptr;
-        }
+        juce::String error;
+        auto plugin = CvHostedPlugin::loadPrepared (argument, setup, error);
+
+        if (plugin == nullptr)
+            std::cout << "could not load " << argument << ": " << error << "\n";
 
         return plugin;
     }

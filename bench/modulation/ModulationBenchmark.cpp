@@ -31,25 +31,16 @@ namespace
 
     std::unique_ptr<CvHostedPlugin> loadPrepared (const juce::String& argument)
     {
-        juce::String error;
-        auto plugin = CvHostedPlugin::load (argument, error, sampleRate, blockSize);
-
-        if (plugin == nullptr)
-        {
-            std::printf ("could not load %s: %s\n", argument.toRawUTF8(), error.toRawUTF8());
-            return {};
-        }
-
         // Each product's own default buses: stereo, and Kestrum's stereo sidechain.
         CvHostedPlugin::ProcessSetup setup;
         setup.sampleRate = sampleRate;
         setup.blockSize = blockSize;
 
-        if (!plugin->prepare (setup))
-        {
-            std::printf ("%s refuses its own layout\n", argument.toRawUTF8());
-            return {};
-        }
+        juce::String error;
+        auto plugin = CvHostedPlugin::loadPrepared (argument, setup, error);
+
+        if (plugin == nullptr)
+            std::printf ("could not load %s: %s\n", argument.toRawUTF8(), error.toRawUTF8());
 
         return plugin;
     }

@@ -44,26 +44,17 @@ namespace
 
     std::unique_ptr<CvHostedPlugin> loadPrepared (const juce::String& argument, double rate)
     {
-        juce::String error;
-        auto plugin = CvHostedPlugin::load (argument, error, rate, blockSize);
-
-        if (plugin == nullptr)
-        {
-            std::printf ("could not load %s: %s\n", argument.toRawUTF8(), error.toRawUTF8());
-            return {};
-        }
-
         CvHostedPlugin::ProcessSetup setup;
         setup.sampleRate = rate;
         setup.blockSize = blockSize;
         setup.layout = juce::AudioProcessor::BusesLayout { { juce::AudioChannelSet::stereo() },
                                                            { juce::AudioChannelSet::stereo() } };
 
-        if (! plugin->prepare (setup))
-        {
-            std::printf ("%s refuses stereo in and out\n", argument.toRawUTF8());
-            return {};
-        }
+        juce::String error;
+        auto plugin = CvHostedPlugin::loadPrepared (argument, setup, error);
+
+        if (plugin == nullptr)
+            std::printf ("could not load %s: %s\n", argument.toRawUTF8(), error.toRawUTF8());
 
         return plugin;
     }

@@ -61,6 +61,20 @@ std::unique_ptr<CvHostedPlugin> CvHostedPlugin::load (const juce::String& plugin
     return plugin;
 }
 
+std::unique_ptr<CvHostedPlugin> CvHostedPlugin::loadPrepared (const juce::String& argument, const ProcessSetup& setup,
+                                                             juce::String& errorMessage)
+{
+    auto plugin = load (argument, errorMessage, setup.sampleRate, setup.blockSize);
+
+    if (plugin != nullptr && ! plugin->prepare (setup))
+    {
+        errorMessage = "the plug-in refuses the layout";
+        return nullptr;
+    }
+
+    return plugin;
+}
+
 CvHostedPlugin::~CvHostedPlugin()
 {
     release();

@@ -25,6 +25,11 @@ public:
     static std::unique_ptr<CvHostedPlugin> load (const juce::String& pluginArgument, juce::String& errorMessage,
                                                  double initialSampleRate = 48000.0, int initialBlockSize = 512);
 
+    // Loads and prepares in one step, for tools that only need a running
+    // instance. Null with a message when it does not load or refuses the layout.
+    static std::unique_ptr<CvHostedPlugin> loadPrepared (const juce::String& pluginArgument, const ProcessSetup& setup,
+                                                         juce::String& errorMessage);
+
     ~CvHostedPlugin();
 
     juce::AudioPluginInstance& getInstance() noexcept          { return *instance; }
