@@ -377,6 +377,18 @@ float VantorDSP::nextAuditionValue() noexcept
 }
 
 //==============================================================================
+std::pair<double, double> VantorDSP::nextGainAndMakeup (double h) noexcept
+{
+    computeGain (detectLevelDb ((float) h));
+    followLevel (h);
+
+    const double k = (float) currentLinearGain();
+
+    keepMakeupRatioTerm();
+    makeupAmount.target = getAutoMakeupGain();
+    return { k, (float) nextSmoothed (makeupAmount) };
+}
+
 double VantorDSP::processSample (double x, double d) noexcept
 {
     inputLeftMeter.track ((float) x);
@@ -385,14 +397,7 @@ double VantorDSP::processSample (double x, double d) noexcept
     const double e = filterSidechain (sidechainHighPass, filterSidechain (sidechainLowPass, (float) d));
     const auto h = analyse (e, (float) e);
 
-    computeGain (detectLevelDb ((float) h));
-    followLevel (h);
-
-    const double k = (float) currentLinearGain();
-
-    keepMakeupRatioTerm();
-    makeupAmount.target = getAutoMakeupGain();
-    const double makeup = (float) nextSmoothed (makeupAmount);
+    const auto [k, makeup] = nextGainAndMakeup (h);
 
     const auto dry = delayLeft.process (x);
     auto s = k * dry;
@@ -425,14 +430,7 @@ CvStereoPair VantorDSP::processStereoSample (CvStereoPair x, CvStereoPair d) noe
     const double eR = (float) filtered.right;
     const auto h = analyse (combine (eL, eR), (float) ((eL + eR) / 2.0));
 
-    computeGain (detectLevelDb ((float) h));
-    followLevel (h);
-
-    const double k = (float) currentLinearGain();
-
-    keepMakeupRatioTerm();
-    makeupAmount.target = getAutoMakeupGain();
-    const double makeup = (float) nextSmoothed (makeupAmount);
+    const auto [k, makeup] = nextGainAndMakeup (h);
 
     const auto dryR = delayRight.process (x.right);
     const auto dryL = delayLeft.process (x.left);

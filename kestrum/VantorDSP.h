@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "framework/dsp/CvDecibels.h"
 #include "framework/dsp/CvParameterSmoother.h"
 #include "framework/dsp/CvSmoothedBiquad.h"
@@ -183,6 +185,9 @@ private:
     double analyse (double filteredDetector, float spectralInput) noexcept;
     void updateSpectralFeature() noexcept;
     void followLevel (double h) noexcept;
+    // The compressor's gain and the smoothed make-up for this sample, from
+    // the detector's reading h; both paths take them in this order.
+    std::pair<double, double> nextGainAndMakeup (double h) noexcept;
     void updateFollowerCoefficients() noexcept;
     float nextAuditionValue() noexcept;
     static double nextSmoothed (CvParameterSmoother& smoother) noexcept;
