@@ -49,10 +49,14 @@ public:
     /** Advances one sample; true when the phase wrapped, seen as its top bit
         falling from 1 to 0.
     */
-    bool cycle() noexcept
+    bool cycle() noexcept { return cycle (phase, increment); }
+
+    /** The same on a phase the caller holds (a loop keeps it in a local). */
+    static bool cycle (uint32_t& phaseUnits, uint32_t phaseIncrement) noexcept
     {
-        const auto found = advance();
-        return (found & ~phase & 0x80000000u) != 0;
+        const auto found = phaseUnits;
+        phaseUnits += phaseIncrement;
+        return (found & ~phaseUnits & 0x80000000u) != 0;
     }
 
 protected:

@@ -12,17 +12,6 @@ Biquad::Biquad (double frequency, double q, Type responseType)
     updateCoefficients();
 }
 
-void Biquad::setFrequency (double frequency) noexcept
-{
-    // Smoothed cut-offs arrive every sample but mostly stand still; the
-    // coefficients depend on nothing else that could have changed meanwhile.
-    if (frequency == frequencyHz && getDomainRate() == coefficientRate)
-        return;
-
-    frequencyHz = frequency;
-    updateCoefficients();
-}
-
 void Biquad::setResonance (double q) noexcept
 {
     resonance = q;

@@ -30,7 +30,16 @@ public:
 
     explicit Biquad (double frequencyHz = 1000.0, double q = 0.707, Type type = lowPass);
 
-    void setFrequency (double frequencyHz) noexcept;
+    void setFrequency (double newFrequencyHz) noexcept
+    {
+        // Smoothed cut-offs arrive every sample but mostly stand still; the
+        // coefficients depend on nothing else that could have changed meanwhile.
+        if (newFrequencyHz == frequencyHz && getDomainRate() == coefficientRate)
+            return;
+
+        frequencyHz = newFrequencyHz;
+        updateCoefficients();
+    }
     void setResonance (double q) noexcept;
     void setType (Type type) noexcept;
     void setType (int type) noexcept { setType ((Type) type); }
@@ -65,11 +74,24 @@ public:
     /** Clears the two state values. */
     void reset() noexcept { d1 = d2 = 0.0; }
 
+    /** The two state values, for code that runs the same recursion itself
+        over a stretch of samples and hands the state back.
+    */
+    double getState1() const noexcept { return d1; }
+    double getState2() const noexcept { return d2; }
+    void setState (double state1, double state2) noexcept
+    {
+        d1 = state1;
+        d2 = state2;
+    }
+
     double getB0() const noexcept { return b0; }
     double getB1() const noexcept { return b1; }
     double getB2() const noexcept { return b2; }
     double getA1() const noexcept { return a1; }
     double getA2() const noexcept { return a2; }
+    /** The rate the present coefficients were computed for. */
+    double getCoefficientRate() const noexcept { return coefficientRate; }
 
 private:
     void updateCoefficients() noexcept;

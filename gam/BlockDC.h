@@ -2,6 +2,8 @@
 
 #include "gam/DomainObserver.h"
 
+#include <cmath>
+
 namespace gam
 {
 
@@ -20,19 +22,24 @@ public:
     float getCoefficient() const noexcept { return b1; }
     float getState() const noexcept { return state; }
 
-    float process (float x) noexcept
-    {
-        auto d = x + b1 * state;
+    float process (float x) noexcept { return process (x, b1, state); }
 
-        // The state decays towards 0 on silence; stop it short of denormals.
-        if (d > -1.0e-30f && d < 1.0e-30f)
+    /** One sample on a state the caller holds (a loop keeps it in a local). */
+    static float process (float x, float coefficient, float& dcState) noexcept
+    {
+        auto d = x + coefficient * dcState;
+
+        // The state decays towards 0 on silence; stop it short of denormals
+        // (anything within 1e-30 of 0; one comparison of the magnitude).
+        if (std::abs (d) < 1.0e-30f)
             d = 0.0f;
 
-        const auto y = d - state;
-        state = d;
+        const auto y = d - dcState;
+        dcState = d;
         return y;
     }
 
+    void setState (float newState) noexcept { state = newState; }
     void reset() noexcept { state = 0.0f; }
 
 protected:

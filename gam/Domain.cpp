@@ -12,8 +12,6 @@ namespace gam
 
 namespace
 {
-    std::atomic<double> sharedSampleRate { Domain::defaultSampleRate };
-
     struct ObserverRegistry
     {
         std::mutex lock;
@@ -25,11 +23,6 @@ namespace
         static ObserverRegistry registry;
         return registry;
     }
-}
-
-double Domain::getSampleRate() noexcept
-{
-    return sharedSampleRate.load (std::memory_order_relaxed);
 }
 
 double Domain::getSamplePeriod() noexcept
@@ -45,12 +38,12 @@ void Domain::setSampleRate (double newSampleRate)
     auto& registry = getRegistry();
     const std::lock_guard<std::mutex> guard (registry.lock);
 
-    if (newSampleRate == sharedSampleRate.load (std::memory_order_relaxed))
+    if (newSampleRate == sharedRate.load (std::memory_order_relaxed))
         return;
 
     // Stored under the lock, so an observer registering meanwhile either sees
     // the new rate or is in the list walked below.
-    sharedSampleRate.store (newSampleRate, std::memory_order_relaxed);
+    sharedRate.store (newSampleRate, std::memory_order_relaxed);
 
     for (auto* observer : registry.observers)
         observer->deliverDomainRate (newSampleRate);
@@ -61,7 +54,7 @@ void Domain::addObserver (DomainObserver* observer)
     auto& registry = getRegistry();
     const std::lock_guard<std::mutex> guard (registry.lock);
     registry.observers.push_back (observer);
-    observer->domainRate.store (sharedSampleRate.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    observer->domainRate.store (sharedRate.load (std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 void Domain::removeObserver (DomainObserver* observer)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace gam
 {
 
@@ -24,7 +26,7 @@ public:
     static constexpr double defaultSampleRate = 44100.0;
 
     /** The shared rate in Hz; safe from any thread. */
-    static double getSampleRate() noexcept;
+    static double getSampleRate() noexcept { return sharedRate.load (std::memory_order_relaxed); }
 
     /** 1 / the shared rate. */
     static double getSamplePeriod() noexcept;
@@ -37,6 +39,10 @@ public:
 
 private:
     friend class DomainObserver;
+
+    // Read on every sample by smoothers: a plain relaxed load, inline.
+    static inline std::atomic<double> sharedRate { defaultSampleRate };
+
 
     /** Registration also hands the observer the rate in force, under the
         same lock as the walk, so it can never keep a stale rate.

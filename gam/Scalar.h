@@ -19,7 +19,13 @@ inline uint32_t round32 (double v) noexcept
     if (! std::isfinite (v))
         return 0;
 
-    auto r = std::fmod (std::nearbyint (v), phaseUnitsPerCycle);
+    const auto n = std::nearbyint (v);
+
+    // Within 64 bits the two's-complement cast wraps exactly as the modulo does.
+    if (n > -9.0e18 && n < 9.0e18)
+        return (uint32_t) (int64_t) n;
+
+    auto r = std::fmod (n, phaseUnitsPerCycle);
 
     if (r < 0.0)
         r += phaseUnitsPerCycle;

@@ -65,61 +65,10 @@ void Compressor::updateKneePoints() noexcept
     kneeHighLinear = CvDecibels::dbToGain (kneeHigh);
 }
 
-double Compressor::detectLevelDb (float x) noexcept
-{
-    detector.track (x);
-    const auto level = detector.getLevel();
-
-    if (getThreshold() != kneeThreshold)
-        updateKneePoints();
-
-    // The margin keeps the shortcut clear of the logarithm's rounding; below
-    // the meter's floor of -120 dB levels no longer read lower, so no shortcut.
-    constexpr double margin = 1.0e-9;
-
-    if (! expand && kneeLow > CvDecibels::floorDb && level < kneeLowLinear * (1.0 - margin))
-        return kneeLow;
-
-    if (expand && level > kneeHighLinear * (1.0 + margin))
-        return kneeHigh;
-
-    return CvDecibels::gainToDb (level);
-}
-
 void Compressor::updateKneePointsIfThresholdMoved() noexcept
 {
     if (getThreshold() != kneeThreshold)
         updateKneePoints();
-}
-
-double Compressor::staticGainDb (double level) const noexcept
-{
-    const auto t = kneeThreshold;
-
-    if (! expand)
-    {
-        if (level <= kneeLow)
-            return 0.0;
-
-        if (kneeWidth > level - kneeLow)
-        {
-            const auto over = level - t + halfKnee;
-            return over * over * (1.0 / ratio - 1.0) / doubleKnee;
-        }
-
-        return (level - t) / ratio + t - level;
-    }
-
-    if (level >= kneeHigh)
-        return 0.0;
-
-    if (kneeWidth > kneeHigh - level)
-    {
-        const auto under = kneeHigh - level;
-        return -under * under * (ratio - 1.0) / doubleKnee;
-    }
-
-    return (level - t) * ratio + t - level;
 }
 
 void Compressor::computeGain (double levelDb)
@@ -132,24 +81,7 @@ void Compressor::computeGain (double levelDb)
 
 void Compressor::smoothGain (double g)
 {
-    targetGainDb = g;
-    const auto distance = currentGainDb - g;
-
-    if (distance < 1.0e-6 && distance > -1.0e-6)
-        currentGainDb = g;
-    else
-        currentGainDb = g + distance * (currentGainDb > g ? attackCoefficient : releaseCoefficient);
-}
-
-double Compressor::currentLinearGain() noexcept
-{
-    if (currentGainDb != linearGainFor)
-    {
-        linearGainFor = currentGainDb;
-        linearGain = CvDecibels::dbToGain (currentGainDb);
-    }
-
-    return linearGain;
+    glideGainTo (g);
 }
 
 double Compressor::processMono (double x)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/dsp/CvDecibels.h"
 #include "framework/dsp/CvStereoPair.h"
 #include "framework/dsp/MeterAmplitude.h"
 #include "kestrum/DelayLine.h"
@@ -33,14 +34,85 @@ public:
     virtual void smoothGain (double targetDb);
 
     /** The static curve alone, for the knee points last computed. */
-    double staticGainDb (double levelDb) const noexcept;
+    double staticGainDb (double level) const noexcept
+    {
+        const auto t = kneeThreshold;
+
+        if (! expand)
+        {
+            if (level <= kneeLow)
+                return 0.0;
+
+            if (kneeWidth > level - kneeLow)
+            {
+                const auto over = level - t + halfKnee;
+                return over * over * (1.0 / ratio - 1.0) / doubleKnee;
+            }
+
+            return (level - t) / ratio + t - level;
+        }
+
+        if (level >= kneeHigh)
+            return 0.0;
+
+        if (kneeWidth > kneeHigh - level)
+        {
+            const auto under = kneeHigh - level;
+            return -under * under * (ratio - 1.0) / doubleKnee;
+        }
+
+        return (level - t) * ratio + t - level;
+    }
+
+    /** computeGain for knee points already up to date with the threshold in
+        force (as detectLevelDbFor leaves them).
+    */
+    void computeGainAt (double levelDb) noexcept { glideGainTo (staticGainDb (levelDb)); }
+
+    /** The attack time while the gain falls, the release time while it
+        rises; within 1e-6 dB of the target it lands there.
+    */
+    void glideGainTo (double g) noexcept
+    {
+        targetGainDb = g;
+        const auto distance = currentGainDb - g;
+
+        if (distance < 1.0e-6 && distance > -1.0e-6)
+            currentGainDb = g;
+        else
+            currentGainDb = g + distance * (currentGainDb > g ? attackCoefficient : releaseCoefficient);
+    }
 
     /** Feeds the detector meter and returns its level in dB as the gain curve
         needs it. Where the curve is flat (below the knee when compressing,
         above it when expanding) every level there gives the same gain, so a
         level safely inside that region skips the logarithm and stands for it.
     */
-    double detectLevelDb (float x) noexcept;
+    double detectLevelDb (float x) noexcept { return detectLevelDbFor (x, getThreshold()); }
+
+    /** detectLevelDb for a threshold the caller already knows to be the one
+        in force (getThreshold ()).
+    */
+    double detectLevelDbFor (float x, double thresholdInForce) noexcept
+    {
+        detector.track (x);
+        const auto level = detector.getLevel();
+
+        if (thresholdInForce != kneeThreshold)
+            updateKneePoints();
+
+        // The margin keeps the shortcut clear of the logarithm's rounding; below
+        // the meter's floor of -120 dB levels no longer read lower, so no shortcut.
+        constexpr double margin = 1.0e-9;
+
+        if (! expand && kneeLow > CvDecibels::floorDb && level < kneeLowLinear * (1.0 - margin))
+            return kneeLow;
+
+        if (expand && level > kneeHighLinear * (1.0 + margin))
+            return kneeHigh;
+
+        return CvDecibels::gainToDb (level);
+    }
 
     void setThreshold (double db) noexcept { threshold = db; }
     void setRatio (double newRatio) noexcept { ratio = newRatio; }
@@ -75,7 +147,16 @@ public:
 
 protected:
     /** lin (current gain), recomputed only when the gain has moved. */
-    double currentLinearGain() noexcept;
+    double currentLinearGain() noexcept
+    {
+        if (currentGainDb != linearGainFor)
+        {
+            linearGainFor = currentGainDb;
+            linearGain = CvDecibels::dbToGain (currentGainDb);
+        }
+
+        return linearGain;
+    }
 
     double targetGainDb = 0.0;
     double currentGainDb = 0.0;

@@ -31,6 +31,25 @@ public:
     */
     double process (double x) noexcept;
 
+    /** True while process returns its input unchanged: no glide under way and
+        a delay of 0 already taken up.
+    */
+    bool isPassingThrough() const noexcept
+    {
+        return rampFinished && targetDelaySeconds == takenTargetSeconds && currentDelaySeconds == 0.0
+               && readPositionFor == 0.0 && readRateFor == rate && readSteps == 0 && readFraction == 0.0;
+    }
+
+    /** process while isPassingThrough: the sample is still written, for a
+        later delay to read.
+    */
+    double passThrough (double x) noexcept
+    {
+        write (x, length.load (std::memory_order_relaxed));
+        lastOutput = (float) x;
+        return lastOutput;
+    }
+
     /** The delay to glide to, in seconds. */
     void setTarget (double seconds) noexcept { targetDelaySeconds = seconds; }
     double getTarget() const noexcept { return targetDelaySeconds; }
@@ -49,6 +68,9 @@ private:
     void clear() noexcept;
     void startRamp() noexcept;
     void updateReadPosition() noexcept;
+    // Stores x at the write position for a line of size samples; returns the
+    // next write position.
+    int write (double x, int size) noexcept;
 
     std::vector<double> buffer;
     std::atomic<int> capacity { 0 };
@@ -73,6 +95,20 @@ private:
     double readFraction = 0.0;
 };
 
+inline int DelayLine::write (double x, int size) noexcept
+{
+    auto index = writeIndex;
+
+    if (index >= size)
+        index %= size;
+
+    buffer[(size_t) index] = x;
+    lastWriteIndex = index;
+    index = index + 1 < size ? index + 1 : 0;
+    writeIndex = index;
+    return index;
+}
+
 inline double DelayLine::process (double x) noexcept
 {
     if (targetDelaySeconds != takenTargetSeconds)
@@ -92,15 +128,7 @@ inline double DelayLine::process (double x) noexcept
     }
 
     const auto size = length.load (std::memory_order_relaxed);
-    auto write = writeIndex;
-
-    if (write >= size)
-        write %= size;
-
-    buffer[(size_t) write] = x;
-    lastWriteIndex = write;
-    write = write + 1 < size ? write + 1 : 0;
-    writeIndex = write;
+    const auto write = this->write (x, size);
 
     if (currentDelaySeconds != readPositionFor || rate != readRateFor)
         updateReadPosition();

@@ -262,6 +262,24 @@ VantorAudioProcessor::InputMeterState VantorAudioProcessor::getInputMeterState()
 }
 
 //==============================================================================
+// The RMS of a channel as JUCE's buffer works it out (float squares summed in
+// double), with four running sums so that the additions need not wait for
+// one another.
+float VantorAudioProcessor::rmsLevel (const float* data, int numSamples) noexcept
+{
+    double sums[4] {};
+    int i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            sums[lane] += data[i + lane] * data[i + lane];
+
+    for (; i < numSamples; ++i)
+        sums[0] += data[i] * data[i];
+
+    return (float) std::sqrt (((sums[0] + sums[1]) + (sums[2] + sums[3])) / numSamples);
+}
+
 void VantorAudioProcessor::publishInputLevels (const juce::AudioBuffer<float>& buffer, int mainChannels,
                                                int sidechainChannels)
 {
@@ -275,8 +293,9 @@ void VantorAudioProcessor::publishInputLevels (const juce::AudioBuffer<float>& b
 
     for (int slot = 0; slot < numLevels; ++slot)
     {
-        const auto level = slot < buffer.getNumChannels() && numSamples > 0 ? buffer.getRMSLevel (slot, 0, numSamples)
-                                                                             : 0.0f;
+        const auto level = slot < buffer.getNumChannels() && numSamples > 0
+                               ? rmsLevel (buffer.getReadPointer (slot), numSamples)
+                               : 0.0f;
         meterLevels[(size_t) slot].store (level, std::memory_order_relaxed);
     }
 }
@@ -289,8 +308,7 @@ void VantorAudioProcessor::wireEngineToOptions()
 
 float VantorAudioProcessor::currentGainReduction() const noexcept
 {
-    const auto g = (float) engine->getCurrentGainDb();
-    return -(juce::jlimit (-20.0f, 0.0f, g) / 20.0f);
+    return gainReductionFor ((float) engine->getCurrentGainDb());
 }
 
 float VantorAudioProcessor::crossFadeWeight (int sample, int numSamples, bool fadeToSidechain) noexcept
@@ -301,80 +319,110 @@ float VantorAudioProcessor::crossFadeWeight (int sample, int numSamples, bool fa
     return fadeToSidechain ? 1.0f - w : w;
 }
 
-template <VantorAudioProcessor::DetectorSource source>
-void VantorAudioProcessor::processMonoPath (const BlockChannels& ch, int numSamples, bool fadeToSidechain)
+const float* VantorAudioProcessor::stretchOf (const float* channel, int start) const noexcept
 {
-    ModulationContext context;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        // Every input of the sample is read before the output is written:
-        // the output channel may be one of them.
-        const auto x = ch.mainL[i];
-        const auto sidechain = (ch.sidechainL[i] + ch.sidechainR[i]) / 2.0f;
-
-        context.input = x;
-        context.followerInput = sidechain;
-        context.gainReduction = currentGainReduction();
-        advanceModulation (context);
-
-        float d;
-
-        if constexpr (source == DetectorSource::input)
-            d = x;
-        else if constexpr (source == DetectorSource::sidechain)
-            d = sidechain;
-        else
-        {
-            const auto w = crossFadeWeight (i, numSamples, fadeToSidechain);
-            d = (1.0f - w) * sidechain + w * x;
-        }
-
-        ch.outL[i] = (float) engine->processSample (x, d);
-    }
+    return channel != nullptr ? channel + start : silence.data();
 }
 
-template <VantorAudioProcessor::DetectorSource source>
-void VantorAudioProcessor::processStereoPath (const BlockChannels& ch, int numSamples, bool fadeToSidechain)
+// The modulation pass of a sample comes before the engine's turn on it; a
+// pass re-reads the parameters only every 100th time. So the engine runs
+// whole stretches up to the sample whose pass re-reads them, and the passes
+// of the stretch follow, each with the gain reduction the engine had reached
+// at its sample: the same order of events as one sample after the other.
+template <VantorAudioProcessor::DetectorSource source, bool stereo>
+void VantorAudioProcessor::processPath (const BlockChannels& ch, int numSamples, bool fadeToSidechain)
 {
-    ModulationContext context;
-
-    for (int i = 0; i < numSamples; ++i)
+    // A sample's context; its inputs must be read before the engine writes
+    // that sample's outputs over them.
+    auto contextAt = [&ch] (int i)
     {
-        // Every input of the sample is read before the outputs are written:
-        // with a mono input the second output may be a sidechain channel.
+        ModulationContext context;
         const auto xL = ch.mainL[i];
-        const auto xR = ch.mainR[i];
-        const auto scL = ch.sidechainL[i];
-        const auto scR = ch.sidechainR[i];
 
-        context.input = (float) (((double) xL + (double) xR) / 2.0);
-        context.followerInput = (scL + scR) / 2.0f;
-        context.gainReduction = currentGainReduction();
-        advanceModulation (context);
+        if constexpr (stereo)
+            context.input = (float) (((double) xL + (double) ch.mainR[i]) / 2.0);
+        else
+            context.input = xL;
 
-        float dL, dR;
+        context.followerInput = (ch.sidechainL[i] + ch.sidechainR[i]) / 2.0f;
+        return context;
+    };
+
+    if (numSamples <= 0)
+        return;
+
+    stretchContexts[0] = contextAt (0);
+    stretchContexts[0].gainReduction = currentGainReduction();
+    advanceModulation (stretchContexts.data(), 1);
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto length = std::min ({ numSamples - start, getPassesUntilModulationTick(), maxStretch });
+        const auto end = start + length;
+        const auto passes = std::min (end, numSamples - 1) - start;
+
+        for (int k = 0; k < passes; ++k)
+            stretchContexts[(size_t) k] = contextAt (start + 1 + k);
+
+        const auto* xL = stretchOf (ch.mainL.data, start);
+        const auto* xR = stretchOf (ch.mainR.data, start);
+        const float* dL = nullptr;
+        const float* dR = nullptr;
 
         if constexpr (source == DetectorSource::input)
         {
             dL = xL;
             dR = xR;
         }
-        else if constexpr (source == DetectorSource::sidechain)
-        {
-            dL = scL;
-            dR = scR;
-        }
         else
         {
-            const auto w = crossFadeWeight (i, numSamples, fadeToSidechain);
-            dL = w * xL + (1.0f - w) * scL;
-            dR = w * xR + (1.0f - w) * scR;
+            for (int k = 0; k < length; ++k)
+            {
+                const auto i = start + k;
+                const auto scL = ch.sidechainL[i];
+                const auto scR = ch.sidechainR[i];
+
+                if constexpr (! stereo)
+                {
+                    const auto sidechain = (scL + scR) / 2.0f;
+
+                    if constexpr (source == DetectorSource::sidechain)
+                    {
+                        stretchDetectorL[(size_t) k] = sidechain;
+                    }
+                    else
+                    {
+                        const auto w = crossFadeWeight (i, numSamples, fadeToSidechain);
+                        stretchDetectorL[(size_t) k] = (1.0f - w) * sidechain + w * ch.mainL[i];
+                    }
+                }
+                else if constexpr (source == DetectorSource::sidechain)
+                {
+                    stretchDetectorL[(size_t) k] = scL;
+                    stretchDetectorR[(size_t) k] = scR;
+                }
+                else
+                {
+                    const auto w = crossFadeWeight (i, numSamples, fadeToSidechain);
+                    stretchDetectorL[(size_t) k] = w * ch.mainL[i] + (1.0f - w) * scL;
+                    stretchDetectorR[(size_t) k] = w * ch.mainR[i] + (1.0f - w) * scR;
+                }
+            }
+
+            dL = stretchDetectorL.data();
+            dR = stretchDetectorR.data();
         }
 
-        const auto out = engine->processStereoSample ({ xL, xR }, { dL, dR });
-        ch.outL[i] = (float) out.left;
-        ch.outR[i] = (float) out.right;
+        if constexpr (stereo)
+            engine->processStereoBlock (xL, xR, dL, dR, ch.outL + start, ch.outR + start, stretchGainDb.data(), length);
+        else
+            engine->processMonoBlock (xL, dL, ch.outL + start, stretchGainDb.data(), length);
+
+        for (int k = 0; k < passes; ++k)
+            stretchContexts[(size_t) k].gainReduction = gainReductionFor (stretchGainDb[(size_t) k]);
+
+        advanceModulation (stretchContexts.data(), passes);
+        start = end;
     }
 }
 
@@ -422,11 +470,11 @@ void VantorAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, 
         channels.outL = buffer.getWritePointer (0);
 
         if (choiceChanged)
-            processMonoPath<DetectorSource::crossFade> (channels, numSamples, choice);
+            processPath<DetectorSource::crossFade, false> (channels, numSamples, choice);
         else if (choice)
-            processMonoPath<DetectorSource::sidechain> (channels, numSamples, choice);
+            processPath<DetectorSource::sidechain, false> (channels, numSamples, choice);
         else
-            processMonoPath<DetectorSource::input> (channels, numSamples, choice);
+            processPath<DetectorSource::input, false> (channels, numSamples, choice);
     }
     else if (! monoPath && bufferChannels >= 2)
     {
@@ -434,11 +482,11 @@ void VantorAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, 
         channels.outR = buffer.getWritePointer (1);
 
         if (choiceChanged)
-            processStereoPath<DetectorSource::crossFade> (channels, numSamples, choice);
+            processPath<DetectorSource::crossFade, true> (channels, numSamples, choice);
         else if (choice)
-            processStereoPath<DetectorSource::sidechain> (channels, numSamples, choice);
+            processPath<DetectorSource::sidechain, true> (channels, numSamples, choice);
         else
-            processStereoPath<DetectorSource::input> (channels, numSamples, choice);
+            processPath<DetectorSource::input, true> (channels, numSamples, choice);
     }
 
     if (gainReductionParameter != nullptr)

@@ -99,15 +99,24 @@ private:
     void wireEngineToOptions();
     float currentGainReduction() const noexcept;
 
-    template <DetectorSource source>
-    void processMonoPath (const BlockChannels& channels, int numSamples, bool fadeToSidechain);
+    template <DetectorSource source, bool stereo>
+    void processPath (const BlockChannels& channels, int numSamples, bool fadeToSidechain);
 
-    template <DetectorSource source>
-    void processStereoPath (const BlockChannels& channels, int numSamples, bool fadeToSidechain);
+    // Minus the reduction in dB, clamped to -20..0, over 20: 0..1.
+    static float gainReductionFor (float gainDb) noexcept { return -(juce::jlimit (-20.0f, 0.0f, gainDb) / 20.0f); }
+    static float rmsLevel (const float* data, int numSamples) noexcept;
+    // A stretch of a block channel from start on; a missing one reads silence.
+    const float* stretchOf (const float* channel, int start) const noexcept;
 
     static float crossFadeWeight (int sample, int numSamples, bool fadeToSidechain) noexcept;
 
     std::unique_ptr<VantorDSP> engine;
+
+    // Scratch of one stretch between parameter readings (at most 100 samples).
+    static constexpr int maxStretch = 128;
+    std::array<ModulationContext, maxStretch> stretchContexts {};
+    std::array<float, maxStretch> stretchDetectorL {}, stretchDetectorR {}, stretchGainDb {};
+    const std::array<float, maxStretch> silence {};
     std::atomic<int> meterMainChannels { 0 };
     std::atomic<int> meterSidechainChannels { 0 };
     std::array<std::atomic<float>, 4> meterLevels {};

@@ -188,15 +188,6 @@ void VantorDSP::setAutoThreshold (bool on) noexcept
     keepRunningLevel();
 }
 
-void VantorDSP::keepRunningLevel() noexcept
-{
-    if (autoThreshold && followerValue != runningLevelFor)
-    {
-        runningLevelFor = followerValue;
-        runningLevelDb = (float) CvDecibels::gainToDb (followerValue);
-    }
-}
-
 double VantorDSP::makeupRatioTermFor (double r) noexcept
 {
     return (float) std::pow ((r - 1.0) / 100.0, 0.3);
@@ -313,35 +304,13 @@ double VantorDSP::analyse (double filteredDetector, float spectralInput) noexcep
     }
 }
 
-void VantorDSP::followLevel (double h) noexcept
-{
-    const auto m = std::abs (h);
-    followerLastMagnitude = m;
-    const auto distance = followerValue - m;
-
-    if (distance < 1.0e-6 && distance > -1.0e-6)
-        followerValue = m;
-    else
-        followerValue = m + distance * (m >= followerValue ? followerRise : followerFall);
-
-    keepRunningLevel();
-}
-
-bool VantorDSP::isStandingStill (const CvSmoothedBiquad& filter) noexcept
-{
-    const auto& cutoff = filter.cutoff;
-    return filter.fade.isFinished() && cutoff.current == cutoff.target
-           && filter.filterLeft.getFrequency() == cutoff.current && filter.filterRight.getFrequency() == cutoff.current
-           && cutoff.cachedRate == (float) gam::Domain::getSampleRate();
-}
-
 // A sidechain filter whose cut-off stands on its target and whose fade is
 // over (as both are while "Filter" is off) gives, step for step, its two
 // biquads and a fixed mix: running just those is the same arithmetic as the
 // full step without the smoother, coefficient and ramp calls.
 float VantorDSP::filterSidechain (CvSmoothedBiquad& filter, float x) noexcept
 {
-    if (! isStandingStill (filter))
+    if (! filter.isStandingStill())
         return filter.processSample (x);
 
     const auto y = (float) filter.filterLeft.process ((double) x);
@@ -351,24 +320,12 @@ float VantorDSP::filterSidechain (CvSmoothedBiquad& filter, float x) noexcept
 
 CvStereoPair VantorDSP::filterSidechain (CvSmoothedBiquad& filter, CvStereoPair x) noexcept
 {
-    if (! isStandingStill (filter))
+    if (! filter.isStandingStill())
         return filter.processStereo (x);
 
     const CvStereoPair y { filter.filterLeft.process (x.left), filter.filterRight.process (x.right) };
     const double r = std::clamp (filter.fade.getEndValue(), 0.0f, 1.0f);
     return { (1.0 - r) * x.left + r * y.left, (1.0 - r) * x.right + r * y.right };
-}
-
-double VantorDSP::nextSmoothed (CvParameterSmoother& smoother) noexcept
-{
-    // A smoother standing on its target would return the same value again;
-    // the wet, make-up and colour amounts spend nearly all their time there.
-    const auto current = smoother.current;
-
-    if (current == smoother.target && (current == 0.0 || std::abs (current) >= 1.0e-6))
-        return current;
-
-    return smoother.getNextValue();
 }
 
 float VantorDSP::nextAuditionValue() noexcept
@@ -453,4 +410,326 @@ CvStereoPair VantorDSP::processStereoSample (CvStereoPair x, CvStereoPair d) noe
     outputLeftMeter.track ((float) out.left);
     outputRightMeter.track ((float) out.right);
     return out;
+}
+
+//==============================================================================
+namespace
+{
+    // Two lanes of doubles (left, right): each lane does exactly the scalar
+    // arithmetic, so a lane's results are those of the scalar code.
+    using Lanes = double __attribute__ ((vector_size (16)));
+    using LaneMask = long long __attribute__ ((vector_size (16)));
+
+    struct BiquadLanes
+    {
+        BiquadLanes (const gam::Biquad& l, const gam::Biquad& r) noexcept
+            : b0 { l.getB0(), r.getB0() }, b1 { l.getB1(), r.getB1() }, b2 { l.getB2(), r.getB2() },
+              a1 { l.getA1(), r.getA1() }, a2 { l.getA2(), r.getA2() },
+              d1 { l.getState1(), r.getState1() }, d2 { l.getState2(), r.getState2() }
+        {
+        }
+
+        // gam::Biquad::process, lane by lane.
+        Lanes process (Lanes x) noexcept
+        {
+            auto w = x - a1 * d1 - a2 * d2;
+            const LaneMask tiny = (w > -1.0e-30) & (w < 1.0e-30);
+
+            // Taken almost never on signal and always on decayed silence: a
+            // branch keeps the test off the recursion's path.
+            if (tiny[0] | tiny[1])
+                w = (Lanes) ((LaneMask) w & ~tiny);
+
+            const auto y = b0 * w + b1 * d1 + b2 * d2;
+            d2 = d1;
+            d1 = w;
+            return y;
+        }
+
+        void storeState (gam::Biquad& l, gam::Biquad& r) const noexcept
+        {
+            l.setState (d1[0], d2[0]);
+            r.setState (d1[1], d2[1]);
+        }
+
+        Lanes b0, b1, b2, a1, a2, d1, d2;
+    };
+
+    // MeterAmplitude::track for two meters at once, without branches.
+    struct MeterLanes
+    {
+        MeterLanes (MeterAmplitude& l, MeterAmplitude& r, bool inUse) noexcept
+            : left (l), right (r), used (inUse), level { l.getLevel(), r.getLevel() }, lastInput { l.getLastInput(), r.getLastInput() },
+              coefficient { l.getCoefficient(), r.getCoefficient() },
+              smoothed { l.isPeakMode() ? 0 : -1LL, r.isPeakMode() ? 0 : -1LL }
+        {
+        }
+
+        ~MeterLanes()
+        {
+            if (! used)
+                return;
+
+            left.setTrackedState (level[0], lastInput[0]);
+            right.setTrackedState (level[1], lastInput[1]);
+        }
+
+        // x: both samples, already single-precision values.
+        void track (Lanes x) noexcept
+        {
+            const auto a = (Lanes) ((LaneMask) x & ~signBit);
+            lastInput = a;
+            const LaneMask falling = level > a;
+            const auto difference = level - a;
+            const LaneMask near = ((Lanes) ((LaneMask) difference & ~signBit)) < 1.0e-6;
+            const LaneMask move = (smoothed | falling) & ~near;
+            const auto moved = a + difference * coefficient;
+
+            // On signal a smoothed meter always moves: the select is only
+            // needed when a lane holds (peaks, or a level within 1e-6).
+            if (move[0] & move[1])
+                level = moved;
+            else
+                level = (Lanes) ((move & (LaneMask) moved) | (~move & (LaneMask) a));
+        }
+
+        MeterAmplitude& left;
+        MeterAmplitude& right;
+        const bool used;
+        Lanes level, lastInput, coefficient;
+        LaneMask smoothed;
+        static constexpr LaneMask signBit { (long long) 0x8000000000000000ULL, (long long) 0x8000000000000000ULL };
+    };
+
+    Lanes toSingle (Lanes x) noexcept
+    {
+        return Lanes { (double) (float) x[0], (double) (float) x[1] };
+    }
+
+    double standingMix (const CvSmoothedBiquad& filter) noexcept
+    {
+        return std::clamp (filter.fade.getEndValue(), 0.0f, 1.0f);
+    }
+} // namespace
+
+void VantorDSP::filterSidechainStretch (const float* dL, const float* dR, int n) noexcept
+{
+    if (! (sidechainLowPass.isStandingStill() && sidechainHighPass.isStandingStill()))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto e = filterSidechain (sidechainHighPass, filterSidechain (sidechainLowPass, CvStereoPair { dL[i], dR[i] }));
+            detectorLeft[(size_t) i] = (float) e.left;
+            detectorRight[(size_t) i] = (float) e.right;
+        }
+
+        return;
+    }
+
+    // Both filters stand still: fixed coefficients and fixed mixes, both
+    // channels at once.
+    BiquadLanes lowPass (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
+    BiquadLanes highPass (sidechainHighPass.filterLeft, sidechainHighPass.filterRight);
+    const auto rLow = standingMix (sidechainLowPass);
+    const auto rHigh = standingMix (sidechainHighPass);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const Lanes x { dL[i], dR[i] };
+        const auto m = (1.0 - rLow) * x + rLow * lowPass.process (x);
+        const auto e = (1.0 - rHigh) * m + rHigh * highPass.process (m);
+        detectorLeft[(size_t) i] = (float) e[0];
+        detectorRight[(size_t) i] = (float) e[1];
+    }
+
+    lowPass.storeState (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
+    highPass.storeState (sidechainHighPass.filterLeft, sidechainHighPass.filterRight);
+}
+
+void VantorDSP::filterSidechainStretch (const float* d, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        detectorLeft[(size_t) i] = filterSidechain (sidechainHighPass, filterSidechain (sidechainLowPass, d[i]));
+}
+
+template <bool stereo>
+void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept
+{
+    // What no frame of the stretch can change is decided once.
+    const bool gainMoves = outputGain.current != outputGain.target;
+    const bool colourMoves = ! colourAmount.isStandingStill();
+    const bool colourOn = colourMoves || colourAmount.current > 0.0;
+    const bool wetMoves = ! wetAmount.isStandingStill();
+    const bool auditionMoves = ! auditionRamp.isDone();
+    const bool meanCombine = combine == combineMean;
+    const bool limiting = limitStereoHook == limitStereo;
+    const bool amplitudeAnalysis = analysisMode == amplitudeMode;
+
+    // The make-up's target moves within a stretch only with the running
+    // level, that is with an automatic threshold.
+    if (! autoThreshold)
+    {
+        keepMakeupRatioTerm();
+        makeupAmount.target = getAutoMakeupGain();
+    }
+
+    const bool makeupMoves = autoThreshold || ! makeupAmount.isStandingStill();
+    const double standingMakeup = (float) makeupAmount.current;
+
+    const bool throughL = delayLeft.isPassingThrough();
+    const bool throughR = stereo && delayRight.isPassingThrough();
+
+    // Written back when the stretch ends.
+    MeterLanes inputMeters (inputLeftMeter, inputRightMeter, stereo);
+    MeterLanes outputMeters (outputLeftMeter, outputRightMeter, stereo);
+
+    auto pickCombined = [meanCombine] (double left, double right)
+    { return meanCombine ? combineMean (left, right) : combineLouder (left, right); };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double x0 = xL[i];
+        const double x1 = stereo ? (double) xR[i] : 0.0;
+        const double e0 = detectorLeft[(size_t) i];
+        const double e1 = stereo ? detectorRight[(size_t) i] : 0.0;
+
+        if constexpr (stereo)
+            inputMeters.track (Lanes { x0, x1 });
+        else
+            inputLeftMeter.track ((float) x0);
+
+        if (gainMoves)
+            outputGain.step (gainCoefficient);
+
+        double h;
+
+        if constexpr (stereo)
+            h = amplitudeAnalysis ? pickCombined (e0, e1) : analyse (pickCombined (e0, e1), (float) ((e0 + e1) / 2.0));
+        else
+            h = amplitudeAnalysis ? e0 : analyse (e0, (float) e0);
+
+        // nextGainAndMakeup, with the threshold read once: nothing between
+        // the level detection and the gain curve moves it.
+        const auto thresholdInForce = autoThreshold ? VantorDSP::getThreshold() : threshold;
+        Compressor::computeGainAt (detectLevelDbFor ((float) h, thresholdInForce));
+        followLevel (h);
+
+        const double k = (float) currentLinearGain();
+        double makeup = standingMakeup;
+
+        if (makeupMoves)
+        {
+            keepMakeupRatioTerm();
+            makeupAmount.target = getAutoMakeupGain();
+            makeup = (float) nextSmoothed (makeupAmount);
+        }
+
+        if constexpr (stereo)
+        {
+            const Lanes dry { throughL ? delayLeft.passThrough (x0) : 0.0, throughR ? delayRight.passThrough (x1) : 0.0 };
+            Lanes drySamples = dry;
+
+            if (! (throughL && throughR))
+            {
+                // The right line goes first, as in the sample-by-sample form.
+                drySamples[1] = throughR ? dry[1] : delayRight.process (x1);
+                drySamples[0] = throughL ? dry[0] : delayLeft.process (x0);
+            }
+
+            Lanes s = k * drySamples;
+
+            if (colourOn && (colourMoves ? nextSmoothed (colourAmount) : colourAmount.current) > 0.0)
+            {
+                CvStereoPair pair { s[0], s[1] };
+
+                for (auto* stage : colourStages)
+                    pair = stage->runStereo (pair);
+
+                s = Lanes { pair.left, pair.right };
+            }
+
+            const double gain = (float) (outputGain.current * makeup);
+            s = s * gain;
+
+            if (limiting)
+            {
+                const auto limited = limiter.processStereo ({ s[0], s[1] });
+                s = Lanes { limited.left, limited.right };
+            }
+
+            processedMeter.track ((float) pickCombined (s[0], s[1]));
+
+            auto z = s;
+
+            if (auditionMoves || auditionTarget != 0.0f)
+            {
+                const double r = nextAuditionValue();
+                z = (1.0 - r) * s + r * Lanes { e0, e1 };
+            }
+
+            const auto wet = wetMoves ? nextSmoothed (wetAmount) : wetAmount.current;
+            const auto out = toSingle ((1.0 - wet) * drySamples + wet * z);
+            outputMeters.track (out);
+            outL[i] = (float) out[0];
+            outR[i] = (float) out[1];
+        }
+        else
+        {
+            const auto dry = throughL ? delayLeft.passThrough (x0) : delayLeft.process (x0);
+            auto s = k * dry;
+
+            if (colourOn && (colourMoves ? nextSmoothed (colourAmount) : colourAmount.current) > 0.0)
+                for (auto* stage : colourStages)
+                    s = stage->runMono (s);
+
+            s = s * outputGain.current * makeup;
+
+            if (limiting)
+                s = limiter.processMono (s);
+
+            processedMeter.track ((float) s);
+
+            auto z = s;
+
+            if (auditionMoves || auditionTarget != 0.0f)
+            {
+                const double r = nextAuditionValue();
+                z = (1.0 - r) * s + r * e0;
+            }
+
+            const auto wet = wetMoves ? nextSmoothed (wetAmount) : wetAmount.current;
+            const auto out = (1.0 - wet) * dry + wet * z;
+            outputLeftMeter.track ((float) out);
+            outL[i] = (float) out;
+        }
+
+        gainDb[i] = (float) currentGainDb;
+    }
+}
+
+void VantorDSP::processStereoBlock (const float* xL, const float* xR, const float* dL, const float* dR, float* outL,
+                                    float* outR, float* gainDb, int n) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        const auto count = std::min (n - done, stretchLength);
+
+        // The detector's filters run ahead over the stretch: they read only
+        // the detector inputs, all of which are read before any output of
+        // the stretch is written.
+        filterSidechainStretch (dL + done, dR + done, count);
+        processStretch<true> (xL + done, xR + done, outL + done, outR + done, gainDb + done, count);
+        done += count;
+    }
+}
+
+void VantorDSP::processMonoBlock (const float* x, const float* d, float* out, float* gainDb, int n) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        const auto count = std::min (n - done, stretchLength);
+        filterSidechainStretch (d + done, count);
+        processStretch<false> (x + done, nullptr, out + done, nullptr, gainDb + done, count);
+        done += count;
+    }
 }

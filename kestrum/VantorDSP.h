@@ -82,6 +82,17 @@ public:
     double processSample (double input, double detectorInput) noexcept;
     CvStereoPair processStereoSample (CvStereoPair input, CvStereoPair detectorInput) noexcept;
 
+    /** n frames, with the arithmetic of n processStereoSample calls in turn,
+        for a stretch over which no setter is called. A frame's inputs are
+        read before its outputs are written, so outputs may be inputs.
+        gainDb receives the compressor's gain in force after each frame.
+    */
+    void processStereoBlock (const float* xL, const float* xR, const float* dL, const float* dR, float* outL,
+                             float* outR, float* gainDb, int n) noexcept;
+
+    /** The mono form of processStereoBlock (processSample in turn). */
+    void processMonoBlock (const float* x, const float* d, float* out, float* gainDb, int n) noexcept;
+
     //==============================================================================
     void sampleRateChanged() override;
     void setAttack (double seconds) override;
@@ -191,9 +202,19 @@ private:
     void updateFollowerCoefficients() noexcept;
     float nextAuditionValue() noexcept;
     static double nextSmoothed (CvParameterSmoother& smoother) noexcept;
-    static bool isStandingStill (const CvSmoothedBiquad& filter) noexcept;
     static float filterSidechain (CvSmoothedBiquad& filter, float x) noexcept;
     static CvStereoPair filterSidechain (CvSmoothedBiquad& filter, CvStereoPair x) noexcept;
+
+    // The sidechain filters over a stretch of at most stretchLength frames,
+    // into detectorLeft / detectorRight (already rounded to single precision).
+    void filterSidechainStretch (const float* dL, const float* dR, int n) noexcept;
+    void filterSidechainStretch (const float* d, int n) noexcept;
+
+    template <bool stereo>
+    void processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept;
+
+    static constexpr int stretchLength = 128;
+    std::array<double, stretchLength> detectorLeft {}, detectorRight {};
 
     int analysisMode = amplitudeMode;
     int envelopeStyle = classicStyle;
@@ -256,3 +277,40 @@ public:
     VantorDSP (const VantorDSP&) = delete;
     VantorDSP& operator= (const VantorDSP&) = delete;
 };
+
+//==============================================================================
+// Per-sample helpers, inline for the sample loops.
+inline void VantorDSP::keepRunningLevel() noexcept
+{
+    if (autoThreshold && followerValue != runningLevelFor)
+    {
+        runningLevelFor = followerValue;
+        runningLevelDb = (float) CvDecibels::gainToDb (followerValue);
+    }
+}
+
+inline void VantorDSP::followLevel (double h) noexcept
+{
+    const auto m = std::abs (h);
+    followerLastMagnitude = m;
+    const auto distance = followerValue - m;
+
+    if (distance < 1.0e-6 && distance > -1.0e-6)
+        followerValue = m;
+    else
+        followerValue = m + distance * (m >= followerValue ? followerRise : followerFall);
+
+    keepRunningLevel();
+}
+
+inline double VantorDSP::nextSmoothed (CvParameterSmoother& smoother) noexcept
+{
+    // A smoother standing on its target would return the same value again;
+    // the wet, make-up and colour amounts spend nearly all their time there.
+    const auto current = smoother.current;
+
+    if (current == smoother.target && (current == 0.0 || std::abs (current) >= 1.0e-6))
+        return current;
+
+    return smoother.getNextValue();
+}

@@ -16,6 +16,15 @@ float MetaModulator::getNextValue (const ModulationContext*)
     return ampParameter->getScaledValue();
 }
 
+void MetaModulator::getNextValues (const ModulationContext*, int count, float* values)
+{
+    // The knob's socket holds still for the run, so the value does too.
+    const float value = ampParameter->getScaledValue();
+
+    for (int i = 0; i < count; ++i)
+        values[i] = value;
+}
+
 void MetaModulator::writeState (juce::XmlElement& element)
 {
     element.setAttribute ("type", "metamod");

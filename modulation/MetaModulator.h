@@ -12,5 +12,6 @@ public:
 
     juce::Image createIcon (juce::Colour colour) override;
     float getNextValue (const ModulationContext* context) override;
+    void getNextValues (const ModulationContext* contexts, int count, float* values) override;
     void writeState (juce::XmlElement& element) override;
 };

@@ -186,27 +186,6 @@ void ModulationComponent::updateLayout()
 }
 
 //==============================================================================
-void ModulationComponent::processSample (const ModulationContext* context) noexcept
-{
-    auto* modulator = controller->getModulator();
-    const float value = modulator->getNextValue (context);
-    lastValue = value;
-
-    if (modulator->getFixedOutputCount() != 0)
-    {
-        const int count = juce::jmin (outputs.size(), (int) Modulator::maxFixedOutputs);
-
-        for (int i = 0; i < count; ++i)
-            outputs.getUnchecked (i)->setModulatorValue (modulator->getOutputValue (i));
-    }
-    else
-    {
-        for (auto* output : outputs)
-            if (output->getPin()->feedsCables)
-                output->setModulatorValue (value);
-    }
-}
-
 void ModulationComponent::updateControlRate()
 {
     controller->getModulator()->updateControlRate();

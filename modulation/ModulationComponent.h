@@ -32,8 +32,8 @@ public:
     void refreshOutputNames();
     void updateLayout();
 
-    // Audio thread, once per sample from the manager's pass.
-    void processSample (const ModulationContext* context) noexcept;
+    // Audio thread, from the manager's pass: the modulator's latest value.
+    void setLastValue (float value) noexcept { lastValue = value; }
     void updateControlRate();
 
     void syncControls();

@@ -102,7 +102,10 @@ ModulationManager::ScopedStructureChange::ScopedStructureChange (ModulationManag
 ModulationManager::ScopedStructureChange::~ScopedStructureChange()
 {
     if (--owner.structureChangeDepth == 0)
+    {
+        owner.rebuildPass();
         owner.structureBusy.store (false);
+    }
 }
 
 ModulationManager::ModulationManager (CvPluginProcessor* owner) : processor (owner)
@@ -154,33 +157,40 @@ ModulationManager::~ModulationManager()
 //==============================================================================
 bool ModulationManager::processSample (const ModulationContext* context)
 {
-    if (loading.load (std::memory_order_acquire))
+    return processSamples (context, 1);
+}
+
+bool ModulationManager::processSamples (const ModulationContext* contexts, int count)
+{
+    if (count <= 0 || loading.load (std::memory_order_acquire))
         return false;
 
+    // One handshake for the whole run: a change waits for the run to end.
     const ScopedPass pass (passRunning, structureBusy);
 
     if (!pass.mayRun())
         return false;
 
-    // Every slot runs before any sum is formed, so a modulator that modulates
-    // itself or an earlier slot sees the sums of the previous pass.
-    for (auto* slot : slots)
-        slot->processSample (context);
-
     const bool mute = muted.load (std::memory_order_relaxed);
+    bool tick = false;
 
-    for (auto* pin : activeInputs)
-        pin->updateSum (mute);
+    while (count > 0)
+    {
+        const int run = juce::jmin (count, controlRatePeriod - sampleCounter, ModulationPass::maxRunLength);
+        modulationPass.run (contexts, run, mute);
+        contexts += run;
+        count -= run;
+        sampleCounter += run;
+        tick = sampleCounter >= controlRatePeriod;
 
-    if (++sampleCounter % controlRatePeriod != 0)
-        return false;
+        if (tick)
+        {
+            sampleCounter = 0;
+            modulationPass.updateControlRates();
+        }
+    }
 
-    sampleCounter = 0;
-
-    for (auto* slot : slots)
-        slot->updateControlRate();
-
-    return true;
+    return tick;
 }
 
 void ModulationManager::resetModulators()
@@ -316,8 +326,6 @@ void ModulationManager::transferConnections (Modulator* oldModulator, Modulator*
             cable->setTarget (newPin);
             cable->link();
         }
-
-        rebuildActiveInputs();
     };
 
     for (auto* oldSlider : oldModulator->getSliders())
@@ -385,7 +393,6 @@ void ModulationManager::registerPin (PinComponent* pin)
 
     sockets.add (pin);
     pin->setVisible (modulationVisible);
-    rebuildActiveInputs();
 }
 
 void ModulationManager::unregisterPin (PinComponent* pin)
@@ -400,7 +407,6 @@ void ModulationManager::unregisterPin (PinComponent* pin)
                        { return cable.getSource() == pin || cable.getTarget() == pin; });
 
     sockets.removeFirstMatchingValue (pin);
-    rebuildActiveInputs();
 
     if (lastRightClickedParameter != nullptr && lastRightClickedParameter->getInputPin() == pin)
         lastRightClickedParameter = nullptr;
@@ -447,7 +453,6 @@ void ModulationManager::removeConnection (ConnectorComponent* cable)
 
     cables.removeObject (cable, false);
     cable->unlink();
-    rebuildActiveInputs();
 }
 
 ConnectorComponent* ModulationManager::connect (PinComponent* source, PinComponent* target)
@@ -466,7 +471,6 @@ ConnectorComponent* ModulationManager::connect (PinComponent* source, PinCompone
     cable->setSource (source);
     cable->setTarget (target);
     cable->link();
-    rebuildActiveInputs();
     return cable;
 }
 
@@ -474,14 +478,12 @@ void ModulationManager::deleteCable (ConnectorComponent* cable)
 {
     const ScopedStructureChange change (*this);
     cables.removeObject (cable, true);
-    rebuildActiveInputs();
 }
 
 void ModulationManager::deleteAllCables()
 {
     const ScopedStructureChange change (*this);
     cables.clear (true);
-    rebuildActiveInputs();
 }
 
 void ModulationManager::deleteAllSlots()
@@ -502,14 +504,10 @@ void ModulationManager::deleteCablesWhere (Predicate shouldDelete)
         else
             ++i;
     }
-
-    rebuildActiveInputs();
 }
 
-void ModulationManager::rebuildActiveInputs()
+void ModulationManager::rebuildPass()
 {
-    const ScopedStructureChange change (*this);
-
     activeInputs.clearQuick();
 
     for (auto* pin : sockets)
@@ -523,6 +521,8 @@ void ModulationManager::rebuildActiveInputs()
     for (auto* cable : cables)
         if (auto* source = cable->getSource())
             source->feedsCables = true;
+
+    modulationPass.rebuild (slots, activeInputs);
 }
 
 void ModulationManager::setAllPinColours (juce::Colour colour)

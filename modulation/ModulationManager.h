@@ -2,6 +2,7 @@
 
 #include "framework/dsp/CvTempoSync.h"
 #include "modulation/ModulationContext.h"
+#include "modulation/ModulationPass.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,13 +36,15 @@ struct AutomationBadge
 // runs the per-sample modulation pass and tells the product when to re-read
 // its parameters, and it writes and reads the "modulation" part of the state.
 //
-// Threads: processSample, resetModulators, setTempo and setSidechainAvailable
-// run on the audio thread and never wait. Every change of the structure the
-// pass walks (slots, modulators, outputs, sockets, sources, cables) is a
-// ScopedStructureChange on the message thread: it holds structureLock, which
-// also keeps out the host's thread writing the state and the automation
-// slots' push, and it turns the pass away, waiting at most for the one sample
-// in progress. The pass, finding a change under way, skips its sample.
+// Threads: processSample(s), resetModulators, setTempo and
+// setSidechainAvailable run on the audio thread and never wait. Every change
+// of the structure the pass walks (slots, modulators, outputs, sockets,
+// sources, cables) is a ScopedStructureChange on the message thread: it holds
+// structureLock, which also keeps out the host's thread writing the state and
+// the automation slots' push, and it turns the pass away, waiting at most for
+// the run of samples in progress; the outermost one ends by flattening the
+// structure into the lists the pass walks. The pass, finding a change under
+// way, skips its samples.
 class ModulationManager : public juce::Component, public juce::Button::Listener
 {
 public:
@@ -73,7 +76,19 @@ public:
 
     //==============================================================================
     // Audio thread.
+    // One pass: the same as processSamples with a count of 1.
     bool processSample (const ModulationContext* context);
+
+    /** count passes, contexts[i] for the i-th; true when the last one ends a
+        control-rate period. Callers never let a run span a tick (count at
+        most getPassesUntilTick()).
+    */
+    bool processSamples (const ModulationContext* contexts, int count);
+
+    /** Passes until (and including) the one that ends the present control-rate
+        period: 1..controlRatePeriod.
+    */
+    int getPassesUntilTick() const noexcept { return controlRatePeriod - sampleCounter; }
     void resetModulators();
     void setTempo (float bpm);
     void setSidechainAvailable (bool available);
@@ -210,7 +225,8 @@ private:
     void writeConnections (juce::XmlElement& modulation);
     bool isShownInPanelTree (const juce::Component* component) const;
     void clearPendingStateIfApplied (const juce::XmlElement& modulation);
-    void rebuildActiveInputs();
+    // The end of the outermost structure change: what the pass walks.
+    void rebuildPass();
 
     CvPluginProcessor* processor;
     juce::OwnedArray<ModulationComponent> slots;
@@ -221,6 +237,7 @@ private:
     // and those that had one at the last change and may still hold a value.
     // A socket without either has a sum of 0 that is already stored.
     juce::Array<PinComponent*> activeInputs;
+    ModulationPass modulationPass;
     juce::Component slotRow;
     std::unique_ptr<ModulationViewport> viewport;
     std::unique_ptr<ModulationHeader> header;

@@ -78,13 +78,6 @@ PinComponent* ModulationOutput::getScalePin() const noexcept
     return scale->getInputPin();
 }
 
-float ModulationOutput::setModulatorValue (float modulatorValue) noexcept
-{
-    const float output = scale->getScaledValue() * modulatorValue;
-    pin.setValue (output);
-    return output;
-}
-
 void ModulationOutput::centrePin()
 {
     pin.setTopLeftPosition ((int) (getWidth() * 0.5f - pin.getWidth() * 0.5f), 3);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/CvParameterModulationAmp.h"
 #include "modulation/PinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +10,6 @@
 class AutomatableCvSlider;
 class CvColourScheme;
 class CvParameter;
-class CvParameterModulationAmp;
 class ModulationComponent;
 class ModulationManager;
 
@@ -24,7 +24,24 @@ public:
     ~ModulationOutput() override;
 
     // Audio thread: scales the modulator's value and stores it in the socket.
-    float setModulatorValue (float modulatorValue) noexcept;
+    float setModulatorValue (float modulatorValue) noexcept
+    {
+        const float output = scale->getScaledValue() * modulatorValue;
+        pin.setValue (output);
+        return output;
+    }
+
+    // Audio thread: the same for a run of values while the scale's socket
+    // holds still; outputs receives each output value, the socket the last.
+    void setModulatorValues (const float* modulatorValues, float* outputs, int count) noexcept
+    {
+        const float factor = scale->getScaledValue();
+
+        for (int i = 0; i < count; ++i)
+            outputs[i] = factor * modulatorValues[i];
+
+        pin.setValue (outputs[count - 1]);
+    }
 
     void syncKnob();
     void writeState (juce::XmlElement& element) const;

@@ -71,6 +71,18 @@ ModulationSlider* Modulator::findSlider (const juce::String& xmlName) const
 }
 
 //==============================================================================
+void Modulator::getNextValues (const ModulationContext* contexts, int count, float* values)
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = getNextValue (contexts + i);
+}
+
+bool Modulator::readsEveryPass (const PinComponent*) const
+{
+    return true;
+}
+
+//==============================================================================
 void Modulator::setMinimized (bool shouldBeMinimized)
 {
     if (shouldBeMinimized == minimized)

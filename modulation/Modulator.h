@@ -34,6 +34,16 @@ public:
     void setMinimized (bool shouldBeMinimized) override;
     virtual juce::Image createIcon (juce::Colour colour) = 0;
     virtual float getNextValue (const ModulationContext* context) = 0;
+
+    // What count calls of getNextValue give, contexts[i] for the i-th. The
+    // pass uses it only while every socket that readsEveryPass names holds
+    // still for the whole run; a type computes the run in one loop.
+    virtual void getNextValues (const ModulationContext* contexts, int count, float* values);
+
+    // Whether getNextValue reads the socket's sum, so that a cable into it
+    // feeds back within the rack from one pass to the next; false for sockets
+    // that only updateControlRate reads.
+    virtual bool readsEveryPass (const PinComponent* socket) const;
     virtual void writeState (juce::XmlElement& element);
     virtual void readState (const juce::XmlElement& element);
     virtual void applyColourScheme();

@@ -12,6 +12,8 @@
 #include "modulation/ModulationSlider.h"
 #include "modulation/Trigger.h"
 
+#include <cstring>
+
 namespace
 {
     constexpr float frequencyDefault = 0.3688f;
@@ -154,6 +156,32 @@ float ModulatorLFO::getNextValue (const ModulationContext*)
     return amplitude * (isBipolar() ? getBipolarSample() : getUnipolarSample());
 }
 
+void ModulatorLFO::getNextValues (const ModulationContext*, int count, float* values)
+{
+    // The trigger's socket holds still for the run: only its first check can fire.
+    trigger_->checkInput();
+
+    const float amplitude = ampParameter->getScaledValue();
+    getSamples (values, count, isBipolar());
+
+    for (int i = 0; i < count; ++i)
+        values[i] = amplitude * values[i];
+}
+
+void ModulatorLFO::getSamples (float* samples, int count, bool bipolar)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = bipolar ? getBipolarSample() : getUnipolarSample();
+}
+
+bool ModulatorLFO::readsEveryPass (const PinComponent* socket) const
+{
+    if (socket == ampParameter->getInputPin() || triggerPins.contains (const_cast<PinComponent*> (socket)))
+        return true;
+
+    return phaseSlider != nullptr && socket == phaseSlider->getParameter()->getInputPin();
+}
+
 void ModulatorLFO::updateFrequency()
 {
     auto* frequency = frequencySlider->getParameter();
@@ -169,7 +197,20 @@ void ModulatorLFO::updateFrequency()
         hz = frequency->getScaledValue();
     }
 
-    accumulator.setFrequency (hz);
+    setFrequencyOnce (accumulator, hz, rateMemo);
+}
+
+void ModulatorLFO::setFrequencyOnce (gam::Accum& phase, float hz, RateMemo& memo) noexcept
+{
+    const float stored = phase.getFrequency();
+
+    if (std::memcmp (&hz, &stored, sizeof (float)) == 0 && phase.getHzToIncrement() == memo.hzToIncrement &&
+        phase.getIncrement() == memo.increment)
+        return;
+
+    phase.setFrequency (hz);
+    memo.hzToIncrement = phase.getHzToIncrement();
+    memo.increment = phase.getIncrement();
 }
 
 void ModulatorLFO::updatePhaseOffset()

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class AutomatableCvSVGButton;
@@ -30,6 +31,10 @@ public:
 
     void setMinimized (bool shouldBeMinimized) override;
     float getNextValue (const ModulationContext* context) override;
+    void getNextValues (const ModulationContext* contexts, int count, float* values) override;
+    // AMP and the trigger are read every pass, and PHASE whenever the trigger
+    // fires; FREQ and the extra knob wait for the control rate.
+    bool readsEveryPass (const PinComponent* socket) const override;
     void writeState (juce::XmlElement& element) override;
     void applyColourScheme() override;
     void resetPhase() override;
@@ -40,6 +45,8 @@ public:
     // Each advances the phase once.
     virtual float getUnipolarSample() = 0;
     virtual float getBipolarSample() = 0;
+    // count samples of one polarity, as count calls of the sample functions give them.
+    virtual void getSamples (float* samples, int count, bool bipolar);
     virtual juce::String getTypeKey() const = 0;
     virtual void updateFrequency();
     virtual void updatePhaseOffset();
@@ -68,6 +75,49 @@ protected:
     // The phase right now, the phase a PHASE value stands for, and shifts.
     static uint32_t phaseFor (double cycleFraction) noexcept;
 
+    // What a phase accumulator's increment was last computed from.
+    struct RateMemo
+    {
+        double hzToIncrement = 0.0;
+        uint32_t increment = 0;
+    };
+
+    // accumulator.setFrequency (hz), skipped when it would change nothing:
+    // the increment's rounding is the costliest part of a control-rate tick,
+    // and a rate mostly stays as it is.
+    static void setFrequencyOnce (gam::Accum& phase, float hz, RateMemo& memo) noexcept;
+
+    // shapeModifier := modifierFor (knobValue), skipped while neither the knob
+    // nor the modifier moved since the last time: the modifiers round to a
+    // phase as costly as the increment's.
+    template <typename Modifier>
+    void updateShapeModifier (float knobValue, Modifier modifierFor) noexcept
+    {
+        if (knobValue == shapeKnobSeen && shapeModifier == shapeModifierSeen)
+            return;
+
+        shapeModifier = modifierFor (knobValue);
+        shapeKnobSeen = knobValue;
+        shapeModifierSeen = shapeModifier;
+    }
+
+    // For getSamples of the shapes that read nothing but the phase: one
+    // sample per phase, the phase advancing after each.
+    template <typename Shape>
+    void fillFromPhases (float* samples, int count, Shape shape) noexcept
+    {
+        uint32_t phase = accumulator.getPhaseUnits();
+        const uint32_t increment = accumulator.getIncrement();
+
+        for (int i = 0; i < count; ++i)
+        {
+            samples[i] = shape (phase);
+            phase += increment;
+        }
+
+        accumulator.setPhaseUnits (phase);
+    }
+
     std::unique_ptr<ModulationSlider> frequencySlider;
     std::unique_ptr<ModulationSlider> phaseSlider;
     gam::Accum accumulator{440.0f, 0.0};
@@ -78,6 +128,9 @@ protected:
     std::unique_ptr<AutomatableCvSVGButton> polarityButton;
     std::unique_ptr<juce::Drawable> hertzImage, notesImage, plusImage, plusMinusImage;
     float lastPhase = 0.0f;
+    RateMemo rateMemo;
+    float shapeKnobSeen = std::numeric_limits<float>::quiet_NaN();
+    uint32_t shapeModifierSeen = 0;
     std::unique_ptr<Trigger> trigger_;
     juce::Colour lastImageColour{0xff000000};
 

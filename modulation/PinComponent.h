@@ -66,12 +66,25 @@ public:
             for (auto* source : sources)
                 sum += source->getValue();
 
-        // The control repaints once more when its modulation has just ended.
-        if (sum == 0.0f && previousValue != 0.0f)
+        storeSums (&sum, 1);
+    }
+
+    // Audio thread: the sums of a run of passes, oldest first; the socket
+    // keeps the last.
+    void storeSums (const float* sums, int count) noexcept
+    {
+        // The control repaints once more when its modulation has just ended,
+        // even if it started again later in the run.
+        int ended = sums[0] == 0.0f && previousValue != 0.0f;
+
+        for (int i = 1; i < count; ++i)
+            ended |= (int) (sums[i] == 0.0f) & (int) (sums[i - 1] != 0.0f);
+
+        if (ended != 0)
             needsRefresh.store (true, std::memory_order_relaxed);
 
-        previousValue = sum;
-        value.store (sum, std::memory_order_relaxed);
+        previousValue = sums[count - 1];
+        value.store (previousValue, std::memory_order_relaxed);
     }
 
     // Whether the owning control should repaint once more; the control clears it.

@@ -40,12 +40,22 @@ float SHNoiseModulator::nextSmoothedValue() noexcept
 
 float SHNoiseModulator::getUnipolarSample()
 {
-    return (nextSmoothedValue() + 1.0f) * 0.5f;
+    return unipolarOf (nextSmoothedValue());
 }
 
 float SHNoiseModulator::getBipolarSample()
 {
-    return nextSmoothedValue() * 0.5f;
+    return bipolarOf (nextSmoothedValue());
+}
+
+void SHNoiseModulator::getSamples (float* samples, int count, bool bipolar)
+{
+    if (bipolar)
+        for (int i = 0; i < count; ++i)
+            samples[i] = bipolarOf (nextSmoothedValue());
+    else
+        for (int i = 0; i < count; ++i)
+            samples[i] = unipolarOf (nextSmoothedValue());
 }
 
 void SHNoiseModulator::updateControlRate()
@@ -54,14 +64,21 @@ void SHNoiseModulator::updateControlRate()
     updatePhaseOffset();
 
     const float hz = accumulator.getFrequency();
-    clock.setFrequency (hz);
+    setFrequencyOnce (clock, hz, clockMemo);
     periodSeconds = hz > 0.0f ? 1.0f / hz : 0.0f;
 
     // At SLEW 1 the output closes 99 % of a step within one period of the clock.
     const float slew = slewSlider->getParameter()->getScaledValue();
     const float glideSeconds = slew * (slew * periodSeconds);
     const double glideSamples = (double) glideSeconds * gam::Domain::getSampleRate();
-    smoother.coefficient = glideSamples > 0.0 ? std::exp (std::log (0.01) / glideSamples) : 0.0;
+
+    // The exponential only when the glide or the coefficient moved.
+    if (glideSamples != glideSamplesSeen || smoother.coefficient != coefficientSeen)
+    {
+        smoother.coefficient = glideSamples > 0.0 ? std::exp (std::log (0.01) / glideSamples) : 0.0;
+        glideSamplesSeen = glideSamples;
+        coefficientSeen = smoother.coefficient;
+    }
 }
 
 void SHNoiseModulator::updatePhaseOffset()

@@ -16,6 +16,7 @@ public:
     juce::Image createIcon (juce::Colour colour) override;
     float getUnipolarSample() override;
     float getBipolarSample() override;
+    void getSamples (float* samples, int count, bool bipolar) override;
     juce::String getTypeKey() const override { return "shnoise"; }
     void resetPhase() override;
     void updateControlRate() override;
@@ -27,6 +28,10 @@ public:
     void seed (uint32_t newSeed) noexcept { generator.seed (newSeed); }
 
 private:
+    // The output of a smoothed held value h in -1..1.
+    static float unipolarOf (float h) noexcept { return (h + 1.0f) * 0.5f; }
+    static float bipolarOf (float h) noexcept { return h * 0.5f; }
+
     float nextSmoothedValue() noexcept;
     void drawValue() noexcept;
 
@@ -36,4 +41,7 @@ private:
     float heldValue = 0.0f;
     float periodSeconds = 0.0f;
     CvParameterSmoother smoother{0.0, 0.0};
+    RateMemo clockMemo;
+    double glideSamplesSeen = std::numeric_limits<double>::quiet_NaN();
+    double coefficientSeen = 0.0;
 };

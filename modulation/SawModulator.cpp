@@ -41,18 +41,28 @@ float SawModulator::lineAt (uint32_t phase, uint32_t turningPoint) noexcept
 
 float SawModulator::getUnipolarSample()
 {
-    return lineAt (accumulator.advance(), shapeModifier) * 0.5f + 0.5f;
+    return unipolarAt (accumulator.advance(), shapeModifier);
 }
 
 float SawModulator::getBipolarSample()
 {
-    return lineAt (accumulator.advance(), shapeModifier) * 0.5f;
+    return bipolarAt (accumulator.advance(), shapeModifier);
+}
+
+void SawModulator::getSamples (float* samples, int count, bool bipolar)
+{
+    const uint32_t turningPoint = shapeModifier;
+
+    if (bipolar)
+        fillFromPhases (samples, count, [turningPoint] (uint32_t phase) { return bipolarAt (phase, turningPoint); });
+    else
+        fillFromPhases (samples, count, [turningPoint] (uint32_t phase) { return unipolarAt (phase, turningPoint); });
 }
 
 void SawModulator::updateControlRate()
 {
     ModulatorLFO::updateControlRate();
-    shapeModifier = modifierFor (shapeSlider->getParameter()->getScaledValue());
+    updateShapeModifier (shapeSlider->getParameter()->getScaledValue(), modifierFor);
 }
 
 juce::Image SawModulator::createIcon (juce::Colour colour)

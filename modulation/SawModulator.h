@@ -13,11 +13,21 @@ public:
     juce::Image createIcon (juce::Colour colour) override;
     float getUnipolarSample() override;
     float getBipolarSample() override;
+    void getSamples (float* samples, int count, bool bipolar) override;
     juce::String getTypeKey() const override { return "saw"; }
     void updateControlRate() override;
 
     // The line at a phase for a turning point (the shape modifier), -1..1.
     static float lineAt (uint32_t phase, uint32_t turningPoint) noexcept;
+    // The shapes of one phase, without advancing anything.
+    static float unipolarAt (uint32_t phase, uint32_t turningPoint) noexcept
+    {
+        return lineAt (phase, turningPoint) * 0.5f + 0.5f;
+    }
+    static float bipolarAt (uint32_t phase, uint32_t turningPoint) noexcept
+    {
+        return lineAt (phase, turningPoint) * 0.5f;
+    }
     // The shape modifier a SHAPE value gives.
     static uint32_t modifierFor (float shape) noexcept;
 

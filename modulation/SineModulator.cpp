@@ -19,6 +19,14 @@ float SineModulator::getBipolarSample()
     return bipolarAt (accumulator.advance());
 }
 
+void SineModulator::getSamples (float* samples, int count, bool bipolar)
+{
+    if (bipolar)
+        fillFromPhases (samples, count, [] (uint32_t phase) { return bipolarAt (phase); });
+    else
+        fillFromPhases (samples, count, [] (uint32_t phase) { return unipolarAt (phase); });
+}
+
 juce::Image SineModulator::createIcon (juce::Colour colour)
 {
     juce::Path path;

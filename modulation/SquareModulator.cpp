@@ -22,18 +22,28 @@ uint32_t SquareModulator::thresholdFor (float width) noexcept
 
 float SquareModulator::getUnipolarSample()
 {
-    return accumulator.advance() < shapeModifier ? 1.0f : 0.0f;
+    return unipolarAt (accumulator.advance(), shapeModifier);
 }
 
 float SquareModulator::getBipolarSample()
 {
-    return accumulator.advance() < shapeModifier ? 0.5f : -0.5f;
+    return bipolarAt (accumulator.advance(), shapeModifier);
+}
+
+void SquareModulator::getSamples (float* samples, int count, bool bipolar)
+{
+    const uint32_t threshold = shapeModifier;
+
+    if (bipolar)
+        fillFromPhases (samples, count, [threshold] (uint32_t phase) { return bipolarAt (phase, threshold); });
+    else
+        fillFromPhases (samples, count, [threshold] (uint32_t phase) { return unipolarAt (phase, threshold); });
 }
 
 void SquareModulator::updateControlRate()
 {
     ModulatorLFO::updateControlRate();
-    shapeModifier = thresholdFor (widthSlider->getParameter()->getScaledValue());
+    updateShapeModifier (widthSlider->getParameter()->getScaledValue(), thresholdFor);
 }
 
 juce::Image SquareModulator::createIcon (juce::Colour colour)

@@ -51,6 +51,44 @@ public:
 
     uint32_t getTapOffset (int tap) const noexcept { return tapOffsets[(std::size_t) tap]; }
 
+    /** What readTap would give with the given offset once further samples
+        have been written: out[j] is the read after write firstWrite + j + 1
+        from now. Only right when none of the reads reaches a sample that
+        those writes change (see reachesWrites).
+    */
+    void readAhead (uint32_t delayPhase, int firstWrite, int count, float* out) const noexcept
+    {
+        const auto oneSample = line.getPhaseUnitsPerSample();
+        line.readLinearRun (line.getWritePhase() + (uint32_t) (firstWrite + 1) * oneSample - delayPhase, count, out);
+    }
+
+    /** Whether a read with this offset during the next numWrites writes
+        (each read after its write) touches a sample one of them writes.
+        Offset 0 reads the sample the next write overwrites, before it does.
+    */
+    bool reachesWrites (uint32_t delayPhase, int numWrites) const noexcept
+    {
+        return delayPhase != 0 && delayPhase / line.getPhaseUnitsPerSample() < (uint32_t) numWrites + 2u;
+    }
+
+    /** The same as count calls of write. */
+    void writeRun (const float* samples, int count) noexcept
+    {
+        line.writeRun (samples, count);
+        samplesSinceClear = bufferSize - samplesSinceClear > (uint32_t) count ? samplesSinceClear + (uint32_t) count : bufferSize;
+    }
+
+    /** The line as a cursor, for a loop of writes and reads; endRun takes
+        the cursor back after numWritten writes.
+    */
+    gam::Delay::Cursor beginRun() noexcept { return line.getCursor(); }
+
+    void endRun (const gam::Delay::Cursor& cursor, uint32_t numWritten) noexcept
+    {
+        line.setWritePhase (cursor.writePhase);
+        samplesSinceClear = bufferSize - samplesSinceClear > numWritten ? samplesSinceClear + numWritten : bufferSize;
+    }
+
     const gam::Delay& getLine() const noexcept { return line; }
 
 private:

@@ -10,6 +10,7 @@
 #include "pendrel/CvParameterMirrowSpread.h"
 #include "pendrel/CvParameterPendrel.h"
 #include "pendrel/PendrelDSP.h"
+#include "pendrel/PendrelSmootherRun.h"
 
 #include <algorithm>
 
@@ -218,45 +219,142 @@ void PendrelAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer,
         processStereo (buffer);
 }
 
+template <typename ModulationInput, typename ProcessStretch>
+void PendrelAudioProcessor::processBetweenReadings (int numSamples, ModulationInput modulationInputAt,
+                                                    ProcessStretch processStretch)
+{
+    // Per sample, the modulation pass comes first (it may end a control-rate
+    // period and read the parameters), then the sound. Only a reading changes
+    // the sound's settings, so the sound runs whole stretches from one
+    // reading to the next: samples a .. t - 1, then the passes a + 1 .. t,
+    // of which only t may read. The passes take the input before the
+    // stretch overwrites it.
+    if (numSamples <= 0)
+        return;
+
+    ModulationContext contexts[maxStretchLength];
+    contexts[0].input = modulationInputAt (0);
+    advanceModulation (contexts[0]);
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto end = std::min (numSamples, start + std::min (getPassesUntilModulationTick(), maxStretchLength));
+        const auto passes = std::min (end, numSamples - 1) - start;
+
+        for (int pass = 0; pass < passes; ++pass)
+            contexts[pass].input = modulationInputAt (start + 1 + pass);
+
+        processStretch (start, end - start);
+
+        if (passes > 0)
+            advanceModulation (contexts, passes);
+
+        start = end;
+    }
+}
+
 void PendrelAudioProcessor::processMono (juce::AudioBuffer<float>& buffer)
 {
     auto* samples = buffer.getWritePointer (0);
-    ModulationContext context;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const auto x = samples[i];
-
-        context.input = x;
-        advanceModulation (context);
-
-        const auto gain = inputGain.getNextValue();
-        const auto wet = outputClipper.process (leftChannel->processSample ((float) ((double) x * gain)));
-        samples[i] = (float) dryWet.processMono ((double) x, (double) wet);
-    }
+    processBetweenReadings (buffer.getNumSamples(), [samples] (int i) { return samples[i]; },
+                            [this, samples] (int start, int n) { processMonoStretch (samples + start, n); });
 }
 
 void PendrelAudioProcessor::processStereo (juce::AudioBuffer<float>& buffer)
 {
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
+
+    // With one input both channels take channel 0 (channel 1 was cleared).
     const bool monoInput = getTotalNumInputChannels() == 1;
-    ModulationContext context;
+    const auto* rightInput = monoInput ? left : right;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const auto modulationInputAt = [left, right, monoInput] (int i)
     {
-        const auto l = left[i];
-        const auto r = monoInput ? l : right[i];
+        return monoInput ? left[i] : (float) (((double) left[i] + (double) right[i]) * 0.5);
+    };
 
-        context.input = monoInput ? l : (float) (((double) l + (double) r) * 0.5);
-        advanceModulation (context);
+    processBetweenReadings (buffer.getNumSamples(), modulationInputAt, [this, left, right, rightInput] (int start, int n)
+    {
+        processStereoStretch (left + start, right + start, rightInput + start, n);
+    });
+}
 
-        const auto gain = inputGain.getNextValue();
-        const CvStereoPair wet { outputClipper.process (leftChannel->processSample ((float) (gain * (double) l))),
-                                 outputClipper.process (rightChannel->processSample ((float) (gain * (double) r))) };
-        const auto out = dryWet.processStereo ({ (double) l, (double) r }, wet);
-
-        left[i] = (float) out.left;
-        right[i] = (float) out.right;
+namespace
+{
+    // Calls process with an accessor for the run's values: one that returns
+    // the single value when they all stand still, else one that reads each.
+    template <typename Process>
+    void withValues (const double* values, bool allEqual, Process&& process)
+    {
+        if (allEqual)
+            process ([value = values[0]] (int) { return value; });
+        else
+            process ([values] (int i) { return values[i]; });
     }
+}
+
+void PendrelAudioProcessor::processMonoStretch (float* samples, int numSamples) noexcept
+{
+    double gains[maxStretchLength], wetGains[maxStretchLength], dryGains[maxStretchLength];
+    float wet[maxStretchLength];
+
+    withValues (gains, PendrelSmootherRun::advance (inputGain, gains, numSamples), [&] (auto gainAt)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            wet[i] = (float) ((double) samples[i] * gainAt (i));
+    });
+
+    leftChannel->processBlock (wet, wet, numSamples);
+    outputClipper.processBlock (wet, numSamples);
+
+    const bool mixStands = PendrelSmootherRun::advance (dryWet.mixSmoother, gains, numSamples);
+    dryWet.getGains (gains, wetGains, dryGains, numSamples, mixStands);
+
+    withValues (wetGains, mixStands, [&] (auto wetGainAt)
+    {
+        withValues (dryGains, mixStands, [&] (auto dryGainAt)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = (float) ((double) wet[i] * wetGainAt (i) + (double) samples[i] * dryGainAt (i));
+        });
+    });
+}
+
+void PendrelAudioProcessor::processStereoStretch (float* left, float* right, const float* rightInput, int numSamples) noexcept
+{
+    double gains[maxStretchLength], wetGains[maxStretchLength], dryGains[maxStretchLength];
+    float wetLeft[maxStretchLength], wetRight[maxStretchLength];
+
+    withValues (gains, PendrelSmootherRun::advance (inputGain, gains, numSamples), [&] (auto gainAt)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            wetLeft[i] = (float) (gainAt (i) * (double) left[i]);
+            wetRight[i] = (float) (gainAt (i) * (double) rightInput[i]);
+        }
+    });
+
+    PendrelDSP::processStereoBlock (*leftChannel, wetLeft, wetLeft, *rightChannel, wetRight, wetRight, numSamples);
+    outputClipper.processBlock (wetLeft, numSamples);
+    outputClipper.processBlock (wetRight, numSamples);
+
+    const bool mixStands = PendrelSmootherRun::advance (dryWet.mixSmoother, gains, numSamples);
+    dryWet.getGains (gains, wetGains, dryGains, numSamples, mixStands);
+
+    withValues (wetGains, mixStands, [&] (auto wetGainAt)
+    {
+        withValues (dryGains, mixStands, [&] (auto dryGainAt)
+        {
+            // rightInput may be left: both dry samples are read before either is written.
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto l = (double) left[i];
+                const auto r = (double) rightInput[i];
+                left[i] = (float) ((double) wetLeft[i] * wetGainAt (i) + l * dryGainAt (i));
+                right[i] = (float) ((double) wetRight[i] * wetGainAt (i) + r * dryGainAt (i));
+            }
+        });
+    });
 }

@@ -53,9 +53,18 @@ public:
     PendrelDSP* getRightChannel() const noexcept { return rightChannel.get(); }
 
 private:
+    // Longest stretch of samples the block loops hand on in one piece.
+    static constexpr int maxStretchLength = PendrelTapWindows::maxRunLength;
+
     void updateChannel (PendrelDSP& channel, float mainValue);
     void processMono (juce::AudioBuffer<float>& buffer);
     void processStereo (juce::AudioBuffer<float>& buffer);
+
+    void processMonoStretch (float* samples, int numSamples) noexcept;
+    void processStereoStretch (float* left, float* right, const float* rightInput, int numSamples) noexcept;
+
+    template <typename ModulationInput, typename ProcessStretch>
+    void processBetweenReadings (int numSamples, ModulationInput modulationInputAt, ProcessStretch processStretch);
 
     PendrelDryWet dryWet;
     PendrelTapWindows tapWindows;

@@ -1,8 +1,12 @@
 #include "pendrel/PendrelDSP.h"
 
 #include "pendrel/PendrelDelayTimes.h"
+#include "pendrel/PendrelSmootherRun.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -24,11 +28,14 @@ PendrelDSP::PendrelDSP (PendrelTapWindows& windows)
     // once, so a new channel's timer has run out about 20 ms in.
     clearTimer.setSustainPoint (clearHoldStage);
     clearTimer.release();
+
+    shortestTapOffset = line.getLine().getPhaseForSeconds (PendrelDelayTimes::minimumSeconds);
 }
 
 void PendrelDSP::prepare()
 {
     line.prepare();
+    shortestTapOffset = line.getLine().getPhaseForSeconds (PendrelDelayTimes::minimumSeconds);
 }
 
 float PendrelDSP::processSample (float x) noexcept
@@ -47,43 +54,425 @@ float PendrelDSP::processSample (float x) noexcept
 
     const auto tap1 = line.readTap (1);
     const auto tap0 = line.readTap (0);
-    const auto y = filter.processSample (tapCrossfader.process (tap0, tap1));
+    const auto mixed = tapCrossfader.process (tap0, tap1);
+
+    filter.filterLeft.setFrequency (filter.cutoff.getNextValue());
+    const auto filtered = (float) LoopFilter::of (filter.filterLeft).process ((double) mixed, filterState1, filterState2);
+    const auto y = filter.fade.mix (mixed, filtered);
     lastOutput = y;
 
     return shaper.process ((float) ((double) y * outputGain.getNextValue()));
 }
 
-void PendrelDSP::updateDelayTime() noexcept
+bool PendrelDSP::movesEverySample() const noexcept
+{
+    // The clear timer runs for about 30 ms after a request, the filter's
+    // on/off fade only in the channel's first 10 ms.
+    return clearRequested || ! clearTimer.isReleased() || ! clearTimer.isDone() || ! filter.fade.isFinished();
+}
+
+void PendrelDSP::processBlock (const float* input, float* output, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        if (movesEverySample())
+        {
+            output[done] = processSample (input[done]);
+            ++done;
+            continue;
+        }
+
+        Run run;
+        beginRun (run, std::min (numSamples - done, maxRunLength));
+        processRunAlone (run, input + done, output + done);
+        done += run.numSamples;
+    }
+}
+
+void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput,
+                                     PendrelDSP& right, const float* rightInput, float* rightOutput,
+                                     int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        if (left.movesEverySample() || right.movesEverySample())
+        {
+            leftOutput[done] = left.processSample (leftInput[done]);
+            rightOutput[done] = right.processSample (rightInput[done]);
+            ++done;
+            continue;
+        }
+
+        Run leftRun, rightRun;
+        const auto n = std::min (numSamples - done, maxRunLength);
+        left.beginRun (leftRun, n);
+        right.beginRun (rightRun, n);
+
+        if (leftRun.way == Run::Way::inStages && rightRun.way == Run::Way::inStages)
+        {
+            PendrelDSP* const channels[] = { &left, &right };
+            Run* const runs[] = { &leftRun, &rightRun };
+
+            left.readTaps (leftRun);
+            right.readTaps (rightRun);
+            runLoopFilters<2> (channels, runs);
+            left.endRun (leftRun, leftInput + done, leftOutput + done);
+            right.endRun (rightRun, rightInput + done, rightOutput + done);
+        }
+        else
+        {
+            left.processRunAlone (leftRun, leftInput + done, leftOutput + done);
+            right.processRunAlone (rightRun, rightInput + done, rightOutput + done);
+        }
+
+        done += n;
+    }
+}
+
+void PendrelDSP::beginRun (Run& run, int numSamples) noexcept
+{
+    run.numSamples = numSamples;
+    updateTimeInputs();
+    run.gainStands = PendrelSmootherRun::advance (outputGain, run.gains, numSamples);
+
+    if (! PendrelSmootherRun::advance (filter.cutoff, run.cutoffs, numSamples))
+    {
+        run.way = Run::Way::cutoffGliding;
+        return;
+    }
+
+    // A cut-off at rest needs its coefficients (and the check of the rate
+    // they were made for) once, not on every sample.
+    filter.filterLeft.setFrequency (run.cutoffs[0]);
+    run.way = canReadAhead (numSamples) ? Run::Way::inStages : Run::Way::sampleBySample;
+}
+
+bool PendrelDSP::canReadAhead (int numSamples) const noexcept
+{
+    // The taps can be read for the whole run before it writes, unless a read
+    // reaches a sample the run writes: the shortest delay is 5 ms, far more
+    // than a run but at the lowest rates, and offsets kept across a rate
+    // change may be anything. The clock steps are found by division, which
+    // needs clocks slower than half the rate.
+    constexpr uint32_t halfCycle = 0x80000000u;
+
+    return jitterClock.getIncrement() <= halfCycle
+        && tapCrossfader.getClockA().getIncrement() <= halfCycle
+        && tapCrossfader.getClockB().getIncrement() <= halfCycle
+        && ! line.reachesWrites (line.getTapOffset (0), numSamples)
+        && ! line.reachesWrites (line.getTapOffset (1), numSamples)
+        && ! line.reachesWrites (shortestTapOffset, numSamples);
+}
+
+void PendrelDSP::processRunAlone (Run& run, const float* input, float* output) noexcept
+{
+    switch (run.way)
+    {
+        case Run::Way::inStages:
+        {
+            PendrelDSP* const channels[] = { this };
+            Run* const runs[] = { &run };
+
+            readTaps (run);
+            runLoopFilters<1> (channels, runs);
+            endRun (run, input, output);
+            break;
+        }
+
+        case Run::Way::sampleBySample:
+            processRunInOneLoop<false> (run, input, output);
+            break;
+
+        case Run::Way::cutoffGliding:
+            processRunInOneLoop<true> (run, input, output);
+            break;
+    }
+}
+
+namespace
+{
+    // The step at which a clock at phase wraps (1 for the next one), for an
+    // increment of at most half a cycle: then the top bit falls exactly when
+    // the phase passes 2^32. A clock standing still never wraps.
+    int64_t getStepsUntilWrap (uint32_t phase, uint32_t increment) noexcept
+    {
+        constexpr uint64_t cycle = 1ull << 32;
+
+        if (increment == 0)
+            return std::numeric_limits<int64_t>::max() / 2;
+
+        return (int64_t) ((cycle - phase + increment - 1) / increment);
+    }
+}
+
+void PendrelDSP::readTaps (Run& run) noexcept
+{
+    const auto n = run.numSamples;
+    const auto& clockA = tapCrossfader.getClockA();
+    const auto& clockB = tapCrossfader.getClockB();
+    const auto phaseA = clockA.getPhaseUnits(), incrementA = clockA.getIncrement();
+    const auto phaseB = clockB.getPhaseUnits(), incrementB = clockB.getIncrement();
+    const auto jitterPhase = jitterClock.getPhaseUnits(), jitterIncrement = jitterClock.getIncrement();
+
+    // Between the samples at which a clock wraps, the offsets stand still
+    // and each tap's reads are one straight pass. At a sample where several
+    // wrap, the order is that of updateDelayTime: jitter, A, B.
+    float taps0[maxRunLength], taps1[maxRunLength];
+    auto jitterWrap = getStepsUntilWrap (jitterPhase, jitterIncrement) - 1;
+    auto wrapA = getStepsUntilWrap (phaseA, incrementA) - 1;
+    auto wrapB = getStepsUntilWrap (phaseB, incrementB) - 1;
+
+    for (int start = 0;;)
+    {
+        const auto end = (int) std::min ({ jitterWrap, wrapA, wrapB, (int64_t) n });
+
+        if (end > start)
+        {
+            line.readAhead (line.getTapOffset (0), start, end - start, taps0 + start);
+            line.readAhead (line.getTapOffset (1), start, end - start, taps1 + start);
+        }
+
+        if (end == n)
+            break;
+
+        const auto steps = (uint32_t) end + 1u;
+
+        if (jitterWrap == end)
+        {
+            jitterValue = jitterNoise.next();
+            jitterWrap = end + getStepsUntilWrap (jitterPhase + steps * jitterIncrement, jitterIncrement);
+        }
+
+        if (wrapA == end)
+        {
+            line.setTapSeconds (0, getJitteredSeconds (delayTime));
+            wrapA = end + getStepsUntilWrap (phaseA + steps * incrementA, incrementA);
+        }
+
+        if (wrapB == end)
+        {
+            line.setTapSeconds (1, getJitteredSeconds (delayTime));
+            wrapB = end + getStepsUntilWrap (phaseB + steps * incrementB, incrementB);
+        }
+
+        start = end;
+    }
+
+    auto& windows = tapCrossfader.getWindows();
+    const auto* windowsA = windows.getRun (phaseA, incrementA, n);
+    const auto* windowsB = windows.getRun (phaseB, incrementB, n);
+
+    for (int k = 0; k < n; ++k)
+        run.mixed[k] = PendrelTapCrossfader::mixTaps (windowsA[k], taps0[k], windowsB[k], taps1[k]);
+
+    jitterClock.setPhaseUnits (jitterPhase + (uint32_t) n * jitterIncrement);
+    tapCrossfader.setClockPhases (phaseA + (uint32_t) n * incrementA, phaseB + (uint32_t) n * incrementB);
+}
+
+template <int numChannels>
+void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs) noexcept
+{
+    // The DC blocker and the loop filter are the only steps that need the
+    // sample before; with the channels side by side, one channel's
+    // arithmetic fills the other's wait.
+    float dcCoefficients[numChannels], dcStates[numChannels];
+    LoopFilter filters[numChannels];
+    double states1[numChannels], states2[numChannels];
+    float* mixed[numChannels];
+    float* filtered[numChannels];
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& channel = *channels[c];
+        auto& dcBlocker = channel.tapCrossfader.getDCBlocker();
+        dcCoefficients[c] = dcBlocker.getCoefficient();
+        dcStates[c] = dcBlocker.getState();
+        filters[c] = LoopFilter::of (channel.filter.filterLeft);
+        states1[c] = channel.filterState1;
+        states2[c] = channel.filterState2;
+        mixed[c] = runs[c]->mixed;
+        filtered[c] = runs[c]->filtered;
+    }
+
+    const auto n = runs[0]->numSamples;
+
+    for (int k = 0; k < n; ++k)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto m = gam::BlockDC::process (mixed[c][k], dcCoefficients[c], dcStates[c]);
+            mixed[c][k] = m;
+            filtered[c][k] = (float) filters[c].process ((double) m, states1[c], states2[c]);
+        }
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& channel = *channels[c];
+        channel.tapCrossfader.getDCBlocker().setState (dcStates[c]);
+        channel.filterState1 = states1[c];
+        channel.filterState2 = states2[c];
+    }
+}
+
+void PendrelDSP::endRun (const Run& run, const float* input, float* output) noexcept
+{
+    const auto n = run.numSamples;
+    const double fade = std::clamp (filter.fade.getEndValue(), 0.0f, 1.0f);
+    float y[maxRunLength], written[maxRunLength];
+
+    for (int k = 0; k < n; ++k)
+        y[k] = (float) ((1.0 - fade) * run.mixed[k] + fade * run.filtered[k]);
+
+    // What goes into the line takes the channel's output of the sample
+    // before; input may be output, so it is read first.
+    const auto feedbackGain = feedback;
+    written[0] = input[0] + feedbackGain * lastOutput;
+
+    for (int k = 1; k < n; ++k)
+        written[k] = input[k] + feedbackGain * y[k - 1];
+
+    shaper.processBlock (written, n);
+    line.writeRun (written, n);
+
+    if (run.gainStands)
+    {
+        const auto gain = run.gains[0];
+
+        for (int k = 0; k < n; ++k)
+            output[k] = (float) ((double) y[k] * gain);
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
+            output[k] = (float) ((double) y[k] * run.gains[k]);
+    }
+
+    shaper.processBlock (output, n);
+    lastOutput = y[n - 1];
+}
+
+template <bool cutoffGlides>
+void PendrelDSP::processRunInOneLoop (const Run& run, const float* input, float* output) noexcept
+{
+    // Everything a sample changes lives in locals for the run and goes back
+    // at its end; the steps and their order are those of processSample with
+    // the clear timer at rest and the fade finished.
+    const auto numSamples = run.numSamples;
+    double gainsFilled[maxRunLength];
+    const auto* gains = run.gains;
+
+    if (run.gainStands)
+    {
+        std::fill (gainsFilled, gainsFilled + numSamples, run.gains[0]);
+        gains = gainsFilled;
+    }
+
+    const auto& clockA = tapCrossfader.getClockA();
+    const auto& clockB = tapCrossfader.getClockB();
+    auto phaseA = clockA.getPhaseUnits(), phaseB = clockB.getPhaseUnits();
+    const auto incrementA = clockA.getIncrement(), incrementB = clockB.getIncrement();
+    const auto* windowsA = tapCrossfader.getWindows().getRun (phaseA, incrementA, numSamples);
+    const auto* windowsB = tapCrossfader.getWindows().getRun (phaseB, incrementB, numSamples);
+
+    auto jitterPhase = jitterClock.getPhaseUnits();
+    const auto jitterIncrement = jitterClock.getIncrement();
+    auto offset0 = line.getTapOffset (0), offset1 = line.getTapOffset (1);
+    auto cursor = line.beginRun();
+
+    auto& dcBlocker = tapCrossfader.getDCBlocker();
+    const auto dcCoefficient = dcBlocker.getCoefficient();
+    auto dcState = dcBlocker.getState();
+
+    auto loopFilter = LoopFilter::of (filter.filterLeft);
+    auto d1 = filterState1, d2 = filterState2;
+    const double fade = std::clamp (filter.fade.getEndValue(), 0.0f, 1.0f);
+
+    const auto feedbackGain = feedback;
+    auto last = lastOutput;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        if (gam::Accum::cycle (jitterPhase, jitterIncrement))
+            jitterValue = jitterNoise.next();
+
+        if (gam::Accum::cycle (phaseA, incrementA))
+        {
+            line.setTapSeconds (0, getJitteredSeconds (delayTime));
+            offset0 = line.getTapOffset (0);
+        }
+
+        if (gam::Accum::cycle (phaseB, incrementB))
+        {
+            line.setTapSeconds (1, getJitteredSeconds (delayTime));
+            offset1 = line.getTapOffset (1);
+        }
+
+        cursor.write (shaper.process (input[k] + feedbackGain * last));
+
+        const auto tap1 = cursor.readLinearDelay (offset1);
+        const auto tap0 = cursor.readLinearDelay (offset0);
+        const auto mixed = gam::BlockDC::process (PendrelTapCrossfader::mixTaps (windowsA[k], tap0, windowsB[k], tap1),
+                                                  dcCoefficient, dcState);
+
+        if constexpr (cutoffGlides)
+        {
+            filter.filterLeft.setFrequency (run.cutoffs[k]);
+            loopFilter = LoopFilter::of (filter.filterLeft);
+        }
+
+        const auto filtered = (float) loopFilter.process ((double) mixed, d1, d2);
+        const auto y = (float) ((1.0 - fade) * mixed + fade * filtered);
+        last = y;
+
+        output[k] = shaper.process ((float) ((double) y * gains[k]));
+    }
+
+    jitterClock.setPhaseUnits (jitterPhase);
+    tapCrossfader.setClockPhases (phaseA, phaseB);
+    line.endRun (cursor, (uint32_t) numSamples);
+    dcBlocker.setState (dcState);
+    filterState1 = d1;
+    filterState2 = d2;
+    lastOutput = last;
+}
+
+void PendrelDSP::updateTimeInputs() noexcept
 {
     using namespace PendrelDelayTimes;
 
-    if (timeInputsChanged)
+    if (! timeInputsChanged)
+        return;
+
+    timeInputsChanged = false;
+
+    auto seconds = tempoSyncOn ? tempoSync.getDelaySecondsForDivision (getDivisionIndex (mainValue))
+                               : getFreeSeconds (mainValue);
+
+    if (offsetOn && offsetValue != 0.0f)
     {
-        timeInputsChanged = false;
-
-        auto seconds = tempoSyncOn ? tempoSync.getDelaySecondsForDivision (getDivisionIndex (mainValue))
-                                   : getFreeSeconds (mainValue);
-
-        if (offsetOn && offsetValue != 0.0f)
+        if (tempoSyncOn)
         {
-            if (tempoSyncOn)
-            {
-                const auto offsetSeconds = tempoSync.getDelaySecondsForDivision (getDivisionIndex (std::abs (offsetValue)));
-                seconds = offsetValue > 0.0f ? seconds + offsetSeconds : seconds - offsetSeconds;
-            }
-            else
-            {
-                seconds = seconds + getOffsetSeconds (offsetValue);
-            }
+            const auto offsetSeconds = tempoSync.getDelaySecondsForDivision (getDivisionIndex (std::abs (offsetValue)));
+            seconds = offsetValue > 0.0f ? seconds + offsetSeconds : seconds - offsetSeconds;
         }
-
-        delayTime = limitSeconds (seconds);
-
-        // One jitter value per delay period. The clock keeps its increment in
-        // step with the shared rate by itself, so it only needs a new
-        // frequency when the time changes.
-        jitterClock.setFrequency (1.0f / delayTime);
+        else
+        {
+            seconds = seconds + getOffsetSeconds (offsetValue);
+        }
     }
+
+    delayTime = limitSeconds (seconds);
+
+    // One jitter value per delay period. The clock keeps its increment in
+    // step with the shared rate by itself, so it only needs a new frequency
+    // when the time changes.
+    jitterClock.setFrequency (1.0f / delayTime);
+}
+
+void PendrelDSP::updateDelayTime() noexcept
+{
+    updateTimeInputs();
 
     if (jitterClock.cycle())
         jitterValue = jitterNoise.next();
@@ -131,6 +520,7 @@ void PendrelDSP::emptyChannel() noexcept
     // Everything that could still sound: without the filter, DC blocker and
     // feedback states a cleared line would start with a decaying thump.
     filter.clearState();
+    filterState1 = filterState2 = 0.0;
     line.clear();
     tapCrossfader.clearState();
     lastOutput = 0.0f;

@@ -10,6 +10,9 @@
 #include "pendrel/PendrelShaper.h"
 #include "pendrel/PendrelTapCrossfader.h"
 
+#include <cmath>
+#include <cstdint>
+
 /**
     One delay channel of Pendrel. Its input, plus its own filtered output
     scaled by the feedback and soft-clipped, goes into a 10 s line read by two
@@ -41,6 +44,19 @@ public:
     /** One sample through the channel. */
     float processSample (float x) noexcept;
 
+    /** numSamples samples through the channel, exactly as processSample one
+        after the other. The owner calls it for a run in which it changes no
+        setting; input and output may be the same array.
+    */
+    void processBlock (const float* input, float* output, int numSamples) noexcept;
+
+    /** Two channels, each exactly as its own processBlock; their loop
+        filters run side by side, which hides the wait for each result.
+    */
+    static void processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput,
+                                    PendrelDSP& right, const float* rightInput, float* rightOutput,
+                                    int numSamples) noexcept;
+
     /** 0 low-pass, 1 high-pass, 2 band-pass. */
     void setFilterMode (int mode) noexcept;
 
@@ -68,6 +84,9 @@ public:
     void setOutputGainTarget (double gain) noexcept { outputGain.target = gain; }
     void setTempo (float bpm) noexcept { setTimeInput (tempoSync.bpm, bpm); }
 
+    /** Restarts the jitter noise from the seed, for renders that must repeat. */
+    void seedJitter (uint32_t seed) noexcept { jitterNoise.seed (seed); }
+
     float getDelaySeconds() const noexcept { return delayTime; }
     float getLastOutput() const noexcept { return lastOutput; }
     bool isClearRequested() const noexcept { return clearRequested; }
@@ -84,10 +103,74 @@ private:
         input = newValue;
     }
 
+    // The loop filter's recursion (direct form II, the kit biquad's
+    // arithmetic) on the channel's own state, with filterLeft's coefficients:
+    // a run keeps both in registers.
+    struct LoopFilter
+    {
+        double b0, b1, b2, a1, a2;
+
+        static LoopFilter of (const gam::Biquad& biquad) noexcept
+        {
+            return { biquad.getB0(), biquad.getB1(), biquad.getB2(), biquad.getA1(), biquad.getA2() };
+        }
+
+        double process (double x, double& d1, double& d2) const noexcept
+        {
+            auto w = x - a1 * d1 - a2 * d2;
+
+            // A decaying state would otherwise end in denormals on silence
+            // (anything within 1e-30 of 0 counts).
+            if (std::abs (w) < 1.0e-30)
+                w = 0.0;
+
+            const auto y = b0 * w + b1 * d1 + b2 * d2;
+            d2 = d1;
+            d1 = w;
+            return y;
+        }
+    };
+
+    void updateTimeInputs() noexcept;
     void updateDelayTime() noexcept;
     void serviceClearRequest() noexcept;
     float getJitteredSeconds (float seconds) const noexcept;
     void emptyChannel() noexcept;
+
+    static constexpr int maxRunLength = PendrelTapWindows::maxRunLength;
+
+    // A run of samples with fixed settings. Its smoothed values come first;
+    // then, when the line lets it go in stages, the windowed tap sums (which
+    // the DC blocker overwrites with its output) and the loop filter's
+    // output.
+    struct Run
+    {
+        enum class Way
+        {
+            inStages,           // taps for the whole run, then the loop, then the line
+            sampleBySample,     // all in one loop: a cut-off at rest
+            cutoffGliding       // all in one loop, new coefficients every sample
+        };
+
+        int numSamples;
+        Way way;
+        bool gainStands;    // only gains[0] holds the output gain
+        double cutoffs[maxRunLength], gains[maxRunLength];
+        float mixed[maxRunLength], filtered[maxRunLength];
+    };
+
+    bool movesEverySample() const noexcept;
+    void beginRun (Run& run, int numSamples) noexcept;
+    bool canReadAhead (int numSamples) const noexcept;
+    void processRunAlone (Run& run, const float* input, float* output) noexcept;
+    void readTaps (Run& run) noexcept;
+    void endRun (const Run& run, const float* input, float* output) noexcept;
+
+    template <int numChannels>
+    static void runLoopFilters (PendrelDSP* const* channels, Run* const* runs) noexcept;
+
+    template <bool cutoffGlides>
+    void processRunInOneLoop (const Run& run, const float* input, float* output) noexcept;
 
     float lastOutput = 0.0f;
     float feedback = 0.0f;
@@ -100,8 +183,10 @@ private:
     gam::Accum jitterClock;
     float jitterValue = 0.0f;
     CvMultitap line;
+    uint32_t shortestTapOffset = 0;     // the tap offset of 5 ms in this line
     int filterType = 0;
     CvSmoothedBiquad filter;
+    double filterState1 = 0.0, filterState2 = 0.0;   // the loop filter's (filterLeft only lends its coefficients)
     PendrelTapCrossfader tapCrossfader;
     CvParameterSmoother outputGain;
     float delayTime = 0.5f;

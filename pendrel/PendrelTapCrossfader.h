@@ -31,8 +31,13 @@ public:
     /** a^2 t0 + b^2 t1 at the clocks' present phases, then the DC blocker. */
     float process (float tap0, float tap1) noexcept
     {
-        const auto mixed = (float) (windows.get (clockA.getPhaseUnits()) * tap0 + windows.get (clockB.getPhaseUnits()) * tap1);
-        return dcBlocker.process (mixed);
+        return dcBlocker.process (mixTaps (windows.get (clockA.getPhaseUnits()), tap0, windows.get (clockB.getPhaseUnits()), tap1));
+    }
+
+    /** The windowed sum of the taps, in double, as a float. */
+    static float mixTaps (double windowA, float tap0, double windowB, float tap1) noexcept
+    {
+        return (float) (windowA * tap0 + windowB * tap1);
     }
 
     /** Empties the DC blocker. */
@@ -41,6 +46,17 @@ public:
     const gam::Accum& getClockA() const noexcept { return clockA; }
     const gam::Accum& getClockB() const noexcept { return clockB; }
     const gam::BlockDC& getDCBlocker() const noexcept { return dcBlocker; }
+
+    // For a loop that advances the clocks and runs the DC blocker on its own
+    // copies, taking the windows a run at a time.
+    PendrelTapWindows& getWindows() noexcept { return windows; }
+    gam::BlockDC& getDCBlocker() noexcept { return dcBlocker; }
+
+    void setClockPhases (uint32_t phaseA, uint32_t phaseB) noexcept
+    {
+        clockA.setPhaseUnits (phaseA);
+        clockB.setPhaseUnits (phaseB);
+    }
 
 private:
     PendrelTapWindows& windows;

@@ -1,5 +1,12 @@
 #pragma once
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define PENDREL_WINDOW_SINE_SSE2 1
+#else
+ #define PENDREL_WINDOW_SINE_SSE2 0
+#endif
+
 namespace PendrelWindowSine
 {
     // sin x for x in 0 .. 3.15, to within a few units in the last place of a
@@ -8,32 +15,88 @@ namespace PendrelWindowSine
     // argument is folded onto [-pi/4, pi/4] (exactly: the subtractions are of
     // close values) and evaluated by the classic minimax polynomials of sin
     // and cos.
+    constexpr double piHigh = 3.141592653589793116, piLow = 1.2246467991473532e-16;
+    constexpr double halfPiHigh = 1.5707963267948965580, halfPiLow = 6.123233995736766e-17;
+    constexpr double quarterPi = 0.78539816339744830962;
+
+    constexpr double s1 = -1.66666666666666307295e-1, s2 = 8.33333333332211858878e-3, s3 = -1.98412698295895385996e-4,
+                     s4 = 2.75573136213857245213e-6, s5 = -2.50507477628578072866e-8, s6 = 1.58962301576546568060e-10;
+    constexpr double c1 = 4.16666666666665929218e-2, c2 = -1.38888888888730564116e-3, c3 = 2.48015872888517045348e-5,
+                     c4 = -2.75573141792967388112e-7, c5 = 2.08757008419747316778e-9, c6 = -1.13585365213876817300e-11;
+
+    inline double sineNearZero (double y) noexcept
+    {
+        const auto z = y * y;
+        return y + y * z * (s1 + z * (s2 + z * (s3 + z * (s4 + z * (s5 + z * s6)))));
+    }
+
+    inline double cosineNearZero (double y) noexcept
+    {
+        const auto z = y * y;
+        return 1.0 - 0.5 * z + z * z * (c1 + z * (c2 + z * (c3 + z * (c4 + z * (c5 + z * c6)))));
+    }
+
     inline double sineOfWindowAngle (double x) noexcept
     {
-        constexpr double piHigh = 3.141592653589793116, piLow = 1.2246467991473532e-16;
-        constexpr double halfPiHigh = 1.5707963267948965580, halfPiLow = 6.123233995736766e-17;
-        constexpr double quarterPi = 0.78539816339744830962;
-
         if (x > halfPiHigh)
             x = (piHigh - x) + piLow;   // sin (pi - x) = sin x
-
-        const auto sineNearZero = [] (double y)
-        {
-            const auto z = y * y;
-            return y + y * z * (-1.66666666666666307295e-1 + z * (8.33333333332211858878e-3 + z * (-1.98412698295895385996e-4
-                              + z * (2.75573136213857245213e-6 + z * (-2.50507477628578072866e-8 + z * 1.58962301576546568060e-10)))));
-        };
-
-        const auto cosineNearZero = [] (double y)
-        {
-            const auto z = y * y;
-            return 1.0 - 0.5 * z + z * z * (4.16666666666665929218e-2 + z * (-1.38888888888730564116e-3 + z * (2.48015872888517045348e-5
-                              + z * (-2.75573141792967388112e-7 + z * (2.08757008419747316778e-9 + z * -1.13585365213876817300e-11)))));
-        };
 
         if (x <= quarterPi)
             return sineNearZero (x);
 
         return cosineNearZero ((halfPiHigh - x) + halfPiLow);   // sin x = cos (pi/2 - x)
     }
+
+   #if PENDREL_WINDOW_SINE_SSE2
+    // The same for two angles at once: each lane takes exactly the steps the
+    // scalar form takes for it. Neighbouring samples almost always need the
+    // same polynomial, so usually only that one is evaluated.
+    inline __m128d sineOfWindowAngles (__m128d x) noexcept
+    {
+        const auto add = [] (__m128d a, __m128d b) { return _mm_add_pd (a, b); };
+        const auto mul = [] (__m128d a, __m128d b) { return _mm_mul_pd (a, b); };
+        const auto all = [] (double v) { return _mm_set1_pd (v); };
+
+        const auto folds = _mm_cmpgt_pd (x, all (halfPiHigh));
+        const auto folded = add (_mm_sub_pd (all (piHigh), x), all (piLow));
+        x = _mm_or_pd (_mm_and_pd (folds, folded), _mm_andnot_pd (folds, x));
+
+        // Horner's scheme from the innermost term out, as the scalar forms.
+        const auto polynomial = [&] (__m128d z, __m128d k1, __m128d k2, __m128d k3, __m128d k4, __m128d k5, __m128d k6)
+        {
+            auto p = mul (z, k6);
+            p = mul (z, add (k5, p));
+            p = mul (z, add (k4, p));
+            p = mul (z, add (k3, p));
+            p = mul (z, add (k2, p));
+            return add (k1, p);
+        };
+
+        const auto sine = [&] (__m128d y)
+        {
+            const auto z = mul (y, y);
+            return add (y, mul (mul (y, z), polynomial (z, all (s1), all (s2), all (s3), all (s4), all (s5), all (s6))));
+        };
+
+        const auto cosine = [&] (__m128d y)
+        {
+            const auto z = mul (y, y);
+            return add (_mm_sub_pd (all (1.0), mul (all (0.5), z)),
+                        mul (mul (z, z), polynomial (z, all (c1), all (c2), all (c3), all (c4), all (c5), all (c6))));
+        };
+
+        const auto nearZero = _mm_cmple_pd (x, all (quarterPi));
+        const auto lanesNearZero = _mm_movemask_pd (nearZero);
+
+        if (lanesNearZero == 3)
+            return sine (x);
+
+        const auto complement = add (_mm_sub_pd (all (halfPiHigh), x), all (halfPiLow));
+
+        if (lanesNearZero == 0)
+            return cosine (complement);
+
+        return _mm_or_pd (_mm_and_pd (nearZero, sine (x)), _mm_andnot_pd (nearZero, cosine (complement)));
+    }
+   #endif
 }

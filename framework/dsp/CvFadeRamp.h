@@ -19,10 +19,18 @@ public:
     void init (double durationSeconds) noexcept;
 
     /** One ramp step r (clamped to 0..1): (1 - r) a + r b, in double. */
-    float mix (float a, float b) noexcept;
+    float mix (float a, float b) noexcept
+    {
+        const double r = nextValue();
+        return (float) ((1.0 - r) * a + r * b);
+    }
 
     /** One ramp step; the same r for both channels. */
-    CvStereoPair mixStereo (CvStereoPair a, CvStereoPair b) noexcept;
+    CvStereoPair mixStereo (CvStereoPair a, CvStereoPair b) noexcept
+    {
+        const double r = nextValue();
+        return { (1.0 - r) * a.left + r * b.left, (1.0 - r) * a.right + r * b.right };
+    }
 
     /** When x differs from the target: a ramp from the present value to x. */
     void setTarget (float x) noexcept;
@@ -44,7 +52,11 @@ public:
     float getEndValue() const noexcept { return segment.getEndValue(); }
 
 private:
-    float nextValue() noexcept;
+    float nextValue() noexcept
+    {
+        const auto v = segment.next();
+        return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    }
 
     gam::Seg segment;
     float target = 0.0f;

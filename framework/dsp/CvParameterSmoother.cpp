@@ -24,20 +24,3 @@ void CvParameterSmoother::setTime (double seconds) noexcept
     const auto remaining = reachOneOverE ? (double) 0.368f : 0.01;
     coefficient = steps > 0.0 ? std::exp (std::log (remaining) / steps) : 0.0;
 }
-
-double CvParameterSmoother::getNextValue() noexcept
-{
-    const auto rate = (float) gam::Domain::getSampleRate();
-
-    if (rate != cachedRate)
-    {
-        cachedRate = rate;
-        setTime (timeSeconds);
-    }
-
-    if (std::abs (current) < 0.000001)
-        current = 0.0;
-
-    current = (current - target) * coefficient + target;
-    return current;
-}

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "gam/Domain.h"
+
+#include <cmath>
+
 /**
     A one-pole glide towards a target: current = (current - target) *
     coefficient + target per step. After timeSeconds the remaining distance is
@@ -23,7 +27,32 @@ public:
     void setTime (double seconds) noexcept;
 
     /** One step; values of magnitude below 1e-6 snap to 0 first. */
-    double getNextValue() noexcept;
+    double getNextValue() noexcept
+    {
+        const auto rate = (float) gam::Domain::getSampleRate();
+
+        if (rate != cachedRate)
+        {
+            cachedRate = rate;
+            setTime (timeSeconds);
+        }
+
+        if (std::abs (current) < 0.000001)
+            current = 0.0;
+
+        current = (current - target) * coefficient + target;
+        return current;
+    }
+
+    /** True while a step would return the present value again, and so would
+        every later one. A glide ends on its target or, with a coefficient
+        near 1, a hair from it where a step no longer changes the value.
+    */
+    bool isStandingStill() const noexcept
+    {
+        return (current == 0.0 || std::abs (current) >= 0.000001) && (current - target) * coefficient + target == current
+               && cachedRate == (float) gam::Domain::getSampleRate();
+    }
 
     double target = 0.0;
     double current = 0.0;

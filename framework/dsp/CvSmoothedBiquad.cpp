@@ -37,18 +37,3 @@ void CvSmoothedBiquad::clearState() noexcept
     filterLeft.reset();
     filterRight.reset();
 }
-
-float CvSmoothedBiquad::processSample (float x) noexcept
-{
-    filterLeft.setFrequency (cutoff.getNextValue());
-    const auto y = (float) filterLeft.process ((double) x);
-    return fade.mix (x, y);
-}
-
-CvStereoPair CvSmoothedBiquad::processStereo (CvStereoPair x) noexcept
-{
-    filterLeft.setFrequency (cutoff.getNextValue());
-    filterRight.setFrequency (cutoff.getNextValue());
-    const CvStereoPair filtered { filterLeft.process (x.left), filterRight.process (x.right) };
-    return fade.mixStereo (x, filtered);
-}

@@ -34,10 +34,33 @@ public:
     void clearState() noexcept;
 
     /** One cut-off step, the left biquad, then the dry/filtered fade. */
-    float processSample (float x) noexcept;
+    float processSample (float x) noexcept
+    {
+        filterLeft.setFrequency (cutoff.getNextValue());
+        const auto y = (float) filterLeft.process ((double) x);
+        return fade.mix (x, y);
+    }
 
     /** Two cut-off steps (one per channel), both biquads, one fade step. */
-    CvStereoPair processStereo (CvStereoPair x) noexcept;
+    CvStereoPair processStereo (CvStereoPair x) noexcept
+    {
+        filterLeft.setFrequency (cutoff.getNextValue());
+        filterRight.setFrequency (cutoff.getNextValue());
+        const CvStereoPair filtered { filterLeft.process (x.left), filterRight.process (x.right) };
+        return fade.mixStereo (x, filtered);
+    }
+
+    /** True while every step gives the same coefficients and mix: the fade is
+        over, the cut-off stands still and both biquads already use it at the
+        rate in force.
+    */
+    bool isStandingStill() const noexcept
+    {
+        return fade.isFinished() && cutoff.isStandingStill() && filterLeft.getFrequency() == cutoff.current
+               && filterRight.getFrequency() == cutoff.current
+               && filterLeft.getDomainRate() == filterLeft.getCoefficientRate()
+               && filterRight.getDomainRate() == filterRight.getCoefficientRate();
+    }
 
     gam::Biquad filterLeft, filterRight;
     CvParameterSmoother cutoff;

@@ -37,16 +37,3 @@ double MeterAmplitude::processSample (float x) noexcept
     levelDb = CvDecibels::gainToDb (level);
     return levelDb;
 }
-
-void MeterAmplitude::track (float x) noexcept
-{
-    auto a = std::abs ((double) x);
-    lastInput = a;
-
-    const auto falling = level > a;
-
-    if ((! peakMode || falling) && ! (std::abs (level - a) < 1.0e-6))
-        a = a + (level - a) * coefficient;
-
-    level = a;
-}

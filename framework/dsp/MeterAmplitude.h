@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "framework/dsp/CvDecibels.h"
 #include "framework/dsp/SampleRate.h"
 
@@ -21,7 +23,18 @@ public:
     /** Takes one sample without working out the dB value, for meters that
         are only read now and then: getLevelDb works it out when asked.
     */
-    void track (float x) noexcept;
+    void track (float x) noexcept
+    {
+        auto a = std::abs ((double) x);
+        lastInput = a;
+
+        const auto falling = level > a;
+
+        if ((! peakMode || falling) && ! (std::abs (level - a) < 1.0e-6))
+            a = a + (level - a) * coefficient;
+
+        level = a;
+    }
 
     void setPeakMode (bool shouldUsePeaks) noexcept { peakMode = shouldUsePeaks; }
     bool isPeakMode() const noexcept { return peakMode; }
@@ -31,6 +44,16 @@ public:
     double getTime() const noexcept { return timeSeconds; }
 
     double getLevel() const noexcept { return level; }
+    double getLastInput() const noexcept { return lastInput; }
+
+    /** Sets what track leaves behind, for code that runs the same steps itself
+        over a stretch of samples.
+    */
+    void setTrackedState (double newLevel, double newLastInput) noexcept
+    {
+        level = newLevel;
+        lastInput = newLastInput;
+    }
     double getLevelDb() const noexcept { return CvDecibels::gainToDb (level); }
     double getCoefficient() const noexcept { return coefficient; }
 

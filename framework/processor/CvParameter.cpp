@@ -151,14 +151,19 @@ void CvParameter::setAutomationBadge (const CvAutomationBadge& badge)
 }
 
 //==============================================================================
-float CvParameter::getScaledValue (bool ignoreModulation) const
+float CvParameter::getScaledValueWithSum (float sum) const
 {
-    if (! ignoreModulation && inputPin != nullptr && inputPin->socketEnabled)
+    return toScaledValue (juce::jlimit (0.0f, 1.0f, getNormalisedValue() + sum));
+}
+
+float CvParameter::getScaledValueThroughSocket() const
+{
+    if (inputPin->socketEnabled)
     {
         const float sum = inputPin->value;
 
         if (sum != 0.0f)
-            return toScaledValue (juce::jlimit (0.0f, 1.0f, getNormalisedValue() + sum));
+            return getScaledValueWithSum (sum);
     }
 
     return realValue.load (std::memory_order_relaxed);
@@ -202,6 +207,9 @@ void CvParameter::createInputPin (ModulationManager* manager, float placementX, 
     pin->placementX = placementX;
     pin->placementY = placementY;
     pin->key = xmlName;
+    knownSocket = pin.get();
+    knownSocketSum = &pin->value;
+    knownSocketEnabled = &pin->socketEnabled;
     inputPin = std::move (pin);
 }
 

@@ -57,8 +57,28 @@ public:
     virtual void setAutomationBadge (const CvAutomationBadge& badge);
 
     // The real value, with the socket's modulation added in the normalised
-    // domain unless ignoreModulation is set. Every DSP read goes through it.
-    float getScaledValue (bool ignoreModulation = false) const;
+    // domain unless ignoreModulation is set. Every DSP read goes through it,
+    // and the modulation pass several times per sample: inline up to the
+    // mapping.
+    float getScaledValue (bool ignoreModulation = false) const
+    {
+        if (! ignoreModulation && inputPin != nullptr)
+        {
+            if (inputPin.get() != knownSocket)
+                return getScaledValueThroughSocket();
+
+            if (knownSocketEnabled->load (std::memory_order_relaxed))
+            {
+                const float sum = knownSocketSum->load (std::memory_order_relaxed);
+
+                if (sum != 0.0f)
+                    return getScaledValueWithSum (sum);
+            }
+        }
+
+        return realValue.load (std::memory_order_relaxed);
+    }
+
     // The normalised value with modulation added, clamped to 0..1.
     float getModulatedValue() const;
     float getNormalisedValue() const noexcept { return normalisedValue.load (std::memory_order_relaxed); }
@@ -113,6 +133,17 @@ protected:
     std::atomic<float> normalisedValue { 0.0f };
     std::atomic<float> realValue { 0.0f };
     std::unique_ptr<PinComponent> inputPin;
+
+private:
+    float getScaledValueWithSum (float sum) const;
+    float getScaledValueThroughSocket() const;
+
+    // The socket createInputPin made, with its sum and enabled flag, so that
+    // the inline read needs no socket declaration. A socket put in place
+    // another way is read through the out-of-line path.
+    const PinComponent* knownSocket = nullptr;
+    const std::atomic<float>* knownSocketSum = nullptr;
+    const std::atomic<bool>* knownSocketEnabled = nullptr;
 };
 
 // One of the sixteen "Modulation Control" automation slots, through which

@@ -10,6 +10,11 @@ CvParameterModulationAmp::CvParameterModulationAmp (float defaultNormalised)
     shortName = xmlName;
 }
 
+float CvParameterModulationAmp::toScaledValue (float normalised) const
+{
+    return static_cast<float> (CvMappingCurves::bipolarToReal (normalised));
+}
+
 juce::String CvParameterModulationAmp::getText (float normalised, int) const
 {
     return CvNumberText::fixed (100.0 * mapToReal (normalised), 1) + "%";

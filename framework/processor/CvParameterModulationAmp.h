@@ -9,4 +9,7 @@ public:
     explicit CvParameterModulationAmp (float defaultNormalised);
 
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    // The bipolar curve called directly: a modulated AMP or scale is mapped
+    // on every pass.
+    float toScaledValue (float normalised) const override;
 };

@@ -97,7 +97,11 @@ void CvPluginProcessor::createModulationParameters()
     firstModulationParameterIndex = static_cast<int> (parameters.size());
 
     for (int i = 0; i < getNumModulationParameters(); ++i)
-        parameters.push_back (new CvParameterModulation (i));
+    {
+        auto* parameter = new CvParameterModulation (i);
+        parameters.push_back (parameter);
+        modulationParameters.push_back (parameter);
+    }
 }
 
 void CvPluginProcessor::registerParameters()
@@ -348,6 +352,24 @@ bool CvPluginProcessor::advanceModulation (const ModulationContext& context)
     return tick;
 }
 
+bool CvPluginProcessor::advanceModulation (const ModulationContext* contexts, int count)
+{
+    if (modulationManager == nullptr || count <= 0)
+        return false;
+
+    const bool tick = modulationManager->processSamples (contexts, count);
+
+    if (tick)
+        updateParameters();
+
+    return tick;
+}
+
+int CvPluginProcessor::getPassesUntilModulationTick() const noexcept
+{
+    return modulationManager == nullptr ? 100 : modulationManager->getPassesUntilTick();
+}
+
 void CvPluginProcessor::applyModulationControls()
 {
     if (modulationManager == nullptr)
@@ -360,9 +382,10 @@ void CvPluginProcessor::applyModulationControls()
     if (! lock.isLocked())
         return;
 
-    for (int slot = 0; slot < getNumModulationParameters(); ++slot)
-        if (auto* parameter = getModulationParameter (slot))
-            parameter->pushValueToLinkedParameters();
+    // Read at every parameter reading: the slots are listed once, not looked
+    // up and cast each time.
+    for (auto* parameter : modulationParameters)
+        parameter->pushValueToLinkedParameters();
 }
 
 //==============================================================================

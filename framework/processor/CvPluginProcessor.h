@@ -113,6 +113,19 @@ public:
     void checkTransportRestart();
     void setSharedSampleRate (double sampleRate);
     bool advanceModulation (const ModulationContext& context);
+
+    /** Runs count modulation passes, contexts[i] for the i-th; when the last
+        one ends a control-rate period, updateParameters runs and the result
+        is true. A run never spans a tick: count is at most
+        getPassesUntilModulationTick().
+    */
+    bool advanceModulation (const ModulationContext* contexts, int count);
+
+    /** Passes until (and including) the next one that ends a control-rate
+        period, 1..100; a product's loop runs its audio up to that sample with
+        the parameters it has.
+    */
+    int getPassesUntilModulationTick() const noexcept;
     void setLatency (int samples) noexcept { productLatency = samples; }
     int getProductLatency() const noexcept { return productLatency; }
     int getBypassState() const noexcept { return bypassState; }
@@ -197,6 +210,7 @@ private:
     juce::uint32 randomState = 0;
     bool lastNonRealtime = false;
     int firstModulationParameterIndex = 0;
+    std::vector<CvParameterModulation*> modulationParameters;
     CvPresetMenu* presetMenu = nullptr;
     juce::int64 lastTimeInSamples = 0;
     bool wasPlaying = false;

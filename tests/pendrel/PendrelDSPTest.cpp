@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -212,4 +213,138 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Rates, PendrelChannel, ::testing::Values (44100.0, 48000.0, 96000.0));
+
+    // Blocks take other roads than single samples (the taps of a whole run
+    // read first, the two channels' loops side by side, smoothers at rest
+    // stepped once); what comes out must be the same to the last bit.
+    TEST (PendrelChannelBlocks, BlocksSoundExactlyAsSampleBySample)
+    {
+        struct Settings
+        {
+            bool sync;
+            float main, feedback, jitter;
+            double cutoffHz, q;
+            int mode;
+            float offset;
+            double outputGain;
+        };
+
+        struct Row
+        {
+            const char* name;
+            double rate;
+            Settings first, later;   // later: from a third of the way on
+            bool clearMidway;
+        };
+
+        const Settings defaults { true, 0.5f, 0.0f, 0.0f, 20020.0, 1.0, 0, 0.0f, 1.0 };
+
+        const Row rows[] = {
+            { "defaults", 48000.0, defaults, defaults, false },
+            { "feedback and jitter", 44100.0, { true, 0.35f, 0.6f, 0.7f, 20020.0, 1.0, 0, 0.0f, 1.0 },
+              { true, 0.35f, 0.6f, 0.7f, 20020.0, 1.0, 0, 0.0f, 1.0 }, false },
+            { "settings change: cut-off and gain glide", 96000.0, { false, 0.2f, 0.7f, 0.3f, 900.0, 2.5, 0, 0.2f, 1.0 },
+              { false, 0.25f, 0.5f, 0.3f, 3000.0, 1.2, 0, -0.1f, 2.5 }, false },
+            { "band-pass and high-pass, offset", 48000.0, { true, 0.6f, 0.8f, 0.2f, 1500.0, 3.0, 2, 0.5f, 0.7 },
+              { true, 0.6f, 0.8f, 0.2f, 400.0, 3.0, 1, -0.3f, 0.7 }, false },
+            { "clear request", 48000.0, { false, 0.1f, 0.8f, 0.5f, 20020.0, 1.0, 0, 0.0f, 1.0 },
+              { false, 0.1f, 0.8f, 0.5f, 20020.0, 1.0, 0, 0.0f, 1.0 }, true },
+            { "5 ms at 8 kHz: taps inside a run", 8000.0, { false, 0.0f, 0.9f, 0.0f, 20020.0, 1.0, 0, 0.0f, 1.0 },
+              { false, 0.0f, 0.9f, 0.4f, 2000.0, 1.0, 0, 0.0f, 1.0 }, false },
+        };
+
+        const auto apply = [] (PendrelDSP& channel, const Settings& settings)
+        {
+            channel.setTempoSyncOn (settings.sync);
+            channel.setMainValue (settings.main);
+            channel.setOffset (settings.offset != 0.0f, settings.offset);
+            channel.setFeedback (settings.feedback);
+            channel.setJitterAmount (settings.jitter);
+            channel.setCutoffTarget (settings.cutoffHz);
+            channel.setResonance (settings.q);
+            channel.setFilterMode (settings.mode);
+            channel.setOutputGainTarget (settings.outputGain);
+        };
+
+        const int chunkSizes[] = { 1, 37, 128, 300, 5, 100, 64, 2 };
+
+        for (const auto& row : rows)
+        {
+            gam::Domain::setSampleRate (row.rate);
+
+            // Blocks: a stereo pair and a channel alone; sample by sample:
+            // their twins, with the same jitter noise.
+            PendrelTapWindows blockWindows, singleWindows, aloneWindows, aloneSingleWindows;
+            PendrelDSP blockLeft (blockWindows), blockRight (blockWindows), alone (aloneWindows);
+            PendrelDSP singleLeft (singleWindows), singleRight (singleWindows), aloneSingle (aloneSingleWindows);
+            PendrelDSP* const blocks[] = { &blockLeft, &blockRight, &alone };
+            PendrelDSP* const singles[] = { &singleLeft, &singleRight, &aloneSingle };
+
+            for (int c = 0; c < 3; ++c)
+            {
+                for (auto* channel : { blocks[c], singles[c] })
+                {
+                    channel->prepare();
+                    channel->seedJitter (1000u + (uint32_t) c);
+                    apply (*channel, row.first);
+                }
+            }
+
+            const int total = (int) (1.2 * row.rate);
+            std::vector<float> inputs[3], outputs[3];
+
+            for (int c = 0; c < 3; ++c)
+            {
+                inputs[c].resize ((size_t) total);
+                outputs[c].resize ((size_t) total);
+
+                for (int i = 0; i < total; ++i)
+                    inputs[c][(size_t) i] = 0.4f * (float) std::sin (0.013 * i * (c + 1)) + (i % 4000 == 0 ? 0.9f : 0.0f);
+            }
+
+            int position = 0;
+
+            for (int chunk = 0; position < total; ++chunk)
+            {
+                const auto n = std::min (chunkSizes[chunk % 8], total - position);
+
+                if (position >= total / 3 && position - n < total / 3)
+                {
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        apply (*blocks[c], row.later);
+                        apply (*singles[c], row.later);
+
+                        if (row.clearMidway)
+                        {
+                            blocks[c]->requestClear();
+                            singles[c]->requestClear();
+                        }
+                    }
+                }
+
+                PendrelDSP::processStereoBlock (blockLeft, inputs[0].data() + position, outputs[0].data() + position,
+                                                blockRight, inputs[1].data() + position, outputs[1].data() + position, n);
+                alone.processBlock (inputs[2].data() + position, outputs[2].data() + position, n);
+
+                for (int c = 0; c < 3; ++c)
+                {
+                    for (int i = position; i < position + n; ++i)
+                    {
+                        const auto expected = singles[c]->processSample (inputs[c][(size_t) i]);
+                        ASSERT_EQ (outputs[c][(size_t) i], expected) << row.name << ", channel " << c << ", sample " << i;
+                    }
+
+                    ASSERT_EQ (blocks[c]->getLine().getTapOffset (0), singles[c]->getLine().getTapOffset (0)) << row.name;
+                    ASSERT_EQ (blocks[c]->getLine().getTapOffset (1), singles[c]->getLine().getTapOffset (1)) << row.name;
+                }
+
+                position += n;
+            }
+
+            EXPECT_GT (std::abs (singleLeft.getLastOutput()) + std::abs (singleRight.getLastOutput()), 0.0f) << row.name;
+        }
+
+        gam::Domain::setSampleRate (44100.0);
+    }
 }

@@ -1,9 +1,14 @@
 #include "framework/processor/CvParameter.h"
+#include "gam/Domain.h"
 #include "pendrel/PendrelAudioProcessor.h"
+#include "pendrel/PendrelDSP.h"
+#include "tests/modulation/ModulationTestProduct.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <vector>
 
 TEST (PendrelProcessor, HostSeesTwelveParametersThenSlots)
 {
@@ -96,4 +101,145 @@ TEST (PendrelProcessor, OutputsWithoutAnInputEnterAsSilence)
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (buffer.getSample (channel, i), 0.0f) << "channel " << channel << ", sample " << i;
+}
+
+namespace
+{
+    // The modulation order, sample by sample: the pass of sample i (which may
+    // end a control-rate period and read the parameters), then the sound of
+    // sample i. Drive and Dry/Wet stay at the middle, so the input gain is 1
+    // and both dry and wet pass at full level.
+    void processSampleBySample (PendrelAudioProcessor& p, juce::AudioBuffer<float>& block)
+    {
+        const PendrelShaper hardClip { PendrelShaper::hardClip };
+        p.updateParameters();
+
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            ModulationContext context;
+
+            if (block.getNumChannels() == 1)
+            {
+                const auto x = block.getSample (0, i);
+                context.input = x;
+                p.advanceModulation (context);
+                block.setSample (0, i, (float) ((double) hardClip.process (p.getLeftChannel()->processSample (x)) + (double) x));
+                continue;
+            }
+
+            const auto l = block.getSample (0, i), r = block.getSample (1, i);
+            context.input = (float) (((double) l + (double) r) * 0.5);
+            p.advanceModulation (context);
+
+            const auto wetLeft = hardClip.process (p.getLeftChannel()->processSample (l));
+            const auto wetRight = hardClip.process (p.getRightChannel()->processSample (r));
+            block.setSample (0, i, (float) ((double) wetLeft + (double) l));
+            block.setSample (1, i, (float) ((double) wetRight + (double) r));
+        }
+    }
+}
+
+TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
+{
+    using P = PendrelAudioProcessor;
+
+    struct Row
+    {
+        const char* name;
+        int blockSize, numChannels;
+        std::vector<int> cabled;   // parameters the first slot's LFO moves
+    };
+
+    const Row rows[] = {
+        { "output gain, cut-off and feedback, blocks of 512", 512, 2, { P::outGainIndex, P::filterIndex, P::feedbackIndex } },
+        { "the same in blocks of 37", 37, 2, { P::outGainIndex, P::filterIndex, P::feedbackIndex } },
+        { "delay time, jitter and resonance, blocks of 100", 100, 2, { P::delayTimeIndex, P::jitterIndex, P::resonanceIndex } },
+        { "mono, output gain and feedback, blocks of 64", 64, 1, { P::outGainIndex, P::feedbackIndex } },
+    };
+
+    const double rate = 48000.0;
+
+    for (const auto& row : rows)
+    {
+        // The channels' clear timers take the kit's rate when they are built.
+        gam::Domain::setSampleRate (rate);
+
+        auto make = [&row, rate]
+        {
+            auto p = std::make_unique<P>();
+
+            if (row.numChannels == 1)
+            {
+                juce::AudioProcessor::BusesLayout mono;
+                mono.inputBuses = { juce::AudioChannelSet::mono() };
+                mono.outputBuses = { juce::AudioChannelSet::mono() };
+                EXPECT_TRUE (p->setBusesLayout (mono)) << row.name;
+            }
+
+            p->setRateAndBufferSizeDetails (rate, row.blockSize);
+            p->prepareToPlay (rate, row.blockSize);
+            p->getLeftChannel()->seedJitter (11u);
+            p->getRightChannel()->seedJitter (12u);
+            p->getCvParameter (P::tempoSyncIndex)->setValue (0.0f);
+            p->getCvParameter (P::delayTimeIndex)->setValue (0.2f);
+            p->getCvParameter (P::filterIndex)->setValue (0.6f);
+            p->getCvParameter (P::feedbackIndex)->setValue (0.5f);
+            p->getCvParameter (P::jitterIndex)->setValue (0.3f);
+
+            auto& manager = *p->getModulationManager();
+
+            while (manager.getNumSlots() < 1)
+                manager.addModulator();
+
+            rack::setType (manager, 0, ModulatorTypes::sine);
+            rack::knob (manager, 0, "FREQ").setValue (0.7f);
+
+            for (const auto index : row.cabled)
+                rack::cable (manager, rack::outputPin (manager, 0, 0), p->getCvParameter (index)->getInputPin());
+
+            return p;
+        };
+
+        auto inBlocks = make();
+        auto reference = make();
+
+        const int total = (int) (1.0 * rate);
+        juce::AudioBuffer<float> blocks (row.numChannels, total), samples (row.numChannels, total);
+        juce::Random random (5);
+
+        for (int c = 0; c < row.numChannels; ++c)
+            for (int i = 0; i < total; ++i)
+                blocks.setSample (c, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+
+        samples.makeCopyOf (blocks);
+        juce::MidiBuffer midi;
+        std::vector<float> valuesAtStart;
+        bool parametersMoved = false;
+
+        for (const auto index : row.cabled)
+            valuesAtStart.push_back (inBlocks->getParameterScaledValue (index));
+
+        for (int position = 0; position < total; position += row.blockSize)
+        {
+            const auto n = std::min (row.blockSize, total - position);
+            juce::AudioBuffer<float> block (blocks.getArrayOfWritePointers(), row.numChannels, position, n);
+            juce::AudioBuffer<float> sampleBlock (samples.getArrayOfWritePointers(), row.numChannels, position, n);
+
+            inBlocks->updateParameters();
+            inBlocks->processAudioBlock (block, midi);
+            processSampleBySample (*reference, sampleBlock);
+
+            for (int c = 0; c < row.numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (block.getSample (c, i), sampleBlock.getSample (c, i))
+                        << row.name << ", channel " << c << ", sample " << position + i;
+
+            for (size_t k = 0; k < row.cabled.size(); ++k)
+                parametersMoved = parametersMoved || inBlocks->getParameterScaledValue (row.cabled[k]) != valuesAtStart[k];
+        }
+
+        EXPECT_TRUE (parametersMoved) << row.name << ": the cables moved nothing";
+    }
+
+    gam::Domain::setSampleRate (44100.0);
 }

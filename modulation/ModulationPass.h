@@ -1,0 +1,113 @@
+#pragma once
+
+#include "modulation/ModulationContext.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+class ModulationComponent;
+class ModulationOutput;
+class Modulator;
+class PinComponent;
+
+// The modulation pass as flat lists, rebuilt by the manager at the end of
+// every structure change, and its runs on the audio thread.
+//
+// A run is a stretch of passes within one control-rate period. Each pass, in
+// pass-by-pass order, runs every slot, then forms every input socket's sum;
+// a modulator reading a socket every pass (AMP, a trigger, an output's
+// scale) sees the sums of the pass before. A run keeps the result of that
+// order and reorders the work:
+// - a free slot, none of whose every-pass sockets has a cable, sees the same
+//   values all run long, so it computes all its values in one loop and each
+//   of its outputs scales them in another;
+// - a bound slot (a cable reaches such a socket, or the type hands over
+//   several values per pass) runs pass by pass, and the sockets it reads are
+//   summed after each pass;
+// - every other input socket is read by nobody before the run ends (product
+//   parameters and knobs wait for the control-rate tick), so its sums are
+//   formed from the stored values afterwards.
+// Every value and sum is the same float, added in the same order, as the
+// pass-by-pass order gives. The few states this cannot express (a source no
+// slot computes, a socket cleared by the pass that still holds a value) run
+// in that order outright.
+class ModulationPass
+{
+public:
+    // The longest run computed in one go; longer ones are split.
+    static constexpr int maxRunLength = 128;
+
+    ModulationPass() = default;
+
+    // Message thread, while the structure lock holds the audio thread off.
+    // inputs: the input sockets to sum, in socket order; output sockets whose
+    // feedsCables is set are the ones computed.
+    void rebuild (const juce::OwnedArray<ModulationComponent>& slots, const juce::Array<PinComponent*>& inputs);
+
+    // Audio thread: count passes (1..maxRunLength), contexts[i] for the i-th.
+    void run (const ModulationContext* contexts, int count, bool muted) noexcept
+    {
+        jassert (count > 0 && count <= maxRunLength);
+
+        // A single pass gains nothing from reordering.
+        if (count == 1 || mustRunInPassOrder())
+            runInPassOrder (contexts, count, muted);
+        else
+            runReordered (contexts, count, muted);
+    }
+
+    // Audio thread: every slot's control-rate update, in slot order.
+    void updateControlRates() noexcept;
+
+private:
+    struct Slot
+    {
+        ModulationComponent* component;
+        Modulator* modulator;
+        int firstOutput, endOutput;
+        bool bound;
+        float* values;
+    };
+
+    struct Output
+    {
+        ModulationOutput* output;
+        PinComponent* pin;
+        // The modulator's own value for this output, for types with fixed outputs; -1 otherwise.
+        int fixedIndex;
+        float* values;
+    };
+
+    struct Input
+    {
+        PinComponent* pin;
+        int firstSource, endSource;
+    };
+
+    bool mustRunInPassOrder() const noexcept;
+    void runInPassOrder (const ModulationContext* contexts, int count, bool muted) noexcept;
+    void runReordered (const ModulationContext* contexts, int count, bool muted) noexcept;
+    void runFreeSlot (const Slot& slot, const ModulationContext* contexts, int count) noexcept;
+    void runBoundSlots (const ModulationContext* contexts, int count, bool muted) noexcept;
+    // One pass's sum of the input's sources, from their stored values.
+    float sumAt (const Input& input, int pass) const noexcept;
+    void sumRun (const Input& input, int count, bool muted) noexcept;
+
+    std::vector<Slot> slots;
+    std::vector<Slot*> boundSlots;
+    std::vector<Output> outputs;
+    // Read every pass by a bound slot: summed after each pass.
+    std::vector<Input> everyPassInputs;
+    // Read by nobody within a run: summed at its end.
+    std::vector<Input> runInputs;
+    std::vector<const float*> sourceValues;
+    // Sockets read every pass that nothing feeds but that may still hold a
+    // value from before the last change; they hold still once cleared.
+    std::vector<PinComponent*> settlingSockets;
+    bool hasUncomputedSource = false;
+    std::vector<float> valueStore;
+    float* sums = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (ModulationPass)
+};

@@ -1,0 +1,165 @@
+#include "KestrumRateFixture.h"
+
+#include "kestrum/VantorDSP.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+// The block functions must give what the per-sample functions give: the block
+// forms only skip work whose result cannot change. Both round the filtered
+// detector to single precision, which the compiler may or may not carry out
+// in the per-sample form, so results agree to float rounding.
+namespace
+{
+    using KestrumBlockEngineTest = KestrumRateFixture;
+
+    struct Setup
+    {
+        const char* name;
+        std::function<void (VantorDSP&)> apply;
+    };
+
+    void compress (VantorDSP& dsp)
+    {
+        dsp.setThreshold (-24.0);
+        dsp.setRatio (4.0);
+        dsp.setKnee (6.0);
+    }
+
+    const Setup setups[] = {
+        { "defaults", [] (VantorDSP& dsp) { dsp.setSidechainFilter (1000.0, 0.5); } },
+        { "compressing", [] (VantorDSP& dsp) { compress (dsp); dsp.setSidechainFilter (1000.0, 0.5); } },
+        { "expanding, peaks, goopy", [] (VantorDSP& dsp)
+          {
+              dsp.setThreshold (-12.0);
+              dsp.setRatio (3.0);
+              dsp.setExpand (true);
+              dsp.setPeakDetection (true);
+              dsp.setEnvelopeStyle (VantorDSP::goopyStyle);
+          } },
+        { "auto threshold and make-up", [] (VantorDSP& dsp)
+          {
+              compress (dsp);
+              dsp.setAutoThreshold (true);
+              dsp.setAutoGain (true);
+          } },
+        { "high-pass filter gliding in, lookahead", [] (VantorDSP& dsp)
+          {
+              compress (dsp);
+              dsp.setSidechainFilter (400.0, 0.8);
+              dsp.setLookahead (0.005);
+          } },
+        { "low-pass filter, colour, limiter, louder channel", [] (VantorDSP& dsp)
+          {
+              compress (dsp);
+              dsp.setSidechainFilter (2000.0, 0.2);
+              dsp.selectColourStage (VantorDSP::saturationStage);
+              dsp.setColourTarget (0.7);
+              dsp.setLimiterEnabled (true);
+              dsp.setOutputGainTarget (2.0);
+              dsp.setStereoCombine (VantorDSP::combineLouder);
+          } },
+        { "spectral mode, audition, wet gliding", [] (VantorDSP& dsp)
+          {
+              compress (dsp);
+              dsp.setAnalysisMode (VantorDSP::brightnessMode);
+              dsp.setAudition (true);
+              dsp.setWetTarget (0.4);
+          } },
+    };
+
+    bool isClose (double a, double b)
+    {
+        return std::abs (a - b) <= 1.0e-6 * std::max (1.0, std::abs (b));
+    }
+
+    std::vector<float> noise (int length, unsigned seed, float amplitude)
+    {
+        std::mt19937 generator (seed);
+        std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
+        std::vector<float> samples ((size_t) length);
+
+        for (auto& s : samples)
+            s = uniform (generator);
+
+        return samples;
+    }
+} // namespace
+
+TEST_F (KestrumBlockEngineTest, BlocksMatchSampleBySampleProcessing)
+{
+    constexpr int length = 9000;
+    const auto inL = noise (length, 1, 0.8f), inR = noise (length, 2, 0.5f);
+    const auto scL = noise (length, 3, 0.3f), scR = noise (length, 4, 0.6f);
+    const int stretches[] = { 1, 37, 100, 300 };
+
+    for (const auto& setup : setups)
+    {
+        for (const bool stereo : { true, false })
+        {
+            VantorDSP reference, blocks;
+            setup.apply (reference);
+            setup.apply (blocks);
+
+            std::vector<float> expectedL (length), expectedR (length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                if (stereo)
+                {
+                    const auto out = reference.processStereoSample ({ inL[(size_t) i], inR[(size_t) i] },
+                                                                    { scL[(size_t) i], scR[(size_t) i] });
+                    expectedL[(size_t) i] = (float) out.left;
+                    expectedR[(size_t) i] = (float) out.right;
+                }
+                else
+                {
+                    expectedL[(size_t) i] = (float) reference.processSample (inL[(size_t) i], scL[(size_t) i]);
+                }
+            }
+
+            // In place, as a host's buffer is: outputs over the main inputs.
+            auto bufL = inL, bufR = inR;
+            std::vector<float> gainDb (length);
+
+            for (int start = 0, turn = 0; start < length; ++turn)
+            {
+                const auto n = std::min (stretches[turn % 4], length - start);
+                const auto at = (size_t) start;
+
+                if (stereo)
+                    blocks.processStereoBlock (&bufL[at], &bufR[at], &scL[at], &scR[at], &bufL[at], &bufR[at],
+                                               &gainDb[at], n);
+                else
+                    blocks.processMonoBlock (&bufL[at], &scL[at], &bufL[at], &gainDb[at], n);
+
+                start += n;
+            }
+
+            const auto label = std::string (setup.name) + (stereo ? ", stereo" : ", mono");
+            int mismatches = 0;
+
+            for (int i = 0; i < length; ++i)
+                mismatches += ! isClose (bufL[(size_t) i], expectedL[(size_t) i])
+                              || (stereo && ! isClose (bufR[(size_t) i], expectedR[(size_t) i]));
+
+            EXPECT_EQ (mismatches, 0) << label;
+            EXPECT_TRUE (isClose (gainDb.back(), (float) reference.getCurrentGainDb())) << label;
+            EXPECT_TRUE (isClose (blocks.getDetectorLevelDb(), reference.getDetectorLevelDb())) << label;
+            for (int channel = 0; channel < (stereo ? 2 : 1); ++channel)
+            {
+                EXPECT_TRUE (isClose (blocks.getInputMeter (channel).getLevel(),
+                                      reference.getInputMeter (channel).getLevel()))
+                    << label << ", input meter " << channel;
+                EXPECT_TRUE (isClose (blocks.getOutputMeter (channel).getLevel(),
+                                      reference.getOutputMeter (channel).getLevel()))
+                    << label << ", output meter " << channel;
+            }
+
+            EXPECT_TRUE (isClose (blocks.getProcessedLevelDb(), reference.getProcessedLevelDb())) << label;
+        }
+    }
+}

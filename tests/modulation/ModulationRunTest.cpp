@@ -1,0 +1,314 @@
+// Runs of passes (processSamples) against the same passes one at a time
+// (processSample): two products with the same rack, one driven each way, must
+// agree on every socket value, every repaint request, every slot's last value
+// and every tick, bit for bit, at the end of each run.
+
+#include "tests/modulation/ModulationTestProduct.h"
+
+#include "gam/Domain.h"
+#include "modulation/ModulatorLFO.h"
+#include "modulation/SHNoiseModulator.h"
+#if CORVANE_ALLOCATION_HOOKS
+#include "tests/support/CvAllocationGuard.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace
+{
+    ModulatorLFO& lfo (ModulationManager& manager, int slotIndex)
+    {
+        return dynamic_cast<ModulatorLFO&> (rack::modulator (manager, slotIndex));
+    }
+
+    // An LFO running free at 20 x^3 Hz, so that a few hundred passes see it move.
+    void freeLfo (ModulationManager& manager, int slotIndex, int typeId, float frequencyNormalised, bool bipolar)
+    {
+        rack::setType (manager, slotIndex, typeId);
+        auto& modulator = lfo (manager, slotIndex);
+        modulator.setTempoSync (false);
+        modulator.setBipolar (bipolar);
+        rack::knob (manager, slotIndex, "FREQ").setValue (frequencyNormalised);
+        rack::knob (manager, slotIndex, "AMP").setValue (0.9f);
+        modulator.updateControlRate();
+
+        if (auto* noise = dynamic_cast<SHNoiseModulator*> (&modulator))
+            noise->seed (77u + (uint32_t) slotIndex);
+    }
+
+    void fillRack (ModulationManager& manager, int numSlots)
+    {
+        while (manager.getNumSlots() < numSlots)
+            manager.addModulator();
+    }
+
+    // Every shape, unipolar and bipolar: two into Mix, a unipolar square whose
+    // sum keeps returning to 0 into Level, the rest into knobs read at the
+    // control rate.
+    void freeShapes (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        fillRack (manager, 6);
+        freeLfo (manager, 0, ModulatorTypes::sine, 0.7f, true);
+        freeLfo (manager, 1, ModulatorTypes::saw, 0.6f, false);
+        freeLfo (manager, 2, ModulatorTypes::square, 1.0f, false);
+        freeLfo (manager, 3, ModulatorTypes::sampleAndHold, 0.9f, true);
+        rack::knob (manager, 3, "SLEW").setValue (0.5f);
+        freeLfo (manager, 4, ModulatorTypes::sine, 0.5f, false);
+        rack::makeMacro (manager, 5, 0.3f);
+
+        rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 1, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 2, 0), product.level().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 3, 0), rack::knobPin (manager, 3, "SLEW"));
+        rack::cable (manager, rack::outputPin (manager, 4, 0), rack::knobPin (manager, 0, "FREQ"));
+        rack::cable (manager, rack::outputPin (manager, 5, 0), rack::knobPin (manager, 1, "SHAPE"));
+    }
+
+    void lfoIntoAnotherAmp (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        fillRack (manager, 3);
+        freeLfo (manager, 0, ModulatorTypes::sine, 0.7f, true);
+        freeLfo (manager, 1, ModulatorTypes::saw, 0.8f, true);
+        freeLfo (manager, 2, ModulatorTypes::sine, 0.9f, true);
+        rack::cable (manager, rack::outputPin (manager, 2, 0), rack::knobPin (manager, 0, "AMP"));
+        rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 1, 0), product.level().getInputPin());
+    }
+
+    void lfoIntoItsOwnAmpAndScale (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        freeLfo (manager, 0, ModulatorTypes::sine, 0.75f, true);
+        freeLfo (manager, 1, ModulatorTypes::sine, 0.5f, true);
+        rack::cable (manager, rack::outputPin (manager, 0, 0), rack::knobPin (manager, 0, "AMP"));
+        rack::cable (manager, rack::outputPin (manager, 0, 1), product.mix().getInputPin());
+        // A stored connection is the only way into an output's scale socket.
+        rack::cable (manager, rack::outputPin (manager, 1, 0), rack::slot (manager, 0).getOutput (1)->getScalePin());
+        rack::cable (manager, rack::outputPin (manager, 1, 1), product.level().getInputPin());
+    }
+
+    // A square restarts a sine through its trigger, mid-run, and a third LFO
+    // moves the sine's PHASE, which a restart reads.
+    void squareTriggersASine (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        fillRack (manager, 3);
+        freeLfo (manager, 0, ModulatorTypes::sine, 0.5f, true);
+        freeLfo (manager, 1, ModulatorTypes::square, 1.0f, false);
+        freeLfo (manager, 2, ModulatorTypes::saw, 0.9f, true);
+        rack::cable (manager, rack::outputPin (manager, 1, 0), rack::modulator (manager, 0).getTriggerPins()[0]);
+        rack::cable (manager, rack::outputPin (manager, 2, 0), rack::knobPin (manager, 0, "PHASE"));
+        rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
+    }
+
+    // Two LFOs cabled to Mix, the cable of one later removed: Mix then keeps
+    // the other's value, and the removed cable's source stops feeding it.
+    void cableRemovedMidway (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        freeLfo (manager, 0, ModulatorTypes::sine, 0.7f, true);
+        freeLfo (manager, 1, ModulatorTypes::square, 0.7f, true);
+        rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 1, 0), rack::knobPin (manager, 0, "AMP"));
+        rack::cable (manager, rack::outputPin (manager, 1, 1), product.level().getInputPin());
+    }
+
+    void removeCablesIntoAmp (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+
+        if (auto* cable = manager.findCable (rack::outputPin (manager, 1, 0), rack::knobPin (manager, 0, "AMP")))
+        {
+            manager.removeConnection (cable);
+            delete cable;
+            manager.refreshSlots();
+        }
+    }
+
+    struct RunCase
+    {
+        const char* name;
+        std::function<void (ModulationTestProduct&)> build;
+        // Applied to both products between two runs, after half the passes.
+        std::function<void (ModulationTestProduct&)> halfway;
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const RunCase& c)
+    {
+        return stream << c.name;
+    }
+
+    void muteBoth (ModulationTestProduct& product)
+    {
+        product.manager().setMuted (!product.manager().isMuted());
+    }
+
+    // The first difference between the two racks, or success.
+    testing::AssertionResult sameRack (ModulationManager& single, ModulationManager& runs)
+    {
+        const auto& a = single.getSockets();
+        const auto& b = runs.getSockets();
+
+        if (a.size() != b.size())
+            return testing::AssertionFailure() << a.size() << " sockets against " << b.size();
+
+        for (int i = 0; i < a.size(); ++i)
+        {
+            const float va = a[i]->getValue(), vb = b[i]->getValue();
+
+            if (std::memcmp (&va, &vb, sizeof (float)) != 0)
+                return testing::AssertionFailure() << "socket " << i << " (" << a[i]->key << ") " << va << " against "
+                                                   << vb;
+
+            if (a[i]->takeRefreshRequest() != b[i]->takeRefreshRequest())
+                return testing::AssertionFailure() << "repaint request of socket " << i << " (" << a[i]->key << ")";
+        }
+
+        for (int i = 0; i < single.getNumSlots(); ++i)
+            if (single.getSlot (i)->getLastValue() != runs.getSlot (i)->getLastValue())
+                return testing::AssertionFailure() << "last value of slot " << i;
+
+        return testing::AssertionSuccess();
+    }
+
+    class ModulationRuns : public testing::TestWithParam<RunCase>
+    {
+    protected:
+        void SetUp() override { gam::Domain::setSampleRate (44100.0); }
+    };
+
+    TEST_P (ModulationRuns, RunsMatchSinglePassesBitForBit)
+    {
+        const auto& c = GetParam();
+        ModulationTestProduct single, batched;
+
+        for (auto* product : {&single, &batched})
+        {
+            c.build (*product);
+            // Both start from the state the first pass after building sees.
+            product->manager().resetModulators();
+        }
+
+        ASSERT_TRUE (sameRack (single.manager(), batched.manager())) << "before any pass";
+
+        constexpr int totalPasses = 6000;
+        std::vector<ModulationContext> contexts ((size_t) totalPasses);
+        juce::Random random (42);
+
+        for (auto& context : contexts)
+            context.input = context.followerInput = random.nextFloat() - 0.5f;
+
+        bool halfwayDone = false;
+
+        for (int pass = 0; pass < totalPasses;)
+        {
+            if (!halfwayDone && pass >= totalPasses / 2 && c.halfway != nullptr)
+            {
+                c.halfway (single);
+                c.halfway (batched);
+                halfwayDone = true;
+            }
+
+            // Runs of every length up to the next tick, single passes among them.
+            const int length = juce::jmin (totalPasses - pass, 1 + random.nextInt (batched.manager().getPassesUntilTick()));
+            bool singleTicked = false;
+
+            for (int i = 0; i < length; ++i)
+                singleTicked = single.manager().processSample (&contexts[(size_t) (pass + i)]);
+
+            const bool runTicked = batched.manager().processSamples (&contexts[(size_t) pass], length);
+            pass += length;
+
+            ASSERT_EQ (runTicked, singleTicked) << "run ending at pass " << pass;
+            ASSERT_TRUE (sameRack (single.manager(), batched.manager())) << "run ending at pass " << pass;
+            ASSERT_EQ (single.mix().getScaledValue(), batched.mix().getScaledValue()) << "pass " << pass;
+            ASSERT_EQ (single.level().getScaledValue(), batched.level().getScaledValue()) << "pass " << pass;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Racks, ModulationRuns,
+                              testing::Values (RunCase{"FreeShapesIntoParametersAndKnobs", freeShapes, nullptr},
+                                               RunCase{"FreeShapesMutedHalfway", freeShapes, muteBoth},
+                                               RunCase{"LfoIntoAnotherAmp", lfoIntoAnotherAmp, nullptr},
+                                               RunCase{"LfoIntoItsOwnAmpAndScale", lfoIntoItsOwnAmpAndScale, nullptr},
+                                               RunCase{"SquareTriggersASine", squareTriggersASine, nullptr},
+                                               RunCase{"CableIntoAmpRemovedHalfway", cableRemovedMidway,
+                                                       removeCablesIntoAmp}),
+                              [] (const testing::TestParamInfo<RunCase>& info) { return std::string (info.param.name); });
+
+    struct ModulationRunLimits : public ::testing::Test
+    {
+        ModulationTestProduct product;
+        ModulationManager& manager = product.manager();
+    };
+
+    TEST_F (ModulationRunLimits, ARunLongerThanAPeriodStillTicksEveryHundredPasses)
+    {
+        std::vector<ModulationContext> contexts (350);
+
+        // 130 passes: ticks at 100; the run ends 30 into the next period.
+        EXPECT_FALSE (manager.processSamples (contexts.data(), 130));
+        EXPECT_EQ (manager.getSampleCounter(), 30);
+        EXPECT_EQ (manager.getPassesUntilTick(), 70);
+
+        // 270 more: ticks at 200, 300 and 400, the last on the run's last pass.
+        EXPECT_TRUE (manager.processSamples (contexts.data(), 270));
+        EXPECT_EQ (manager.getSampleCounter(), 0);
+
+        EXPECT_FALSE (manager.processSamples (contexts.data(), 0)) << "an empty run is no pass";
+        EXPECT_EQ (manager.getSampleCounter(), 0);
+    }
+
+    TEST_F (ModulationRunLimits, ARunWhileTheStructureIsBusyIsSkippedWhole)
+    {
+        rack::makeMacro (manager, 0, 0.75f);
+        rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
+        std::vector<ModulationContext> contexts (100);
+        manager.processSamples (contexts.data(), 10);
+        rack::knob (manager, 0, "AMP").setValue (1.0f);
+
+        {
+            const ModulationManager::ScopedStructureChange change (manager);
+            EXPECT_FALSE (manager.processSamples (contexts.data(), 90)) << "the run would have ticked";
+        }
+
+        EXPECT_EQ (manager.getSampleCounter(), 10) << "the counter does not advance";
+        EXPECT_FLOAT_EQ (product.mix().getInputPin()->getValue(), 0.5f) << "sockets keep the last completed pass";
+
+        EXPECT_TRUE (manager.processSamples (contexts.data(), 90));
+        EXPECT_FLOAT_EQ (product.mix().getInputPin()->getValue(), 1.0f);
+    }
+
+    TEST_F (ModulationRunLimits, RunsAllocateNothing)
+    {
+#if !CORVANE_ALLOCATION_HOOKS
+        GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
+#else
+        // Free slots, a bound one (an LFO into another's AMP) and a trigger.
+        fillRack (manager, 4);
+        rack::setType (manager, 1, ModulatorTypes::square);
+        rack::setType (manager, 2, ModulatorTypes::sampleAndHold);
+        rack::cable (manager, rack::outputPin (manager, 1, 0), rack::knobPin (manager, 0, "AMP"));
+        rack::cable (manager, rack::outputPin (manager, 1, 1), rack::modulator (manager, 2).getTriggerPins()[0]);
+        rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 3, 0), product.level().getInputPin());
+        std::vector<ModulationContext> contexts (100);
+
+        CvAllocationGuard guard;
+
+        for (int block = 0; block < 20; ++block)
+            manager.processSamples (contexts.data(), manager.getPassesUntilTick());
+
+        guard.stop();
+
+        EXPECT_EQ (guard.getNumAllocations(), 0u) << guard.describeCallers().joinIntoString ("\n");
+        EXPECT_EQ (guard.getNumDeallocations(), 0u);
+#endif
+    }
+} // namespace
