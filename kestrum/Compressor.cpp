@@ -49,6 +49,14 @@ double Compressor::getThreshold() const
 
 void Compressor::setKnee (double widthDb) noexcept
 {
+    // Read with every parameter reading; the same width needs new points only
+    // when the threshold has moved.
+    if (widthDb == kneeWidth)
+    {
+        updateKneePointsIfThresholdMoved();
+        return;
+    }
+
     kneeWidth = widthDb;
     updateKneePoints();
 }

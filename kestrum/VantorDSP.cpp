@@ -49,19 +49,34 @@ void VantorDSP::sampleRateChanged()
     // Without the style factors: the next parameter reading, which always
     // comes before processing, applies them again.
     Compressor::sampleRateChanged();
+    attackCoefficientFor = releaseCoefficientFor = {};
     updateFollowerCoefficients();
 }
 
+// Parameters are read every 100 samples; a coefficient is worked out again
+// only when its time or the rate has moved.
 void VantorDSP::setAttack (double seconds)
 {
     attackSeconds = seconds;
-    attackCoefficient = coefficientFor (seconds * attackFactor, rate);
+    const CoefficientKey key { seconds * attackFactor, rate };
+
+    if (! (key == attackCoefficientFor))
+    {
+        attackCoefficientFor = key;
+        attackCoefficient = coefficientFor (key.seconds, key.sampleRate);
+    }
 }
 
 void VantorDSP::setRelease (double seconds)
 {
     releaseSeconds = seconds;
-    releaseCoefficient = coefficientFor (seconds * releaseFactor, rate);
+    const CoefficientKey key { seconds * releaseFactor, rate };
+
+    if (! (key == releaseCoefficientFor))
+    {
+        releaseCoefficientFor = key;
+        releaseCoefficient = coefficientFor (key.seconds, key.sampleRate);
+    }
 }
 
 void VantorDSP::setEnvelopeStyle (int style) noexcept
@@ -140,6 +155,9 @@ void VantorDSP::setAudition (bool shouldAudition) noexcept
 
 void VantorDSP::setPeakDetection (bool usePeaks) noexcept
 {
+    if (usePeaks == peakDetection && followerRate == rate)
+        return;
+
     peakDetection = usePeaks;
 
     for (auto* meter : { &detector, &processedMeter, &inputLeftMeter, &inputRightMeter, &outputLeftMeter,
@@ -152,6 +170,7 @@ void VantorDSP::setPeakDetection (bool usePeaks) noexcept
 void VantorDSP::updateFollowerCoefficients() noexcept
 {
     // With peaks the running level rises within 1 s; it always falls over 4 s.
+    followerRate = rate;
     followerRise = coefficientFor (peakDetection ? 1.0 : 4.0, rate);
     followerFall = coefficientFor (4.0, rate);
 }
@@ -432,6 +451,23 @@ namespace
         // gam::Biquad::process, lane by lane.
         Lanes process (Lanes x) noexcept
         {
+            const auto w = nextState (x);
+            const auto y = b0 * w + b1 * d1 + b2 * d2;
+            d2 = d1;
+            d1 = w;
+            return y;
+        }
+
+        // process without the output, for a filter nobody hears.
+        void advance (Lanes x) noexcept
+        {
+            const auto w = nextState (x);
+            d2 = d1;
+            d1 = w;
+        }
+
+        Lanes nextState (Lanes x) const noexcept
+        {
             auto w = x - a1 * d1 - a2 * d2;
             const LaneMask tiny = (w > -1.0e-30) & (w < 1.0e-30);
 
@@ -440,10 +476,7 @@ namespace
             if (tiny[0] | tiny[1])
                 w = (Lanes) ((LaneMask) w & ~tiny);
 
-            const auto y = b0 * w + b1 * d1 + b2 * d2;
-            d2 = d1;
-            d1 = w;
-            return y;
+            return w;
         }
 
         void storeState (gam::Biquad& l, gam::Biquad& r) const noexcept
@@ -512,12 +545,18 @@ namespace
     }
 } // namespace
 
-void VantorDSP::filterSidechainStretch (const float* dL, const float* dR, int n) noexcept
+void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const float* dL, const float* dR,
+                                        int n) noexcept
 {
+    // The input meters ride along: their recursion fills the time the
+    // filters' own recursion leaves idle.
+    MeterLanes inputMeters (inputLeftMeter, inputRightMeter, true);
+
     if (! (sidechainLowPass.isStandingStill() && sidechainHighPass.isStandingStill()))
     {
         for (int i = 0; i < n; ++i)
         {
+            inputMeters.track (Lanes { xL[i], xR[i] });
             const auto e = filterSidechain (sidechainHighPass, filterSidechain (sidechainLowPass, CvStereoPair { dL[i], dR[i] }));
             detectorLeft[(size_t) i] = (float) e.left;
             detectorRight[(size_t) i] = (float) e.right;
@@ -533,13 +572,31 @@ void VantorDSP::filterSidechainStretch (const float* dL, const float* dR, int n)
     const auto rLow = standingMix (sidechainLowPass);
     const auto rHigh = standingMix (sidechainHighPass);
 
-    for (int i = 0; i < n; ++i)
+    if (rLow == 0.0 && rHigh == 0.0)
     {
-        const Lanes x { dL[i], dR[i] };
-        const auto m = (1.0 - rLow) * x + rLow * lowPass.process (x);
-        const auto e = (1.0 - rHigh) * m + rHigh * highPass.process (m);
-        detectorLeft[(size_t) i] = (float) e[0];
-        detectorRight[(size_t) i] = (float) e[1];
+        // Both switched off: the detector hears its input, while the filters
+        // keep their state running for the next time they fade in.
+        for (int i = 0; i < n; ++i)
+        {
+            inputMeters.track (Lanes { xL[i], xR[i] });
+            const Lanes x { dL[i], dR[i] };
+            lowPass.advance (x);
+            highPass.advance (x);
+            detectorLeft[(size_t) i] = dL[i];
+            detectorRight[(size_t) i] = dR[i];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            inputMeters.track (Lanes { xL[i], xR[i] });
+            const Lanes x { dL[i], dR[i] };
+            const auto m = (1.0 - rLow) * x + rLow * lowPass.process (x);
+            const auto e = (1.0 - rHigh) * m + rHigh * highPass.process (m);
+            detectorLeft[(size_t) i] = (float) e[0];
+            detectorRight[(size_t) i] = (float) e[1];
+        }
     }
 
     lowPass.storeState (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
@@ -580,7 +637,6 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
     const bool throughR = stereo && delayRight.isPassingThrough();
 
     // Written back when the stretch ends.
-    MeterLanes inputMeters (inputLeftMeter, inputRightMeter, stereo);
     MeterLanes outputMeters (outputLeftMeter, outputRightMeter, stereo);
 
     auto pickCombined = [meanCombine] (double left, double right)
@@ -593,9 +649,8 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
         const double e0 = detectorLeft[(size_t) i];
         const double e1 = stereo ? detectorRight[(size_t) i] : 0.0;
 
-        if constexpr (stereo)
-            inputMeters.track (Lanes { x0, x1 });
-        else
+        // (The stereo input meters were tracked with the detector's filters.)
+        if constexpr (! stereo)
             inputLeftMeter.track ((float) x0);
 
         if (gainMoves)
@@ -717,7 +772,7 @@ void VantorDSP::processStereoBlock (const float* xL, const float* xR, const floa
         // The detector's filters run ahead over the stretch: they read only
         // the detector inputs, all of which are read before any output of
         // the stretch is written.
-        filterSidechainStretch (dL + done, dR + done, count);
+        filterSidechainStretch (xL + done, xR + done, dL + done, dR + done, count);
         processStretch<true> (xL + done, xR + done, outL + done, outR + done, gainDb + done, count);
         done += count;
     }

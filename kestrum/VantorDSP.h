@@ -206,8 +206,9 @@ private:
     static CvStereoPair filterSidechain (CvSmoothedBiquad& filter, CvStereoPair x) noexcept;
 
     // The sidechain filters over a stretch of at most stretchLength frames,
-    // into detectorLeft / detectorRight (already rounded to single precision).
-    void filterSidechainStretch (const float* dL, const float* dR, int n) noexcept;
+    // into detectorLeft / detectorRight (already rounded to single precision);
+    // the stereo form also tracks the input meters.
+    void filterSidechainStretch (const float* xL, const float* xR, const float* dL, const float* dR, int n) noexcept;
     void filterSidechainStretch (const float* d, int n) noexcept;
 
     template <bool stereo>
@@ -271,6 +272,18 @@ private:
     static double makeupRatioTermFor (double ratio) noexcept;
 
     double runningLevelFor = -1.0, runningLevelDb = CvDecibels::floorDb;
+
+    struct CoefficientKey
+    {
+        double seconds = -1.0, sampleRate = 0.0;
+        bool operator== (const CoefficientKey& other) const noexcept
+        {
+            return seconds == other.seconds && sampleRate == other.sampleRate;
+        }
+    };
+
+    CoefficientKey attackCoefficientFor, releaseCoefficientFor;
+    double followerRate = 0.0;
     double makeupRatioFor = -1.0, makeupRatioTerm = 0.0;
 
 public:

@@ -10,6 +10,7 @@
 // Without --product each product runs in a process of its own, as in a host
 // that sandboxes plug-ins: the two modules export the same JUCE symbols.
 
+#include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvHostedPlugin.h"
 #include "tools/hosting/CvPluginBenchmark.h"
 #include "tools/hosting/CvTestSignal.h"
@@ -22,12 +23,6 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     constexpr int numLfoSlots = 6;
-
-    juce::String getOption (const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
-    {
-        const auto index = args.indexOf (name);
-        return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
-    }
 
     std::unique_ptr<CvHostedPlugin> loadPrepared (const juce::String& argument)
     {
@@ -157,32 +152,30 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
+    const CvCommandLine commandLine (argc, argv);
 
-    const auto seconds = getOption (args, "--seconds", "20").getDoubleValue();
-    const auto repeats = std::max (1, getOption (args, "--repeats", "5").getIntValue());
+    const auto seconds = commandLine.getOption ("--seconds", "20").getDoubleValue();
+    const auto repeats = std::max (1, commandLine.getOption ("--repeats", "5").getIntValue());
 
     std::printf ("stereo, %.0f Hz, %d-sample blocks, %.1f s of noise at -12 dBFS per run, median of %d runs\n\n",
                  sampleRate, blockSize, seconds, repeats);
     const auto input = CvTestSignal::noise (-12.0).generate (2, (int) (seconds * sampleRate), sampleRate);
 
-    const auto product = getOption (args, "--product", {});
+    const auto product = commandLine.getOption ("--product", {});
 
     if (product == "kestrum")
-        return runProduct ("Kestrum", getOption (args, "--kestrum", CORVANE_KESTRUM_VST3_BUNDLE), input, repeats) ? 0
+        return runProduct ("Kestrum", commandLine.getOption ("--kestrum", CORVANE_KESTRUM_VST3_BUNDLE), input, repeats) ? 0
                                                                                                                   : 1;
 
     if (product == "pendrel")
-        return runProduct ("Pendrel", getOption (args, "--pendrel", CORVANE_PENDREL_VST3_BUNDLE), input, repeats) ? 0
+        return runProduct ("Pendrel", commandLine.getOption ("--pendrel", CORVANE_PENDREL_VST3_BUNDLE), input, repeats) ? 0
                                                                                                                   : 1;
 
     bool allRan = true;
 
     for (const char* name : {"kestrum", "pendrel"})
     {
-        juce::StringArray command (args);
+        juce::StringArray command (commandLine.getArguments());
         command.insert (0, juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
         command.addArray ({"--product", name});
 

@@ -13,6 +13,7 @@
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvPluginProcessor.h"
 #include "modulation/ModulationManager.h"
+#include "tools/hosting/CvCommandLine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -143,15 +144,8 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
-    auto option = [&args] (const char* name, const char* fallback)
-    {
-        const auto index = args.indexOf (name);
-        return index >= 0 && index + 1 < args.size() ? args[index + 1] : juce::String (fallback);
-    };
+    const CvCommandLine commandLine (argc, argv);
+    auto option = [&commandLine] (const char* name, const char* fallback) { return commandLine.getOption (name, fallback); };
 
     const auto seconds = option ("--seconds", "10").getDoubleValue();
     const auto repeats = std::max (1, option ("--repeats", "5").getIntValue());

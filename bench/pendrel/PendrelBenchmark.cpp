@@ -6,6 +6,7 @@
 //     pendrel_bench [--seconds <audio seconds per run>] [--repeats <runs>]
 //                   [--pendrel <bundle>] [--calf <lv2 uri>]
 
+#include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvHostedPlugin.h"
 #include "tools/hosting/CvPluginBenchmark.h"
 #include "tools/hosting/CvTestSignal.h"
@@ -19,12 +20,6 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     const char* const calfVintageDelay = "lv2:http://calf.sourceforge.net/plugins/VintageDelay";
-
-    juce::String getOption (const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
-    {
-        const auto index = args.indexOf (name);
-        return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
-    }
 
     // Resident set size of this process in bytes.
     double getResidentBytes()
@@ -123,14 +118,12 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
+    const CvCommandLine commandLine (argc, argv);
 
-    const auto seconds = getOption (args, "--seconds", "20").getDoubleValue();
-    const auto repeats = std::max (1, getOption (args, "--repeats", "5").getIntValue());
-    const auto pendrelBundle = getOption (args, "--pendrel", CORVANE_PENDREL_VST3_BUNDLE);
-    const auto calfUri = getOption (args, "--calf", calfVintageDelay);
+    const auto seconds = commandLine.getOption ("--seconds", "20").getDoubleValue();
+    const auto repeats = std::max (1, commandLine.getOption ("--repeats", "5").getIntValue());
+    const auto pendrelBundle = commandLine.getOption ("--pendrel", CORVANE_PENDREL_VST3_BUNDLE);
+    const auto calfUri = commandLine.getOption ("--calf", calfVintageDelay);
 
     const auto residentBefore = getResidentBytes();
     auto pendrel = loadPrepared (pendrelBundle, sampleRate);
