@@ -1,11 +1,14 @@
 // The modulation rack as a host restores it: a rack carried in the product
 // state reaches the sound (a macro cabled to "Out Gain" moves the level,
-// unless the rack is muted), and a saved rack comes back unchanged.
+// unless the rack is muted; a tempo-synced sine moves it once a beat), and a
+// saved rack comes back unchanged in both products.
 
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -43,6 +46,84 @@ namespace
         cable->setAttribute ("modIndex", 0);
         cable->setAttribute ("outIndex", 0);
         return rack;
+    }
+
+    // One sine LFO slot, tempo-synced to FREQ's division at freqNormalised,
+    // its output cabled to "Out Gain".
+    std::unique_ptr<juce::XmlElement> makeSineRack (double freqNormalised, double ampNormalised)
+    {
+        auto rack = std::make_unique<juce::XmlElement> ("modulation");
+        rack->setAttribute ("isModulationVisible", 0);
+        rack->setAttribute ("mute", 0);
+
+        auto* slot = rack->createNewChildElement ("mods")->createNewChildElement ("mod_0");
+        slot->setAttribute ("index", 0);
+        slot->setAttribute ("bipolar", 1);
+        slot->setAttribute ("tempoSync", 1);
+        slot->setAttribute ("minimized", 0);
+        slot->setAttribute ("type", "sine");
+        slot->createNewChildElement ("outputs")->createNewChildElement ("out_0")->setAttribute ("scale", 1);
+
+        auto* sliders = slot->createNewChildElement ("sliders");
+
+        auto addSlider = [sliders] (const char* name, double value, double scaled)
+        {
+            auto* slider = sliders->createNewChildElement ("slider");
+            slider->setAttribute ("name", name);
+            slider->setAttribute ("value", value);
+            slider->setAttribute ("scaledValue", scaled);
+        };
+
+        addSlider ("AMP", ampNormalised, 2.0 * ampNormalised - 1.0);
+        addSlider ("FREQ", freqNormalised, freqNormalised);
+        addSlider ("PHASE", 0.0, 0.0);
+
+        auto* buttons = slot->createNewChildElement ("buttons");
+
+        for (const auto* name : { "TempoSync", "UniBi" })
+        {
+            auto* button = buttons->createNewChildElement ("button");
+            button->setAttribute ("name", name);
+            button->setAttribute ("value", 1);
+            button->setAttribute ("scaledValue", 1);
+        }
+
+        auto* cable = rack->createNewChildElement ("connections")->createNewChildElement ("connection_0");
+        cable->setAttribute ("parameterXMLName", "OutGain");
+        cable->setAttribute ("modIndex", 0);
+        cable->setAttribute ("outIndex", 0);
+        return rack;
+    }
+
+    // The lag (in windows) at which a sequence best matches itself, searched
+    // from minimumLag to maximumLag.
+    int strongestPeriod (const std::vector<double>& values, int minimumLag, int maximumLag)
+    {
+        double mean = 0.0;
+
+        for (auto v : values)
+            mean += v / (double) values.size();
+
+        int best = minimumLag;
+        double bestScore = -1.0e300;
+
+        for (int lag = minimumLag; lag <= maximumLag; ++lag)
+        {
+            double score = 0.0;
+
+            for (size_t i = (size_t) lag; i < values.size(); ++i)
+                score += (values[i] - mean) * (values[i - (size_t) lag] - mean);
+
+            score /= (double) (values.size() - (size_t) lag);
+
+            if (score > bestScore)
+            {
+                bestScore = score;
+                best = lag;
+            }
+        }
+
+        return best;
     }
 
     // The product's state with its rack replaced.
@@ -125,9 +206,45 @@ INSTANTIATE_TEST_SUITE_P (Racks, ModulationHostTest, testing::Values (
     RackCase { "MutedRackLeavesOutGain", 0.625, true }),
     [] (const testing::TestParamInfo<RackCase>& info) { return std::string (info.param.name); });
 
-TEST (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
+TEST (ModulationHostLfoTest, TempoSyncedSineMovesTheLevelOnceABeatAt120Bpm)
 {
-    auto first = loadPreparedHostTestProduct (kestrum());
+    constexpr auto sampleRate = 48000.0;
+    constexpr int window = 480; // 10 ms
+    auto plugin = loadPreparedHostTestProduct (kestrum(), sampleRate, 512);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getPlayHead().getTempo(), 120.0);
+
+    // FREQ at 0.675 picks the 14th rate division, "1/4": one cycle a beat,
+    // 0.5 s at 120 bpm.
+    ASSERT_TRUE (applyRack (*plugin, *makeSineRack (0.675, 0.625)));
+
+    const auto numSamples = (int) (3.0 * sampleRate);
+    juce::AudioBuffer<float> input (2, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            input.setSample (channel, i, (float) (0.1 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate)));
+
+    const auto output = plugin->render (input, &input);
+    ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
+
+    std::vector<double> envelope;
+
+    for (int start = window * 10; start + window <= numSamples; start += window)
+        envelope.push_back (output.getRMSLevel (0, start, window));
+
+    const auto lowest = *std::min_element (envelope.begin(), envelope.end());
+    const auto highest = *std::max_element (envelope.begin(), envelope.end());
+    EXPECT_GT (highest / lowest, 1.5) << "the level hardly moves";
+    EXPECT_NEAR (strongestPeriod (envelope, 20, 100), 50, 1) << "period in 10 ms windows";
+}
+
+class ModulationHostStateTest : public testing::TestWithParam<int> {};
+
+TEST_P (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
+{
+    const auto& product = getHostTestProducts()[(size_t) GetParam()];
+    auto first = loadPreparedHostTestProduct (product);
     ASSERT_NE (first, nullptr);
     ASSERT_TRUE (applyRack (*first, *makeMacroRack (0.625, true)));
 
@@ -145,7 +262,7 @@ TEST (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
     ASSERT_NE (cable, nullptr) << saved->toString();
     EXPECT_EQ (cable->getStringAttribute ("parameterXMLName"), "OutGain");
 
-    auto second = loadPreparedHostTestProduct (kestrum());
+    auto second = loadPreparedHostTestProduct (product);
     ASSERT_NE (second, nullptr);
     ASSERT_TRUE (applyRack (*second, *saved));
 
@@ -154,3 +271,7 @@ TEST (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
     EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
         << "saved:\n" << saved->toString() << "\nrestored:\n" << restored->toString();
 }
+
+INSTANTIATE_TEST_SUITE_P (Products, ModulationHostStateTest, testing::Values (0, 1),
+                          [] (const testing::TestParamInfo<int>& info)
+                          { return std::string (getHostTestProducts()[(size_t) info.param].label); });
