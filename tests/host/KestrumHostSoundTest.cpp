@@ -1,6 +1,7 @@
 // Kestrum's sound as a host hears it through the built VST3 bundle: a steady
-// sine lands on the hard-knee compressor curve, the lookahead set through
-// the product state is the latency the host is told and the delay an
+// sine lands on the hard-knee compressor or expander curve, the saturation
+// colour and the limiter shape it as their formulas say, the lookahead set
+// through the product state is the latency the host is told and the delay an
 // impulse comes out with, and both bypasses pass the input.
 
 #include "tests/host/CvHostTestProducts.h"
@@ -90,12 +91,13 @@ namespace
         double thresholdDb;
         double ratio;
         double amplitude;
+        bool expand = false;
     };
 
     std::ostream& operator<< (std::ostream& stream, const CurveCase& c)
     {
         return stream << c.sampleRate << " Hz, threshold " << c.thresholdDb << " dB, ratio " << c.ratio
-                      << ", sine amplitude " << c.amplitude;
+                      << ", sine amplitude " << c.amplitude << (c.expand ? ", expanding" : "");
     }
 
     class KestrumCurveTest : public testing::TestWithParam<CurveCase> {};
@@ -109,6 +111,7 @@ TEST_P (KestrumCurveTest, SteadySineLandsOnTheStaticCurve)
 
     setHostParameter (*plugin, "Threshold", thresholdToNormalised (c.thresholdDb));
     setHostParameter (*plugin, "Ratio", ratioToNormalised (c.ratio));
+    setHostParameter (*plugin, "Expand", c.expand ? 1.0 : 0.0);
 
     const auto numSamples = (int) c.sampleRate;
     const auto sine = makeSine (c.amplitude, 1000.0, numSamples, c.sampleRate);
@@ -117,8 +120,12 @@ TEST_P (KestrumCurveTest, SteadySineLandsOnTheStaticCurve)
 
     // The detector follows the rectified mean of the sine, 2/pi of its peak.
     const auto detectorDb = toDb (c.amplitude * 2.0 / juce::MathConstants<double>::pi);
-    const auto expectedGainDb = detectorDb > c.thresholdDb ? (detectorDb - c.thresholdDb) / c.ratio + c.thresholdDb - detectorDb
-                                                           : 0.0;
+    auto expectedGainDb = 0.0;
+
+    if (! c.expand && detectorDb > c.thresholdDb)
+        expectedGainDb = (detectorDb - c.thresholdDb) / c.ratio + c.thresholdDb - detectorDb;
+    else if (c.expand && detectorDb < c.thresholdDb)
+        expectedGainDb = (detectorDb - c.thresholdDb) * c.ratio + c.thresholdDb - detectorDb;
 
     // Measured over the last tenth of a second, long after attack and meter settle.
     const auto tail = numSamples / 10;
@@ -132,7 +139,86 @@ INSTANTIATE_TEST_SUITE_P (Rates, KestrumCurveTest, testing::Values (
     CurveCase { 44100.0, -30.0, 4.0, 0.5 },     // 24 dB over, 18 dB of reduction
     CurveCase { 48000.0, -20.0, 2.0, 0.25 },
     CurveCase { 96000.0, -40.0, 10.0, 0.5 },
-    CurveCase { 48000.0, -20.0, 4.0, 0.05 }));  // below the threshold: untouched
+    CurveCase { 48000.0, -20.0, 4.0, 0.05 },    // below the threshold: untouched
+    CurveCase { 44100.0, -20.0, 2.0, 0.05, true },  // 10 dB under, 10 dB more
+    CurveCase { 96000.0, -30.0, 1.5, 0.01, true },
+    CurveCase { 48000.0, -20.0, 3.0, 0.5, true })); // above the threshold: untouched
+
+//==============================================================================
+namespace
+{
+    // The Limiter is a global option, read from the options file when an
+    // instance is created; each test process has a home of its own.
+    struct ScopedLimiterOption
+    {
+        ScopedLimiterOption()
+        {
+            juce::PropertiesFile::Options settings;
+            settings.applicationName = "Corvane Kestrum";
+            settings.filenameSuffix = ".cvo";
+            settings.folderName = "Corvane";
+            settings.osxLibrarySubFolder = "Application Support";
+            settings.storageFormat = juce::PropertiesFile::storeAsXML;
+            file = settings.getDefaultFile();
+
+            juce::PropertiesFile properties (settings);
+            properties.setValue ("Limiter", 1);
+            properties.saveIfNeeded();
+        }
+
+        ~ScopedLimiterOption() { file.deleteFile(); }
+
+        juce::File file;
+    };
+
+    class KestrumColourAndLimiterTest : public testing::TestWithParam<double> {};
+}
+
+TEST_P (KestrumColourAndLimiterTest, SaturationShapesAsTanhOfTheDrive)
+{
+    const auto sampleRate = GetParam();
+    auto plugin = loadKestrum (sampleRate);
+    ASSERT_NE (plugin, nullptr);
+
+    // Full colour in "Saturation": tanh (16 x) / 16, no compression (ratio 1).
+    setHostParameter (*plugin, "Color Mode", 1.0 / 6.0);
+    setHostParameter (*plugin, "Color", 1.0);
+
+    for (const auto amplitude : { 0.01, 0.05, 0.5 })
+    {
+        const auto numSamples = (int) sampleRate / 2;
+        const auto sine = makeSine (amplitude, 1000.0, numSamples, sampleRate);
+        const auto output = plugin->render (sine, &sine);
+        ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
+
+        const auto tail = numSamples / 10;
+        const auto expectedPeak = std::tanh (16.0 * amplitude) / 16.0;
+        EXPECT_NEAR (peakOfRange (output, 0, numSamples - tail, tail) / expectedPeak, 1.0, 0.01)
+            << sampleRate << " Hz, amplitude " << amplitude;
+    }
+}
+
+TEST_P (KestrumColourAndLimiterTest, LimiterHoldsTheOutputAtMinusOneDb)
+{
+    const auto sampleRate = GetParam();
+    const ScopedLimiterOption limiterOn;
+    auto plugin = loadKestrum (sampleRate);
+    ASSERT_NE (plugin, nullptr);
+
+    // Out Gain at its top (x8) would take a 0.5 sine to 4.
+    setHostParameter (*plugin, "Out Gain", 1.0);
+
+    const auto numSamples = (int) sampleRate;
+    const auto sine = makeSine (0.5, 1000.0, numSamples, sampleRate);
+    const auto output = plugin->render (sine, &sine);
+    ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
+
+    const auto tail = numSamples / 10;
+    const auto ceiling = std::pow (2.0, -1.0 / 6.0);   // -1 dB at 6 dB per doubling
+    EXPECT_NEAR (peakOfRange (output, 0, numSamples - tail, tail), ceiling, 0.02 * ceiling) << sampleRate << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, KestrumColourAndLimiterTest, testing::Values (44100.0, 48000.0, 96000.0));
 
 //==============================================================================
 namespace
