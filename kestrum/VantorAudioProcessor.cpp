@@ -351,8 +351,15 @@ void VantorAudioProcessor::processPath (const BlockChannels& ch, int numSamples,
     if (numSamples <= 0)
         return;
 
-    stretchContexts[0] = contextAt (0);
-    stretchContexts[0].gainReduction = currentGainReduction();
+    // Only followers read the contexts: a rack without one gets them unfilled.
+    const bool fillContexts = modulationReadsContext();
+
+    if (fillContexts)
+    {
+        stretchContexts[0] = contextAt (0);
+        stretchContexts[0].gainReduction = currentGainReduction();
+    }
+
     advanceModulation (stretchContexts.data(), 1);
 
     for (int start = 0; start < numSamples;)
@@ -361,8 +368,9 @@ void VantorAudioProcessor::processPath (const BlockChannels& ch, int numSamples,
         const auto end = start + length;
         const auto passes = std::min (end, numSamples - 1) - start;
 
-        for (int k = 0; k < passes; ++k)
-            stretchContexts[(size_t) k] = contextAt (start + 1 + k);
+        if (fillContexts)
+            for (int k = 0; k < passes; ++k)
+                stretchContexts[(size_t) k] = contextAt (start + 1 + k);
 
         const auto* xL = stretchOf (ch.mainL.data, start);
         const auto* xR = stretchOf (ch.mainR.data, start);
@@ -418,8 +426,9 @@ void VantorAudioProcessor::processPath (const BlockChannels& ch, int numSamples,
         else
             engine->processMonoBlock (xL, dL, ch.outL + start, stretchGainDb.data(), length);
 
-        for (int k = 0; k < passes; ++k)
-            stretchContexts[(size_t) k].gainReduction = gainReductionFor (stretchGainDb[(size_t) k]);
+        if (fillContexts)
+            for (int k = 0; k < passes; ++k)
+                stretchContexts[(size_t) k].gainReduction = gainReductionFor (stretchGainDb[(size_t) k]);
 
         advanceModulation (stretchContexts.data(), passes);
         start = end;

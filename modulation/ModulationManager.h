@@ -88,6 +88,11 @@ public:
     /** Passes until (and including) the one that ends the present control-rate
         period: 1..controlRatePeriod.
     */
+    /** Whether a modulator of the rack reads the pass's context; when none
+        does, a product may hand over contexts it has not filled in.
+    */
+    bool readsContext() const noexcept { return modulationPass.readsContext(); }
+
     int getPassesUntilTick() const noexcept { return controlRatePeriod - sampleCounter; }
     void resetModulators();
     void setTempo (float bpm);

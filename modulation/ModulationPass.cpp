@@ -21,6 +21,8 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     settlingSockets.clear();
     hasUncomputedSource = false;
 
+    bool anyReadsContext = false;
+
     // The every-pass sockets of each slot, by slot index.
     std::vector<std::pair<const PinComponent*, size_t>> everyPassSockets;
 
@@ -34,6 +36,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         if (modulator == nullptr)
             continue;
 
+        anyReadsContext = anyReadsContext || modulator->readsContext();
         const auto slotIndex = slots.size();
         const bool fixedOutputs = modulator->getFixedOutputCount() != 0;
         const int numFixed = juce::jmin (component->getNumOutputs(), (int) Modulator::maxFixedOutputs);
@@ -122,6 +125,8 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     for (size_t i = 0; i < sourceValues.size(); ++i)
         if (sourceOutputs[i] >= 0)
             sourceValues[i] = outputs[(size_t) sourceOutputs[i]].values;
+
+    contextRead.store (anyReadsContext, std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <vector>
 
 class ModulationComponent;
@@ -57,10 +58,16 @@ public:
             runReordered (contexts, count, muted);
     }
 
+    // Any thread: whether a modulator of the rack reads the context; products
+    // skip filling it otherwise.
+    bool readsContext() const noexcept { return contextRead.load (std::memory_order_relaxed); }
+
     // Audio thread: every slot's control-rate update, in slot order.
     void updateControlRates() noexcept;
 
 private:
+    std::atomic<bool> contextRead { false };
+
     struct Slot
     {
         ModulationComponent* component;

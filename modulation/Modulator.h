@@ -44,6 +44,9 @@ public:
     // feeds back within the rack from one pass to the next; false for sockets
     // that only updateControlRate reads.
     virtual bool readsEveryPass (const PinComponent* socket) const;
+    // True for types that read the context (the product's input, sidechain
+    // or gain reduction); a product whose rack has none need not fill it.
+    virtual bool readsContext() const { return false; }
     virtual void writeState (juce::XmlElement& element);
     virtual void readState (const juce::XmlElement& element);
     virtual void applyColourScheme();

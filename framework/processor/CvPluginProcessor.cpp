@@ -370,6 +370,11 @@ int CvPluginProcessor::getPassesUntilModulationTick() const noexcept
     return modulationManager == nullptr ? 100 : modulationManager->getPassesUntilTick();
 }
 
+bool CvPluginProcessor::modulationReadsContext() const noexcept
+{
+    return modulationManager != nullptr && modulationManager->readsContext();
+}
+
 void CvPluginProcessor::applyModulationControls()
 {
     if (modulationManager == nullptr)

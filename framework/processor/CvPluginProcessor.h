@@ -126,6 +126,11 @@ public:
         the parameters it has.
     */
     int getPassesUntilModulationTick() const noexcept;
+
+    /** Whether the modulation rack reads the contexts handed to
+        advanceModulation; without such a modulator they may be left unfilled.
+    */
+    bool modulationReadsContext() const noexcept;
     void setLatency (int samples) noexcept { productLatency = samples; }
     int getProductLatency() const noexcept { return productLatency; }
     int getBypassState() const noexcept { return bypassState; }
