@@ -232,8 +232,13 @@ void PendrelAudioProcessor::processBetweenReadings (int numSamples, ModulationIn
     if (numSamples <= 0)
         return;
 
+    // Only followers read the contexts: a rack without one gets them unfilled.
+    const bool fillContexts = modulationReadsContext();
     ModulationContext contexts[maxStretchLength];
-    contexts[0].input = modulationInputAt (0);
+
+    if (fillContexts)
+        contexts[0].input = modulationInputAt (0);
+
     advanceModulation (contexts[0]);
 
     for (int start = 0; start < numSamples;)
@@ -241,8 +246,9 @@ void PendrelAudioProcessor::processBetweenReadings (int numSamples, ModulationIn
         const auto end = std::min (numSamples, start + std::min (getPassesUntilModulationTick(), maxStretchLength));
         const auto passes = std::min (end, numSamples - 1) - start;
 
-        for (int pass = 0; pass < passes; ++pass)
-            contexts[pass].input = modulationInputAt (start + 1 + pass);
+        if (fillContexts)
+            for (int pass = 0; pass < passes; ++pass)
+                contexts[pass].input = modulationInputAt (start + 1 + pass);
 
         processStretch (start, end - start);
 
@@ -297,20 +303,28 @@ namespace
 
 void PendrelAudioProcessor::processMonoStretch (float* samples, int numSamples) noexcept
 {
-    double gains[maxStretchLength], wetGains[maxStretchLength], dryGains[maxStretchLength];
+    double gains[maxStretchLength], mixes[maxStretchLength], wetGains[maxStretchLength], dryGains[maxStretchLength];
     float wet[maxStretchLength];
 
-    withValues (gains, PendrelSmootherRun::advance (inputGain, gains, numSamples), [&] (auto gainAt)
+    // Modulation keeps these smoothers gliding: stepped together with the
+    // channel's own, their steps overlap.
+    PendrelSmootherRun::Lane lanes[] = { { &inputGain, gains, true }, { &dryWet.mixSmoother, mixes, true } };
+    PendrelDSP::SteppedSettings settings;
+    PendrelDSP* const channels[] = { leftChannel.get() };
+    PendrelDSP::SteppedSettings* const allSettings[] = { &settings };
+    PendrelDSP::stepSettings (channels, allSettings, 1, lanes, 2, numSamples);
+
+    withValues (gains, lanes[0].stands, [&] (auto gainAt)
     {
         for (int i = 0; i < numSamples; ++i)
             wet[i] = (float) ((double) samples[i] * gainAt (i));
     });
 
-    leftChannel->processBlock (wet, wet, numSamples);
+    leftChannel->processBlock (wet, wet, settings);
     outputClipper.processBlock (wet, numSamples);
 
-    const bool mixStands = PendrelSmootherRun::advance (dryWet.mixSmoother, gains, numSamples);
-    dryWet.getGains (gains, wetGains, dryGains, numSamples, mixStands);
+    const bool mixStands = lanes[1].stands;
+    dryWet.getGains (mixes, wetGains, dryGains, numSamples, mixStands);
 
     withValues (wetGains, mixStands, [&] (auto wetGainAt)
     {
@@ -324,10 +338,18 @@ void PendrelAudioProcessor::processMonoStretch (float* samples, int numSamples) 
 
 void PendrelAudioProcessor::processStereoStretch (float* left, float* right, const float* rightInput, int numSamples) noexcept
 {
-    double gains[maxStretchLength], wetGains[maxStretchLength], dryGains[maxStretchLength];
+    double gains[maxStretchLength], mixes[maxStretchLength], wetGains[maxStretchLength], dryGains[maxStretchLength];
     float wetLeft[maxStretchLength], wetRight[maxStretchLength];
 
-    withValues (gains, PendrelSmootherRun::advance (inputGain, gains, numSamples), [&] (auto gainAt)
+    // Modulation keeps these smoothers gliding: stepped together with the
+    // channels' own, their steps overlap.
+    PendrelSmootherRun::Lane lanes[] = { { &inputGain, gains, true }, { &dryWet.mixSmoother, mixes, true } };
+    PendrelDSP::SteppedSettings leftSettings, rightSettings;
+    PendrelDSP* const channels[] = { leftChannel.get(), rightChannel.get() };
+    PendrelDSP::SteppedSettings* const settings[] = { &leftSettings, &rightSettings };
+    PendrelDSP::stepSettings (channels, settings, 2, lanes, 2, numSamples);
+
+    withValues (gains, lanes[0].stands, [&] (auto gainAt)
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -336,12 +358,12 @@ void PendrelAudioProcessor::processStereoStretch (float* left, float* right, con
         }
     });
 
-    PendrelDSP::processStereoBlock (*leftChannel, wetLeft, wetLeft, *rightChannel, wetRight, wetRight, numSamples);
+    PendrelDSP::processStereoBlock (*leftChannel, wetLeft, wetLeft, leftSettings, *rightChannel, wetRight, wetRight, rightSettings);
     outputClipper.processBlock (wetLeft, numSamples);
     outputClipper.processBlock (wetRight, numSamples);
 
-    const bool mixStands = PendrelSmootherRun::advance (dryWet.mixSmoother, gains, numSamples);
-    dryWet.getGains (gains, wetGains, dryGains, numSamples, mixStands);
+    const bool mixStands = lanes[1].stands;
+    dryWet.getGains (mixes, wetGains, dryGains, numSamples, mixStands);
 
     withValues (wetGains, mixStands, [&] (auto wetGainAt)
     {

@@ -1,7 +1,6 @@
 #include "pendrel/PendrelDSP.h"
 
 #include "pendrel/PendrelDelayTimes.h"
-#include "pendrel/PendrelSmootherRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +39,12 @@ void PendrelDSP::prepare()
 
 float PendrelDSP::processSample (float x) noexcept
 {
+    const auto cutoffHz = filter.cutoff.getNextValue();
+    return processSampleWith (x, cutoffHz, outputGain.getNextValue());
+}
+
+float PendrelDSP::processSampleWith (float x, double cutoffHz, double gain) noexcept
+{
     updateDelayTime();
 
     // At rest (no request, timer released and run out) the clear timer has
@@ -56,12 +61,12 @@ float PendrelDSP::processSample (float x) noexcept
     const auto tap0 = line.readTap (0);
     const auto mixed = tapCrossfader.process (tap0, tap1);
 
-    filter.filterLeft.setFrequency (filter.cutoff.getNextValue());
+    filter.filterLeft.setFrequency (cutoffHz);
     const auto filtered = (float) LoopFilter::of (filter.filterLeft).process ((double) mixed, filterState1, filterState2);
     const auto y = filter.fade.mix (mixed, filtered);
     lastOutput = y;
 
-    return shaper.process ((float) ((double) y * outputGain.getNextValue()));
+    return shaper.process ((float) ((double) y * gain));
 }
 
 bool PendrelDSP::movesEverySample() const noexcept
@@ -71,21 +76,46 @@ bool PendrelDSP::movesEverySample() const noexcept
     return clearRequested || ! clearTimer.isReleased() || ! clearTimer.isDone() || ! filter.fade.isFinished();
 }
 
+void PendrelDSP::stepSettings (PendrelDSP* const* channels, SteppedSettings* const* settings, int numChannels,
+                               PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes, int numSamples) noexcept
+{
+    PendrelSmootherRun::Lane lanes[PendrelSmootherRun::maxLanes];
+    int numLanes = 0;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        lanes[numLanes++] = { &channels[c]->outputGain, settings[c]->gains, true };
+        lanes[numLanes++] = { &channels[c]->filter.cutoff, settings[c]->cutoffs, true };
+    }
+
+    for (int i = 0; i < numOwnerLanes; ++i)
+        lanes[numLanes++] = ownerLanes[i];
+
+    PendrelSmootherRun::advanceSideBySide (lanes, numLanes, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        settings[c]->numSamples = numSamples;
+        settings[c]->gainStands = lanes[2 * c].stands;
+        settings[c]->cutoffStands = lanes[2 * c + 1].stands;
+    }
+
+    for (int i = 0; i < numOwnerLanes; ++i)
+        ownerLanes[i].stands = lanes[2 * numChannels + i].stands;
+}
+
 void PendrelDSP::processBlock (const float* input, float* output, int numSamples) noexcept
 {
+    PendrelDSP* const channels[] = { this };
+    SteppedSettings settings;
+    SteppedSettings* const allSettings[] = { &settings };
+
     for (int done = 0; done < numSamples;)
     {
-        if (movesEverySample())
-        {
-            output[done] = processSample (input[done]);
-            ++done;
-            continue;
-        }
-
-        Run run;
-        beginRun (run, std::min (numSamples - done, maxRunLength));
-        processRunAlone (run, input + done, output + done);
-        done += run.numSamples;
+        const auto n = std::min (numSamples - done, maxRunLength);
+        stepSettings (channels, allSettings, 1, nullptr, 0, n);
+        processBlock (input + done, output + done, settings);
+        done += n;
     }
 }
 
@@ -93,20 +123,72 @@ void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, f
                                      PendrelDSP& right, const float* rightInput, float* rightOutput,
                                      int numSamples) noexcept
 {
+    PendrelDSP* const channels[] = { &left, &right };
+    SteppedSettings leftSettings, rightSettings;
+    SteppedSettings* const settings[] = { &leftSettings, &rightSettings };
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto n = std::min (numSamples - done, maxRunLength);
+        stepSettings (channels, settings, 2, nullptr, 0, n);
+        processStereoBlock (left, leftInput + done, leftOutput + done, leftSettings,
+                            right, rightInput + done, rightOutput + done, rightSettings);
+        done += n;
+    }
+}
+
+namespace
+{
+    double getStepped (const double* values, bool stand, int k) noexcept
+    {
+        return values[stand ? 0 : k];
+    }
+}
+
+void PendrelDSP::processBlock (const float* input, float* output, const SteppedSettings& settings) noexcept
+{
+    const auto numSamples = settings.numSamples;
+
+    for (int done = 0; done < numSamples;)
+    {
+        if (movesEverySample())
+        {
+            output[done] = processSampleWith (input[done], getStepped (settings.cutoffs, settings.cutoffStands, done),
+                                              getStepped (settings.gains, settings.gainStands, done));
+            ++done;
+            continue;
+        }
+
+        Run run;
+        beginRun (run, numSamples - done, settings, done);
+        processRunAlone (run, input + done, output + done);
+        done += run.numSamples;
+    }
+}
+
+void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput, const SteppedSettings& leftSettings,
+                                     PendrelDSP& right, const float* rightInput, float* rightOutput, const SteppedSettings& rightSettings) noexcept
+{
+    const auto numSamples = leftSettings.numSamples;
+
     for (int done = 0; done < numSamples;)
     {
         if (left.movesEverySample() || right.movesEverySample())
         {
-            leftOutput[done] = left.processSample (leftInput[done]);
-            rightOutput[done] = right.processSample (rightInput[done]);
+            leftOutput[done] = left.processSampleWith (leftInput[done],
+                                                       getStepped (leftSettings.cutoffs, leftSettings.cutoffStands, done),
+                                                       getStepped (leftSettings.gains, leftSettings.gainStands, done));
+            rightOutput[done] = right.processSampleWith (rightInput[done],
+                                                         getStepped (rightSettings.cutoffs, rightSettings.cutoffStands, done),
+                                                         getStepped (rightSettings.gains, rightSettings.gainStands, done));
             ++done;
             continue;
         }
 
         Run leftRun, rightRun;
-        const auto n = std::min (numSamples - done, maxRunLength);
-        left.beginRun (leftRun, n);
-        right.beginRun (rightRun, n);
+        const auto n = numSamples - done;
+        left.beginRun (leftRun, n, leftSettings, done);
+        right.beginRun (rightRun, n, rightSettings, done);
 
         if (leftRun.way == Run::Way::inStages && rightRun.way == Run::Way::inStages)
         {
@@ -129,13 +211,23 @@ void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, f
     }
 }
 
-void PendrelDSP::beginRun (Run& run, int numSamples) noexcept
+void PendrelDSP::beginRun (Run& run, int numSamples, const SteppedSettings& settings, int offset) noexcept
 {
+    // The run starts offset steps into the settings; values that glided
+    // before it may stand still from its start on, which a run of its own
+    // would have seen.
+    const auto standsFromStart = [numSamples] (const double* values)
+    {
+        return numSamples <= 1 || values[1] == values[0];
+    };
+
     run.numSamples = numSamples;
     updateTimeInputs();
-    run.gainStands = PendrelSmootherRun::advance (outputGain, run.gains, numSamples);
+    run.gains = settings.gains + (settings.gainStands ? 0 : offset);
+    run.gainStands = settings.gainStands || standsFromStart (run.gains);
+    run.cutoffs = settings.cutoffs + (settings.cutoffStands ? 0 : offset);
 
-    if (! PendrelSmootherRun::advance (filter.cutoff, run.cutoffs, numSamples))
+    if (! (settings.cutoffStands || standsFromStart (run.cutoffs)))
     {
         run.way = Run::Way::cutoffGliding;
         return;

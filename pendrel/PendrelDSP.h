@@ -8,6 +8,7 @@
 #include "gam/NoisePink.h"
 #include "pendrel/CvMultitap.h"
 #include "pendrel/PendrelShaper.h"
+#include "pendrel/PendrelSmootherRun.h"
 #include "pendrel/PendrelTapCrossfader.h"
 
 #include <cmath>
@@ -41,6 +42,9 @@ public:
     */
     void prepare();
 
+    /** Longest stretch whose smoothed settings can be stepped ahead at once. */
+    static constexpr int maxRunLength = PendrelTapWindows::maxRunLength;
+
     /** One sample through the channel. */
     float processSample (float x) noexcept;
 
@@ -56,6 +60,35 @@ public:
     static void processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput,
                                     PendrelDSP& right, const float* rightInput, float* rightOutput,
                                     int numSamples) noexcept;
+
+    /** A channel's smoothed settings (output gain, cut-off) for a stretch of
+        at most maxRunLength samples, stepped before its sound: what its
+        smoothers give, step by step, and whether each stands still (then
+        only entry 0 is written).
+    */
+    struct SteppedSettings
+    {
+        int numSamples = 0;
+        bool gainStands = true, cutoffStands = true;
+        double gains[maxRunLength], cutoffs[maxRunLength];
+    };
+
+    /** Steps the channels' smoothers numSamples (at most maxRunLength) times
+        into their settings, side by side with each other and with the
+        owner's own lanes (at most two lanes besides two channels): a gliding
+        smoother alone would mostly wait for its previous step.
+    */
+    static void stepSettings (PendrelDSP* const* channels, SteppedSettings* const* settings, int numChannels,
+                              PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes, int numSamples) noexcept;
+
+    /** processBlock for the stretch whose settings were just stepped
+        (stepSettings); the smoothers are not stepped again.
+    */
+    void processBlock (const float* input, float* output, const SteppedSettings& settings) noexcept;
+
+    /** processStereoBlock for the stretch whose settings were just stepped. */
+    static void processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput, const SteppedSettings& leftSettings,
+                                    PendrelDSP& right, const float* rightInput, float* rightOutput, const SteppedSettings& rightSettings) noexcept;
 
     /** 0 low-pass, 1 high-pass, 2 band-pass. */
     void setFilterMode (int mode) noexcept;
@@ -137,8 +170,6 @@ private:
     float getJitteredSeconds (float seconds) const noexcept;
     void emptyChannel() noexcept;
 
-    static constexpr int maxRunLength = PendrelTapWindows::maxRunLength;
-
     // A run of samples with fixed settings. Its smoothed values come first;
     // then, when the line lets it go in stages, the windowed tap sums (which
     // the DC blocker overwrites with its output) and the loop filter's
@@ -155,12 +186,14 @@ private:
         int numSamples;
         Way way;
         bool gainStands;    // only gains[0] holds the output gain
-        double cutoffs[maxRunLength], gains[maxRunLength];
+        const double* cutoffs;
+        const double* gains;
         float mixed[maxRunLength], filtered[maxRunLength];
     };
 
+    float processSampleWith (float x, double cutoffHz, double gain) noexcept;
     bool movesEverySample() const noexcept;
-    void beginRun (Run& run, int numSamples) noexcept;
+    void beginRun (Run& run, int numSamples, const SteppedSettings& settings, int offset) noexcept;
     bool canReadAhead (int numSamples) const noexcept;
     void processRunAlone (Run& run, const float* input, float* output) noexcept;
     void readTaps (Run& run) noexcept;

@@ -1,7 +1,10 @@
+#include "framework/dsp/CvParameterSmoother.h"
 #include "framework/processor/CvParameter.h"
 #include "gam/Domain.h"
 #include "pendrel/PendrelAudioProcessor.h"
 #include "pendrel/PendrelDSP.h"
+#include "pendrel/PendrelDryWet.h"
+#include "pendrel/PendrelShaper.h"
 #include "tests/modulation/ModulationTestProduct.h"
 
 #include <gtest/gtest.h>
@@ -107,36 +110,53 @@ namespace
 {
     // The modulation order, sample by sample: the pass of sample i (which may
     // end a control-rate period and read the parameters), then the sound of
-    // sample i. Drive and Dry/Wet stay at the middle, so the input gain is 1
-    // and both dry and wet pass at full level.
-    void processSampleBySample (PendrelAudioProcessor& p, juce::AudioBuffer<float>& block)
+    // sample i. The drive is a gain on the way in, gliding over 10 ms to
+    // the value of the last reading; the output is hard-clipped, then mixed
+    // with the dry input by the equal-loudness law at a mix gliding the same
+    // way.
+    struct SampleBySample
     {
-        const PendrelShaper hardClip { PendrelShaper::hardClip };
-        p.updateParameters();
+        CvParameterSmoother inputGain { 1.0, 0.01 };
+        PendrelDryWet dryWet;
 
-        for (int i = 0; i < block.getNumSamples(); ++i)
+        SampleBySample() { dryWet.equalLoudness = true; }
+
+        void process (PendrelAudioProcessor& p, juce::AudioBuffer<float>& block)
         {
-            ModulationContext context;
+            const PendrelShaper hardClip { PendrelShaper::hardClip };
+            p.updateParameters();
+            read (p);
 
-            if (block.getNumChannels() == 1)
+            for (int i = 0; i < block.getNumSamples(); ++i)
             {
-                const auto x = block.getSample (0, i);
-                context.input = x;
-                p.advanceModulation (context);
-                block.setSample (0, i, (float) ((double) hardClip.process (p.getLeftChannel()->processSample (x)) + (double) x));
-                continue;
+                ModulationContext context;
+                const bool mono = block.getNumChannels() == 1;
+                const auto l = block.getSample (0, i), r = mono ? 0.0f : block.getSample (1, i);
+                context.input = mono ? l : (float) (((double) l + (double) r) * 0.5);
+
+                if (p.advanceModulation (context))
+                    read (p);
+
+                const auto gain = inputGain.getNextValue();
+                const auto mix = dryWet.mixSmoother.getNextValue();
+
+                const auto wetLeft = hardClip.process (p.getLeftChannel()->processSample ((float) (gain * (double) l)));
+                block.setSample (0, i, (float) dryWet.mix (mix, (double) wetLeft, (double) l));
+
+                if (! mono)
+                {
+                    const auto wetRight = hardClip.process (p.getRightChannel()->processSample ((float) (gain * (double) r)));
+                    block.setSample (1, i, (float) dryWet.mix (mix, (double) wetRight, (double) r));
+                }
             }
-
-            const auto l = block.getSample (0, i), r = block.getSample (1, i);
-            context.input = (float) (((double) l + (double) r) * 0.5);
-            p.advanceModulation (context);
-
-            const auto wetLeft = hardClip.process (p.getLeftChannel()->processSample (l));
-            const auto wetRight = hardClip.process (p.getRightChannel()->processSample (r));
-            block.setSample (0, i, (float) ((double) wetLeft + (double) l));
-            block.setSample (1, i, (float) ((double) wetRight + (double) r));
         }
-    }
+
+        void read (PendrelAudioProcessor& p)
+        {
+            inputGain.target = (double) p.getParameterScaledValue (PendrelAudioProcessor::driveIndex);
+            dryWet.setMixTarget ((double) p.getParameterScaledValue (PendrelAudioProcessor::dryWetIndex));
+        }
+    };
 }
 
 TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
@@ -155,6 +175,9 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
         { "the same in blocks of 37", 37, 2, { P::outGainIndex, P::filterIndex, P::feedbackIndex } },
         { "delay time, jitter and resonance, blocks of 100", 100, 2, { P::delayTimeIndex, P::jitterIndex, P::resonanceIndex } },
         { "mono, output gain and feedback, blocks of 64", 64, 1, { P::outGainIndex, P::feedbackIndex } },
+        { "delay times, spread mode, drive, output gain and dry/wet, blocks of 512", 512, 2,
+          { P::delayTimeIndex, P::delayRightTimeIndex, P::spreadModeIndex, P::driveIndex, P::outGainIndex, P::dryWetIndex } },
+        { "mono, drive, output gain and dry/wet, blocks of 37", 37, 1, { P::driveIndex, P::outGainIndex, P::dryWetIndex } },
     };
 
     const double rate = 48000.0;
@@ -202,6 +225,7 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
 
         auto inBlocks = make();
         auto reference = make();
+        SampleBySample sampleBySample;
 
         const int total = (int) (1.0 * rate);
         juce::AudioBuffer<float> blocks (row.numChannels, total), samples (row.numChannels, total);
@@ -227,7 +251,7 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
 
             inBlocks->updateParameters();
             inBlocks->processAudioBlock (block, midi);
-            processSampleBySample (*reference, sampleBlock);
+            sampleBySample.process (*reference, sampleBlock);
 
             for (int c = 0; c < row.numChannels; ++c)
                 for (int i = 0; i < n; ++i)
