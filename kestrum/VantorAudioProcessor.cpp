@@ -63,6 +63,8 @@ VantorAudioProcessor::VantorAudioProcessor()
                 juce::AudioProcessorParameter::compressorLimiterGainReductionMeter));
         addParameter (gainReductionParameter);
     }
+
+    constructionFinished();
 }
 
 VantorAudioProcessor::~VantorAudioProcessor()

@@ -38,6 +38,7 @@ PendrelAudioProcessor::PendrelAudioProcessor()
     updateParameters();
 
     dryWet.equalLoudness = true;
+    constructionFinished();
 }
 
 PendrelAudioProcessor::~PendrelAudioProcessor()

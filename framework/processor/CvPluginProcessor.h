@@ -22,25 +22,33 @@ class CvOptionsMenu;
 class CvPresetMenu;
 class ModulationManager;
 
-// Holds JUCE's message-thread lock from the start of a processor's destruction
-// until its last base is gone. A plug-in's JUCE may serve messages and timers
-// on a thread of its own while the host deletes the instance on another: no
-// posted message, timer or component callback may reach a half-destroyed
-// processor. As the first base it is destroyed last.
-class CvDestructionGuard
+// Holds JUCE's message-thread lock while a processor is built and from the
+// start of its destruction until its last base is gone. A plug-in's JUCE may
+// serve messages and timers on a thread of its own while the host creates or
+// deletes the instance on another: no posted message, timer or component
+// callback may run beside a half-built or half-destroyed processor (its
+// components, icons and look-and-feels are made on the host's thread). As the
+// first base it is built first and destroyed last. On the message thread
+// itself the lock costs nothing.
+class CvLifecycleGuard
 {
 public:
-    CvDestructionGuard() = default;
-    ~CvDestructionGuard() = default;
+    CvLifecycleGuard() { lockMessageThread(); }
+    ~CvLifecycleGuard() = default;
 
 protected:
-    void lockMessageThreadForDestruction()
+    // The product's constructor calls this as its last step.
+    void constructionFinished() noexcept { messageThreadLock.reset(); }
+
+    void lockMessageThreadForDestruction() { lockMessageThread(); }
+
+private:
+    void lockMessageThread()
     {
         if (messageThreadLock == nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
             messageThreadLock = std::make_unique<juce::MessageManagerLock>();
     }
 
-private:
     std::unique_ptr<juce::MessageManagerLock> messageThreadLock;
 };
 
@@ -54,7 +62,7 @@ enum BypassState
 // The base of both product processors. Products add behaviour only through
 // the virtual hooks below; the base drives blocks, parameters, state, presets
 // and the global options.
-class CvPluginProcessor : protected CvDestructionGuard, public juce::AudioProcessor, public juce::MessageListener
+class CvPluginProcessor : protected CvLifecycleGuard, public juce::AudioProcessor, public juce::MessageListener
 {
 public:
     explicit CvPluginProcessor (const BusesProperties& buses);
