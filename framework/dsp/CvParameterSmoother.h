@@ -50,8 +50,14 @@ public:
     */
     bool isStandingStill() const noexcept
     {
-        return (current == 0.0 || std::abs (current) >= 0.000001) && (current - target) * coefficient + target == current
-               && cachedRate == (float) gam::Domain::getSampleRate();
+        if (! (current == 0.0 || std::abs (current) >= 0.000001))
+            return false;
+
+        // On the target any coefficient keeps it there; a hair from it only
+        // the coefficient of the rate in force does.
+        return current == target
+               || ((current - target) * coefficient + target == current
+                   && cachedRate == (float) gam::Domain::getSampleRate());
     }
 
     double target = 0.0;
