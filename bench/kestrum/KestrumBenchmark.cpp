@@ -5,6 +5,7 @@
 //
 //     kestrum_bench [--seconds S] [--vst3 <bundle>]
 
+#include "framework/processor/CvOptionsFileLocation.h"
 #include "tools/hosting/CvCpuClock.h"
 #include "tools/hosting/CvHostedPlugin.h"
 #include "tools/hosting/CvTestSignal.h"
@@ -44,14 +45,7 @@ namespace
     // instance is created; the benchmark keeps that file in its own HOME.
     void writeKestrumOptions (bool limiter)
     {
-        juce::PropertiesFile::Options settings;
-        settings.applicationName = "Corvane Kestrum";
-        settings.filenameSuffix = ".cvo";
-        settings.folderName = "Corvane";
-        settings.osxLibrarySubFolder = "Application Support";
-        settings.storageFormat = juce::PropertiesFile::storeAsXML;
-
-        juce::PropertiesFile file (settings);
+        juce::PropertiesFile file (CvOptionsFileLocation::settingsFor ("Corvane Kestrum"));
         file.setValue ("Limiter", limiter ? 1 : 0);
         file.saveIfNeeded();
     }

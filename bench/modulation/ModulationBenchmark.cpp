@@ -10,6 +10,7 @@
 // Without --product each product runs in a process of its own, as in a host
 // that sandboxes plug-ins: the two modules export the same JUCE symbols.
 
+#include "bench/modulation/BenchRack.h"
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvHostedPlugin.h"
 #include "tools/hosting/CvPluginBenchmark.h"
@@ -60,24 +61,15 @@ namespace
         return names;
     }
 
-    // A rack of sine LFOs running free at 2.5 Hz, slot i cabled to parameter i.
+    // A rack of sine LFOs, slot i cabled to parameter i.
     std::unique_ptr<juce::XmlElement> makeRack (int numSlots, const juce::StringArray& targets)
     {
-        juce::String text = "<modulation isModulationVisible=\"0\" mute=\"0\"><mods>";
-
-        for (int i = 0; i < numSlots; ++i)
-            text << "<mod_" << i << " type=\"sine\"><outputs><out_0 scale=\"1\"/><out_1 scale=\"1\"/></outputs>"
-                 << "<sliders><slider name=\"FREQ\" value=\"0.5\"/></sliders>"
-                 << "<buttons><button name=\"TempoSync\" value=\"0\"/></buttons></mod_" << i << ">";
-
-        text << "</mods><connections>";
+        std::vector<BenchRack::Cable> cables;
 
         for (int i = 0; i < juce::jmin (numSlots, targets.size()); ++i)
-            text << "<connection_" << i << " parameterXMLName=\"" << targets[i] << "\" modIndex=\"" << i
-                 << "\" outIndex=\"0\"/>";
+            cables.push_back ({ targets[i], i, 0 });
 
-        text << "</connections></modulation>";
-        return juce::parseXML (text);
+        return BenchRack::make (numSlots, cables);
     }
 
     bool setRack (CvHostedPlugin& plugin, std::unique_ptr<juce::XmlElement> rack)

@@ -9,6 +9,7 @@
 //     modulation_pass_bench [--seconds <audio seconds per run>] [--repeats <runs>]
 //                           [--only per-sample|batched]   (the other column reads 0, for profiling)
 
+#include "bench/modulation/BenchRack.h"
 #include "framework/processor/CvMappingCurves.h"
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvPluginProcessor.h"
@@ -60,40 +61,19 @@ namespace
         void processAudioBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     };
 
-    juce::String connection (int index, const juce::String& target, int modIndex, int outIndex, int inputModIndex)
-    {
-        juce::String text;
-        text << "<connection_" << index << " parameterXMLName=\"" << target << "\" modIndex=\"" << modIndex
-             << "\" outIndex=\"" << outIndex << "\"";
-
-        if (inputModIndex >= 0)
-            text << " modulationParameterInput=\"1\" inputModIndex=\"" << inputModIndex << "\"";
-
-        return text + "/>";
-    }
-
-    // Sine LFOs running free at 2.5 Hz, slot i cabled to parameter i; with a
-    // knob name, slot 1's second output also drives that knob of slot 0.
+    // Sine LFOs, slot i cabled to parameter i; with a knob name, slot 1's
+    // second output also drives that knob of slot 0.
     std::unique_ptr<juce::XmlElement> makeRack (int numSlots, int numCabled, const juce::String& knobOfSlot0)
     {
-        juce::String text = "<modulation isModulationVisible=\"0\" mute=\"0\"><mods>";
-
-        for (int i = 0; i < numSlots; ++i)
-            text << "<mod_" << i << " type=\"sine\"><outputs><out_0 scale=\"1\"/><out_1 scale=\"1\"/></outputs>"
-                 << "<sliders><slider name=\"FREQ\" value=\"0.5\"/></sliders>"
-                 << "<buttons><button name=\"TempoSync\" value=\"0\"/></buttons></mod_" << i << ">";
-
-        text << "</mods><connections>";
-        int index = 0;
+        std::vector<BenchRack::Cable> cables;
 
         for (int i = 0; i < numCabled; ++i)
-            text << connection (index++, "P" + juce::String (i), i, 0, -1);
+            cables.push_back ({ "P" + juce::String (i), i, 0 });
 
         if (knobOfSlot0.isNotEmpty())
-            text << connection (index++, knobOfSlot0, 1, 1, 0);
+            cables.push_back ({ knobOfSlot0, 1, 1, 0 });
 
-        text << "</connections></modulation>";
-        return juce::parseXML (text);
+        return BenchRack::make (numSlots, cables);
     }
 
     struct Timing

@@ -6,6 +6,7 @@
 #include "framework/lookandfeel/CvFonts.h"
 #include "framework/processor/CvBaseOptions.h"
 #include "framework/processor/CvNumberText.h"
+#include "framework/processor/CvOptionsFileLocation.h"
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvParameterComboBox.h"
 #include "framework/processor/CvXMLMessage.h"
@@ -611,18 +612,7 @@ void CvPluginProcessor::randomizeParameters()
 //==============================================================================
 void CvPluginProcessor::createOptionsFile()
 {
-    juce::PropertiesFile::Options settings;
-    settings.applicationName = getName();
-    settings.filenameSuffix = ".cvo";
-    settings.folderName = "Corvane";
-    settings.osxLibrarySubFolder = "Application Support";
-    settings.commonToAllUsers = false;
-    settings.ignoreCaseOfKeyNames = false;
-    settings.doNotSave = false;
-    settings.millisecondsBeforeSaving = 3000;
-    settings.storageFormat = juce::PropertiesFile::storeAsXML;
-
-    optionsFile = std::make_unique<juce::PropertiesFile> (settings);
+    optionsFile = std::make_unique<juce::PropertiesFile> (CvOptionsFileLocation::settingsFor (getName()));
 }
 
 void CvPluginProcessor::loadOptions()

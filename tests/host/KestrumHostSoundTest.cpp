@@ -4,6 +4,7 @@
 // through the product state is the latency the host is told and the delay an
 // impulse comes out with, and both bypasses pass the input.
 
+#include "framework/processor/CvOptionsFileLocation.h"
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
 
@@ -153,12 +154,7 @@ namespace
     {
         ScopedLimiterOption()
         {
-            juce::PropertiesFile::Options settings;
-            settings.applicationName = "Corvane Kestrum";
-            settings.filenameSuffix = ".cvo";
-            settings.folderName = "Corvane";
-            settings.osxLibrarySubFolder = "Application Support";
-            settings.storageFormat = juce::PropertiesFile::storeAsXML;
+            const auto settings = CvOptionsFileLocation::settingsFor ("Corvane Kestrum");
             file = settings.getDefaultFile();
 
             juce::PropertiesFile properties (settings);

@@ -1,6 +1,7 @@
 #include "TestProduct.h"
 
 #include "framework/processor/CvBaseOptions.h"
+#include "framework/processor/CvOptionsFileLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,7 @@ namespace
     // Each test starts with an empty options folder under the isolated HOME.
     juce::File optionsFile()
     {
-        juce::PropertiesFile::Options o;
-        o.applicationName = "Corvane Testproduct";
-        o.filenameSuffix = ".cvo";
-        o.folderName = "Corvane";
-        o.osxLibrarySubFolder = "Application Support";
-        return o.getDefaultFile();
+        return CvOptionsFileLocation::settingsFor ("Corvane Testproduct").getDefaultFile();
     }
 
     struct OptionsTest : ::testing::Test
