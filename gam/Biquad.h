@@ -2,6 +2,8 @@
 
 #include "gam/DomainObserver.h"
 
+#include <cmath>
+
 namespace gam
 {
 
@@ -49,6 +51,11 @@ public:
     double getResonance() const noexcept { return resonance; }
     Type getType() const noexcept { return type; }
 
+    struct Coefficients
+    {
+        double b0, b1, b2, a1, a2;
+    };
+
     /** One sample: w = x - a1 d1 - a2 d2; y = b0 w + b1 d1 + b2 d2. */
     double process (double x) noexcept
     {
@@ -57,17 +64,33 @@ public:
         if (getDomainRate() != coefficientRate)
             updateCoefficients();
 
-        auto w = x - a1 * d1 - a2 * d2;
+        return processAsSet (x);
+    }
 
-        // A decaying state would otherwise end in denormals on silence.
-        if (w > -1.0e-30 && w < 1.0e-30)
+    /** process with the coefficients as they stand, for callers that have
+        checked the rate for a whole run of samples themselves.
+    */
+    double processAsSet (double x) noexcept { return step (getCoefficients(), x, d1, d2); }
+
+    /** The recursion on a state the caller holds, so that a loop can keep it
+        in registers and hand it back with setState.
+    */
+    static double step (const Coefficients& c, double x, double& d1, double& d2) noexcept
+    {
+        auto w = x - c.a1 * d1 - c.a2 * d2;
+
+        // A decaying state would otherwise end in denormals on silence
+        // (anything within 1e-30 of 0; one comparison keeps the recursion short).
+        if (std::abs (w) < 1.0e-30)
             w = 0.0;
 
-        const auto y = b0 * w + b1 * d1 + b2 * d2;
+        const auto y = c.b0 * w + c.b1 * d1 + c.b2 * d2;
         d2 = d1;
         d1 = w;
         return y;
     }
+
+    Coefficients getCoefficients() const noexcept { return { b0, b1, b2, a1, a2 }; }
 
     float process (float x) noexcept { return (float) process ((double) x); }
 

@@ -55,28 +55,27 @@ void VantorDSP::sampleRateChanged()
 
 // Parameters are read every 100 samples; a coefficient is worked out again
 // only when its time or the rate has moved.
+void VantorDSP::keepCoefficient (double& coefficient, CoefficientKey& workedOutFor, double seconds) const noexcept
+{
+    const CoefficientKey key { seconds, rate };
+
+    if (! (key == workedOutFor))
+    {
+        workedOutFor = key;
+        coefficient = coefficientFor (key.seconds, key.sampleRate);
+    }
+}
+
 void VantorDSP::setAttack (double seconds)
 {
     attackSeconds = seconds;
-    const CoefficientKey key { seconds * attackFactor, rate };
-
-    if (! (key == attackCoefficientFor))
-    {
-        attackCoefficientFor = key;
-        attackCoefficient = coefficientFor (key.seconds, key.sampleRate);
-    }
+    keepCoefficient (attackCoefficient, attackCoefficientFor, seconds * attackFactor);
 }
 
 void VantorDSP::setRelease (double seconds)
 {
     releaseSeconds = seconds;
-    const CoefficientKey key { seconds * releaseFactor, rate };
-
-    if (! (key == releaseCoefficientFor))
-    {
-        releaseCoefficientFor = key;
-        releaseCoefficient = coefficientFor (key.seconds, key.sampleRate);
-    }
+    keepCoefficient (releaseCoefficient, releaseCoefficientFor, seconds * releaseFactor);
 }
 
 void VantorDSP::setEnvelopeStyle (int style) noexcept

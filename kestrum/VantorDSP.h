@@ -283,6 +283,7 @@ private:
     };
 
     CoefficientKey attackCoefficientFor, releaseCoefficientFor;
+    void keepCoefficient (double& coefficient, CoefficientKey& workedOutFor, double seconds) const noexcept;
     double followerRate = 0.0;
     double makeupRatioFor = -1.0, makeupRatioTerm = 0.0;
 

@@ -62,7 +62,7 @@ float PendrelDSP::processSampleWith (float x, double cutoffHz, double gain) noex
     const auto mixed = tapCrossfader.process (tap0, tap1);
 
     filter.filterLeft.setFrequency (cutoffHz);
-    const auto filtered = (float) LoopFilter::of (filter.filterLeft).process ((double) mixed, filterState1, filterState2);
+    const auto filtered = (float) filter.filterLeft.processAsSet ((double) mixed);
     const auto y = filter.fade.mix (mixed, filtered);
     lastOutput = y;
 
@@ -368,7 +368,7 @@ void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs) 
     // sample before; with the channels side by side, one channel's
     // arithmetic fills the other's wait.
     float dcCoefficients[numChannels], dcStates[numChannels];
-    LoopFilter filters[numChannels];
+    gam::Biquad::Coefficients filters[numChannels];
     double states1[numChannels], states2[numChannels];
     float* mixed[numChannels];
     float* filtered[numChannels];
@@ -379,9 +379,9 @@ void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs) 
         auto& dcBlocker = channel.tapCrossfader.getDCBlocker();
         dcCoefficients[c] = dcBlocker.getCoefficient();
         dcStates[c] = dcBlocker.getState();
-        filters[c] = LoopFilter::of (channel.filter.filterLeft);
-        states1[c] = channel.filterState1;
-        states2[c] = channel.filterState2;
+        filters[c] = channel.filter.filterLeft.getCoefficients();
+        states1[c] = channel.filter.filterLeft.getState1();
+        states2[c] = channel.filter.filterLeft.getState2();
         mixed[c] = runs[c]->mixed;
         filtered[c] = runs[c]->filtered;
     }
@@ -394,7 +394,7 @@ void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs) 
         {
             const auto m = gam::BlockDC::process (mixed[c][k], dcCoefficients[c], dcStates[c]);
             mixed[c][k] = m;
-            filtered[c][k] = (float) filters[c].process ((double) m, states1[c], states2[c]);
+            filtered[c][k] = (float) gam::Biquad::step (filters[c], (double) m, states1[c], states2[c]);
         }
     }
 
@@ -402,8 +402,7 @@ void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs) 
     {
         auto& channel = *channels[c];
         channel.tapCrossfader.getDCBlocker().setState (dcStates[c]);
-        channel.filterState1 = states1[c];
-        channel.filterState2 = states2[c];
+        channel.filter.filterLeft.setState (states1[c], states2[c]);
     }
 }
 
@@ -476,8 +475,8 @@ void PendrelDSP::processRunInOneLoop (const Run& run, const float* input, float*
     const auto dcCoefficient = dcBlocker.getCoefficient();
     auto dcState = dcBlocker.getState();
 
-    auto loopFilter = LoopFilter::of (filter.filterLeft);
-    auto d1 = filterState1, d2 = filterState2;
+    auto loopFilter = filter.filterLeft.getCoefficients();
+    auto d1 = filter.filterLeft.getState1(), d2 = filter.filterLeft.getState2();
     const double fade = std::clamp (filter.fade.getEndValue(), 0.0f, 1.0f);
 
     const auto feedbackGain = feedback;
@@ -510,10 +509,10 @@ void PendrelDSP::processRunInOneLoop (const Run& run, const float* input, float*
         if constexpr (cutoffGlides)
         {
             filter.filterLeft.setFrequency (run.cutoffs[k]);
-            loopFilter = LoopFilter::of (filter.filterLeft);
+            loopFilter = filter.filterLeft.getCoefficients();
         }
 
-        const auto filtered = (float) loopFilter.process ((double) mixed, d1, d2);
+        const auto filtered = (float) gam::Biquad::step (loopFilter, (double) mixed, d1, d2);
         const auto y = (float) ((1.0 - fade) * mixed + fade * filtered);
         last = y;
 
@@ -524,8 +523,7 @@ void PendrelDSP::processRunInOneLoop (const Run& run, const float* input, float*
     tapCrossfader.setClockPhases (phaseA, phaseB);
     line.endRun (cursor, (uint32_t) numSamples);
     dcBlocker.setState (dcState);
-    filterState1 = d1;
-    filterState2 = d2;
+    filter.filterLeft.setState (d1, d2);
     lastOutput = last;
 }
 
@@ -612,7 +610,6 @@ void PendrelDSP::emptyChannel() noexcept
     // Everything that could still sound: without the filter, DC blocker and
     // feedback states a cleared line would start with a decaying thump.
     filter.clearState();
-    filterState1 = filterState2 = 0.0;
     line.clear();
     tapCrossfader.clearState();
     lastOutput = 0.0f;

@@ -136,34 +136,6 @@ private:
         input = newValue;
     }
 
-    // The loop filter's recursion (direct form II, the kit biquad's
-    // arithmetic) on the channel's own state, with filterLeft's coefficients:
-    // a run keeps both in registers.
-    struct LoopFilter
-    {
-        double b0, b1, b2, a1, a2;
-
-        static LoopFilter of (const gam::Biquad& biquad) noexcept
-        {
-            return { biquad.getB0(), biquad.getB1(), biquad.getB2(), biquad.getA1(), biquad.getA2() };
-        }
-
-        double process (double x, double& d1, double& d2) const noexcept
-        {
-            auto w = x - a1 * d1 - a2 * d2;
-
-            // A decaying state would otherwise end in denormals on silence
-            // (anything within 1e-30 of 0 counts).
-            if (std::abs (w) < 1.0e-30)
-                w = 0.0;
-
-            const auto y = b0 * w + b1 * d1 + b2 * d2;
-            d2 = d1;
-            d1 = w;
-            return y;
-        }
-    };
-
     void updateTimeInputs() noexcept;
     void updateDelayTime() noexcept;
     void serviceClearRequest() noexcept;
@@ -219,7 +191,6 @@ private:
     uint32_t shortestTapOffset = 0;     // the tap offset of 5 ms in this line
     int filterType = 0;
     CvSmoothedBiquad filter;
-    double filterState1 = 0.0, filterState2 = 0.0;   // the loop filter's (filterLeft only lends its coefficients)
     PendrelTapCrossfader tapCrossfader;
     CvParameterSmoother outputGain;
     float delayTime = 0.5f;

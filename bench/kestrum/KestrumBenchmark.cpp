@@ -56,13 +56,7 @@ namespace
         setup.sampleRate = sampleRate;
         setup.blockSize = blockSize;
 
-        juce::String error;
-        auto plugin = CvHostedPlugin::loadPrepared (argument, setup, error);
-
-        if (plugin == nullptr)
-            std::cout << "could not load " << argument << ": " << error << "\n";
-
-        return plugin;
+        return CvHostedPlugin::loadPreparedOrSay (argument, setup);
     }
 
     void setByName (CvHostedPlugin& plugin, const char* name, float normalised)

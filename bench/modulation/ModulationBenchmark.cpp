@@ -32,13 +32,7 @@ namespace
         setup.sampleRate = sampleRate;
         setup.blockSize = blockSize;
 
-        juce::String error;
-        auto plugin = CvHostedPlugin::loadPrepared (argument, setup, error);
-
-        if (plugin == nullptr)
-            std::printf ("could not load %s: %s\n", argument.toRawUTF8(), error.toRawUTF8());
-
-        return plugin;
+        return CvHostedPlugin::loadPreparedOrSay (argument, setup);
     }
 
     // The product's parameters as its state names them: every attribute but

@@ -45,13 +45,7 @@ namespace
         setup.layout = juce::AudioProcessor::BusesLayout { { juce::AudioChannelSet::stereo() },
                                                            { juce::AudioChannelSet::stereo() } };
 
-        juce::String error;
-        auto plugin = CvHostedPlugin::loadPrepared (argument, setup, error);
-
-        if (plugin == nullptr)
-            std::printf ("could not load %s: %s\n", argument.toRawUTF8(), error.toRawUTF8());
-
-        return plugin;
+        return CvHostedPlugin::loadPreparedOrSay (argument, setup);
     }
 
     bool setParameter (CvHostedPlugin& plugin, const juce::String& name, float normalised)

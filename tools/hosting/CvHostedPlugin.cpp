@@ -1,5 +1,7 @@
 #include "tools/hosting/CvHostedPlugin.h"
 
+#include <cstdio>
+
 namespace
 {
     const char* const rawStateTag = "CorvaneHostRawState";
@@ -71,6 +73,17 @@ std::unique_ptr<CvHostedPlugin> CvHostedPlugin::loadPrepared (const juce::String
         errorMessage = "the plug-in refuses the layout";
         return nullptr;
     }
+
+    return plugin;
+}
+
+std::unique_ptr<CvHostedPlugin> CvHostedPlugin::loadPreparedOrSay (const juce::String& argument, const ProcessSetup& setup)
+{
+    juce::String error;
+    auto plugin = loadPrepared (argument, setup, error);
+
+    if (plugin == nullptr)
+        std::printf ("could not load %s: %s\n", argument.toRawUTF8(), error.toRawUTF8());
 
     return plugin;
 }

@@ -30,6 +30,10 @@ public:
     static std::unique_ptr<CvHostedPlugin> loadPrepared (const juce::String& pluginArgument, const ProcessSetup& setup,
                                                          juce::String& errorMessage);
 
+    // loadPrepared for command-line tools: says on standard output what did
+    // not load and why.
+    static std::unique_ptr<CvHostedPlugin> loadPreparedOrSay (const juce::String& pluginArgument, const ProcessSetup& setup);
+
     ~CvHostedPlugin();
 
     juce::AudioPluginInstance& getInstance() noexcept          { return *instance; }
