@@ -251,7 +251,7 @@ namespace
             texts.joinIntoString ("|"),
             "Sine LFO|Saw/Tri LFO|Square LFO|Input Follower|Macro Control|S+H Noise|Step Sequencer|ROLI Lightpad")
             << "without a gain reduction to follow, no \"Gain Reduction\" item";
-        EXPECT_EQ (enabled, juce::Array<bool> ({true, true, true, false, true, true, false, false}));
+        EXPECT_EQ (enabled, juce::Array<bool> ({true, true, true, false, true, true, false, true}));
 
         ModulationTestProduct withGainReduction;
         withGainReduction.manager().setGainReductionAvailable (true);
@@ -267,7 +267,7 @@ namespace
                                        {"square", "square"},   {"shnoise", "shnoise"},
                                        {"metamod", "metamod"}, {"adsrmod", "adsrmod"},
                                        {"step", "sine"},       {"inputFollower", "sine"},
-                                       {"lightpad", "sine"},   {"gainReduction", "sine"},
+                                       {"lightpad", "lightpad"}, {"gainReduction", "sine"},
                                        {"nonsense", "sine"},   {"", "sine"}};
 
         for (const auto& row : rows)
