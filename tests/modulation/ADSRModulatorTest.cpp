@@ -364,7 +364,14 @@ namespace
 
         for (const auto* release : {&off, &zero})
         {
-            run (1, &on);
+#if CORVANE_ALLOCATION_HOOKS
+            CvAllocationGuard guard;
+#endif
+            adsr().getNextValue (&on);
+#if CORVANE_ALLOCATION_HOOKS
+            guard.stop();
+            EXPECT_EQ (guard.getNumAllocations(), 0u) << "reading notes allocates nothing";
+#endif
             EXPECT_EQ (adsr().getHoldCounter(), 1) << "a note-on triggers";
             run (hold + 1000, &nothing);
             EXPECT_FALSE (adsr().getEnvelope().isReleased()) << "the held note keeps the gate open past the hold";

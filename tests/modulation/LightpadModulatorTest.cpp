@@ -5,6 +5,9 @@
 #include "modulation/LightpadModulator.h"
 #include "modulation/blocks/SimulatedLightpad.h"
 #include "modulation/blocks/TopologySource.h"
+#if CORVANE_ALLOCATION_HOOKS
+#include "tests/support/CvAllocationGuard.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -340,6 +343,14 @@ namespace
         auto& pad = plugIn();
         connect();
         pad.touchStart (1, 1.5f, 1.0f, 0.5f);
+#if CORVANE_ALLOCATION_HOOKS
+        CvAllocationGuard guard;
+#endif
+        rack::runPasses (manager, 1);
+#if CORVANE_ALLOCATION_HOOKS
+        guard.stop();
+        EXPECT_EQ (guard.getNumAllocations(), 0u) << "the pass reads the program's values and nothing else";
+#endif
         ASSERT_FLOAT_EQ (outputs()[0], 0.5f);
 
         pad.detach();
