@@ -212,6 +212,18 @@ void ADSRModulator::readState (const juce::XmlElement& element)
 
     Modulator::readState (element);
     editor.timerCallback();
+
+    // The envelope takes its settings at once: a trigger that is already
+    // high fires on the first pass, before any control-rate tick.
+    const ModulationManager::ScopedStructureChange change (*manager);
+    updateControlRate();
+}
+
+void ADSRModulator::sliderValueChanged (juce::Slider*)
+{
+    // At once, rather than at the next control-rate tick.
+    const ModulationManager::ScopedStructureChange change (*manager);
+    updateControlRate();
 }
 
 juce::Image ADSRModulator::createIcon (juce::Colour colour)

@@ -38,6 +38,7 @@ public:
     void trigger (juce::Component* source) override;
     void releaseGate() override;
     void setMinimized (bool shouldBeMinimized) override;
+    void sliderValueChanged (juce::Slider* slider) override;
 
     // The playback line follows the envelope; the trigger's light follows firings.
     void timerCallback() override;

@@ -463,7 +463,6 @@ namespace
                 << adsr().getEnvelopeParameter (e.which).xmlName;
 
         EXPECT_EQ (adsr().getDurationSlider()->getParameter()->getValue(), 1.0f) << "DUR clamped";
-        adsr().updateControlRate();
-        EXPECT_EQ (adsr().getHoldLength(), (int) (4.0 * 0.75 * rate));
+        EXPECT_EQ (adsr().getHoldLength(), (int) (4.0 * 0.75 * rate)) << "a loaded envelope takes its settings at once";
     }
 } // namespace
