@@ -115,6 +115,56 @@ float ADSRModulator::getNextValue (const ModulationContext* context)
     return envelope.next();
 }
 
+void ADSRModulator::getNextValues (const ModulationContext* contexts, int count, float* values)
+{
+    // Notes may fall on any sample of the run: those runs go sample by sample.
+    if (triggerColumn.getMidiParameter().getScaledValue() > 0.0f)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (contexts[i].midiBuffer != nullptr)
+            {
+                Modulator::getNextValues (contexts, count, values);
+                return;
+            }
+        }
+    }
+
+    // The socket holds still for the run: only its first look can fire.
+    triggerColumn.process (contexts);
+
+    // What getNextValue does sample by sample, a stretch at a time: within a
+    // stretch the hold counter only counts, or only follows the envelope.
+    for (int i = 0; i < count;)
+    {
+        if (!triggerColumn.isGateHeldByMidi() && holdCount >= holdLength && !envelope.isReleased())
+            releaseGate();
+
+        int length = count - i;
+
+        if (holdCount >= 0 && holdCount < holdLength)
+        {
+            length = juce::jmin (length, holdLength - holdCount);
+            envelope.render (values + i, length);
+            holdCount += length;
+        }
+        else
+        {
+            const bool released = envelope.isReleased();
+            const bool doneWithin = envelope.render (values + i, length) < length;
+
+            if (doneWithin)
+                holdCount = -1;
+            else if (released)
+                holdCount += length;
+        }
+
+        i += length;
+    }
+
+    shownHoldCount.store (holdCount, std::memory_order_relaxed);
+}
+
 bool ADSRModulator::readsEveryPass (const PinComponent* socket) const
 {
     return socket == &triggerColumn.getPin();

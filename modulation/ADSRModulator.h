@@ -29,6 +29,9 @@ public:
 
     juce::Image createIcon (juce::Colour colour) override;
     float getNextValue (const ModulationContext* context) override;
+    // A run while the trigger's socket holds still: the envelope renders
+    // whole stretches between the points where its gate or hold changes.
+    void getNextValues (const ModulationContext* contexts, int count, float* values) override;
     // Only the trigger is read every pass; DUR and the envelope controls wait
     // for the control rate.
     bool readsEveryPass (const PinComponent* socket) const override;

@@ -46,6 +46,14 @@ public:
     int getMode() const noexcept { return mode.load (std::memory_order_relaxed); }
     // Value i (0..3) of the current mode; any thread.
     float getOutput (int i) const noexcept;
+    // The four values of the current mode, read on every sample.
+    void readOutputs (float* out) const noexcept
+    {
+        const int current = getMode();
+
+        for (int i = 0; i < numValues; ++i)
+            out[i] = values[(size_t) current][(size_t) i].load (std::memory_order_relaxed);
+    }
     float getValue (Mode which, int i) const noexcept { return values[(size_t) which][(size_t) i].load (std::memory_order_relaxed); }
 
 private:

@@ -81,10 +81,50 @@ float LightpadModulator::getNextValue (const ModulationContext*)
     return lastValue;
 }
 
+void LightpadModulator::getNextOutputValues (const ModulationContext*, int count, float* runValues,
+                                             float* const* outputRuns)
+{
+    const float amplitude = ampParameter->getScaledValue();
+    runValues[0] = values[0];
+
+    if (program == nullptr)
+    {
+        // Nothing connected: every value is 0 from the first sample on.
+        std::fill (runValues + 1, runValues + count, 0.0f);
+
+        for (int j = 0; j < numOutputs; ++j)
+            std::fill (outputRuns[j], outputRuns[j] + count, 0.0f);
+
+        values.fill (0.0f);
+    }
+    else
+    {
+        const auto* source = program;
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (i > 0)
+                runValues[i] = values[0];
+
+            source->readOutputs (values.data());
+
+            for (int j = 0; j < numOutputs; ++j)
+                outputRuns[j][i] = amplitude * values[(size_t) j];
+        }
+    }
+
+    lastValue = runValues[count - 1];
+
+    for (int j = 0; j < numOutputs; ++j)
+        outputValues[(size_t) j] = outputRuns[j][count - 1];
+}
+
 void LightpadModulator::readProgramValues() noexcept
 {
-    for (int i = 0; i < numOutputs; ++i)
-        values[(size_t) i] = program != nullptr ? program->getOutput (i) : 0.0f;
+    if (program != nullptr)
+        program->readOutputs (values.data());
+    else
+        values.fill (0.0f);
 }
 
 void LightpadModulator::writeState (juce::XmlElement& element)

@@ -30,6 +30,9 @@ public:
 
     juce::Image createIcon (juce::Colour colour) override;
     float getNextValue (const ModulationContext* context) override;
+    // A run while AMP holds still: the program's values are still read on every sample.
+    void getNextOutputValues (const ModulationContext* contexts, int count, float* values,
+                              float* const* outputRuns) override;
     void writeState (juce::XmlElement& element) override;
     void applyColourScheme() override;
     void syncControls() override;

@@ -2,7 +2,6 @@
 
 #include "framework/controls/AutomatableCvSVGButton.h"
 #include "framework/controls/CvTriggerButton.h"
-#include "framework/processor/CvParameterBoolean.h"
 #include "modulation/ModulationManager.h"
 #include "modulation/Modulator.h"
 
@@ -59,22 +58,6 @@ bool TriggeredModulatorComponent::isLit() const
 }
 
 //==============================================================================
-void TriggeredModulatorComponent::process (const ModulationContext* context) noexcept
-{
-    const float value = pin.getValue();
-
-    if (value >= defaultThreshold && previousValue < defaultThreshold)
-        fireFromAudio();
-
-    previousValue = value;
-
-    const bool listening = midiParameter->getScaledValue() > 0.0f;
-    midiEnabled.store (listening, std::memory_order_relaxed);
-
-    if (listening && context != nullptr && context->midiBuffer != nullptr)
-        readMidi (*context->midiBuffer);
-}
-
 void TriggeredModulatorComponent::readMidi (const juce::MidiBuffer& midi) noexcept
 {
     // The raw bytes: reading them makes no MidiMessage, so nothing is allocated.

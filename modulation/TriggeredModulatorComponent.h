@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/processor/CvParameterBoolean.h"
 #include "modulation/ModulationContext.h"
 #include "modulation/PinComponent.h"
 
@@ -9,7 +10,6 @@
 #include <memory>
 
 class AutomatableCvSVGButton;
-class CvParameterBoolean;
 class CvTriggerButton;
 class Modulator;
 
@@ -31,7 +31,24 @@ public:
     ~TriggeredModulatorComponent() override;
 
     // Audio thread, once per sample, before the owner computes its value.
-    void process (const ModulationContext* context) noexcept;
+    // Inline: it runs for every sample of every envelope in the rack.
+    void process (const ModulationContext* context) noexcept
+    {
+        const float value = pin.getValue();
+
+        if (value >= defaultThreshold && previousValue < defaultThreshold)
+            fireFromAudio();
+
+        previousValue = value;
+
+        const bool listening = midiParameter->getScaledValue() > 0.0f;
+
+        if (listening != midiEnabled.load (std::memory_order_relaxed))
+            midiEnabled.store (listening, std::memory_order_relaxed);
+
+        if (listening && context != nullptr && context->midiBuffer != nullptr)
+            readMidi (*context->midiBuffer);
+    }
 
     // Message thread: a click. Triggers the owner and lights the button.
     void fire();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -464,5 +465,80 @@ namespace
 
         EXPECT_EQ (adsr().getDurationSlider()->getParameter()->getValue(), 1.0f) << "DUR clamped";
         EXPECT_EQ (adsr().getHoldLength(), (int) (4.0 * 0.75 * rate)) << "a loaded envelope takes its settings at once";
+    }
+} // namespace
+
+namespace
+{
+    TEST_F (ADSRModulatorTest, RunsGiveWhatSamplesGive)
+    {
+        // Slot 1 renders in runs, as the pass does for a slot whose trigger
+        // carries no cable; slot 0 goes sample by sample.
+        rack::slot (manager, 1).getController()->setModulatorType (ModulatorTypes::adsr, nullptr);
+        auto& plain = adsr (0);
+        auto& runs = adsr (1);
+        std::mt19937 generator (11);
+        auto randomInt = [&generator] (int below) { return (int) (generator() % (unsigned) below); };
+
+        std::vector<ModulationContext> contexts (128);
+        std::vector<float> values (128);
+        auto setBoth = [&] (P which, float value)
+        {
+            plain.getEnvelopeParameter (which).setValue (value);
+            runs.getEnvelopeParameter (which).setValue (value);
+        };
+
+        for (int run = 0; run < 4000; ++run)
+        {
+            switch (randomInt (16))
+            {
+                case 0:
+                case 1:
+                {
+                    const float trigger = randomInt (2) == 0 ? 0.0f : 1.0f;
+                    plain.getTriggerColumn().getPin().setValue (trigger);
+                    runs.getTriggerColumn().getPin().setValue (trigger);
+                    break;
+                }
+                case 2:
+                    plain.releaseGate();
+                    runs.releaseGate();
+                    break;
+                case 3:
+                {
+                    const float duration = 0.001f * (float) randomInt (40);
+
+                    for (auto* m : {&plain, &runs})
+                        m->getDurationSlider()->getParameter()->setValue (duration);
+                    break;
+                }
+                case 4:
+                    setBoth (P::release, 0.1f * (float) randomInt (11));
+                    setBoth (P::attack, 0.1f * (float) randomInt (6));
+                    break;
+                case 5:
+                    setBoth (P::attackCurve, 0.1f * (float) randomInt (11));
+                    setBoth (P::sustain, 0.1f * (float) randomInt (11));
+                    break;
+                case 6:
+                    plain.trigger (nullptr);
+                    runs.trigger (nullptr);
+                    break;
+                default:
+                    break;
+            }
+
+            plain.updateControlRate();
+            runs.updateControlRate();
+
+            const int count = 1 + randomInt (128);
+            runs.getNextValues (contexts.data(), count, values.data());
+
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (plain.getNextValue (&contexts[(size_t) i]), values[(size_t) i])
+                    << "run " << run << ", sample " << i;
+
+            ASSERT_EQ (runs.getHoldCounter(), plain.getHoldCounter()) << "run " << run;
+        }
     }
 } // namespace

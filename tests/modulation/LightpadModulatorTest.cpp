@@ -475,3 +475,48 @@ namespace
         EXPECT_EQ (icon.getPixelAt (40, 40).getAlpha(), 0) << "no Lightpad: an empty square";
     }
 } // namespace
+
+namespace
+{
+    TEST_F (Lightpad, RunsGiveWhatSamplesGive)
+    {
+        // Two Lightpad slots on one block: slot 1 in runs, slot 0 sample by sample.
+        auto& pad = plugIn();
+        connect();
+        rack::setType (manager, 1, ModulatorTypes::lightpad);
+        rack::knob (manager, 1, "AMP").setValue (1.0f);
+        auto& runs = lightpad (1);
+        runs.getConnectButton().setToggleState (true, juce::sendNotificationSync);
+        ASSERT_EQ (runs.getProgram(), lightpad (0).getProgram()) << "the block's program, taken up";
+
+        std::vector<ModulationContext> contexts (64);
+        std::vector<float> values (64), outputRuns[4];
+
+        for (auto& run : outputRuns)
+            run.resize (64);
+
+        float* runPointers[4] = {outputRuns[0].data(), outputRuns[1].data(), outputRuns[2].data(), outputRuns[3].data()};
+
+        for (int step = 0; step < 12; ++step)
+        {
+            // Disconnected for a while, then connected again.
+            if (step == 4 || step == 8)
+                for (int slotIndex : {0, 1})
+                    lightpad (slotIndex).getConnectButton().setToggleState (step == 8, juce::sendNotificationSync);
+
+            pad.touchStart (1, 0.15f * (float) step, 0.1f * (float) step, 0.05f * (float) step);
+            cycle (pad, step % 3 == 2 ? 1 : 0);
+
+            const int count = 1 + 5 * step;
+            runs.getNextOutputValues (contexts.data(), count, values.data(), runPointers);
+
+            for (int i = 0; i < count; ++i)
+            {
+                ASSERT_EQ (lightpad (0).getNextValue (&contexts[(size_t) i]), values[(size_t) i]) << step;
+
+                for (int j = 0; j < 4; ++j)
+                    ASSERT_EQ (lightpad (0).getOutputValue (j), outputRuns[j][(size_t) i]) << step << ", output " << j;
+            }
+        }
+    }
+} // namespace
