@@ -222,16 +222,18 @@ double VantorDSP::getRawAutoMakeupGain() const noexcept
     // The ratio's term is kept by the audio thread; other readers work it out.
     const auto ratioTerm = ratio == makeupRatioFor ? makeupRatioTerm : makeupRatioTermFor (ratio);
 
-    // An automatic threshold on a quiet input can sit far below -80 dB; the
-    // term stays within 0..1 so the make-up never drops below unity.
-    auto e = std::clamp ((float) getThreshold() / -80.0f, 0.0f, 1.0f);
+    auto e = (float) getThreshold() / -80.0f;
 
     if (expand)
         e = (1.0f - e) / 2.0f;
     else if (analysisMode == quietnessMode)
         e *= 0.1f;
 
-    return 1.0f + 8.0f * e * (float) ratioTerm;
+    // Below -80 dB (an automatic threshold on a quiet input) the make-up keeps
+    // growing as the threshold falls; only expanding there would take it under
+    // unity, where it stays, as it does for anything not finite.
+    const auto gain = 1.0f + 8.0f * e * (float) ratioTerm;
+    return std::isfinite (gain) && gain > 1.0f ? gain : 1.0f;
 }
 
 void VantorDSP::keepMakeupRatioTerm() noexcept

@@ -332,3 +332,34 @@ INSTANTIATE_TEST_SUITE_P (Paths, KestrumBypassTest, testing::Values (
     BypassCase { "HostBypass", false, true, 0.0, 0 },
     BypassCase { "HostBypassWithLookahead", false, true, 1.0, 0 }),
     [] (const testing::TestParamInfo<BypassCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (KestrumAutomaticMakeupTest, KeepsGrowingAsTheAutomaticThresholdFallsBelowMinus80Db)
+{
+    constexpr auto sampleRate = 48000.0;
+    auto plugin = loadKestrum (sampleRate);
+    ASSERT_NE (plugin, nullptr);
+
+    // 4:1 with the threshold knob at its bottom (-80 dB), AGC and automatic
+    // threshold on; the input a steady -110 dB, which the running level
+    // follows within its 4 s.
+    setHostParameter (*plugin, "Threshold", 0.0);
+    setHostParameter (*plugin, "Ratio", ratioToNormalised (4.0));
+    setHostParameter (*plugin, "AGC", 1.0);
+    setHostParameter (*plugin, "Auto Threshold", 1.0);
+
+    const auto level = std::pow (2.0, -110.0 / 6.0);
+    const auto numSamples = (int) (6.0 * sampleRate);
+    juce::AudioBuffer<float> input (2, numSamples);
+
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (input.getWritePointer (channel), (float) level, numSamples);
+
+    const auto output = plugin->render (input, &input);
+
+    // The effective threshold sits 15 % of the way from -110 dB to -80 dB,
+    // at -105.5 dB: no reduction, and a make-up of 1 + 8 (105.5 / 80) (3 / 100)^0.3.
+    const auto expected = 1.0 + 8.0 * (105.5 / 80.0) * std::pow (0.03, 0.3);
+    EXPECT_NEAR (output.getSample (0, numSamples - 1) / level, expected, 0.01);
+}
+
