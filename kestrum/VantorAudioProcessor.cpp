@@ -185,6 +185,7 @@ void VantorAudioProcessor::createProductOptions()
 
 void VantorAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    lookaheadStarts.store (true, std::memory_order_release);
     currentSampleRate = sampleRate > 0.0 ? sampleRate : currentSampleRate;
     updateParameters();
     updateTempo();
@@ -241,12 +242,28 @@ void VantorAudioProcessor::updateParameters()
     dsp.setAnalysisMode ((int) value (analysisModeIndex));
     dsp.setEnvelopeStyle ((int) value (envelopeStyleIndex));
     dsp.selectColourStage ((int) value (colourModeIndex));
-    dsp.setLookahead (value (lookaheadIndex));
+
+    // A loaded state sets the parameters before it raises the flag: whoever
+    // sees the flag also sees the lookahead it brought. (Read before it is
+    // cleared: the flag is nearly always down.)
+    if (lookaheadStarts.load (std::memory_order_relaxed)
+        && lookaheadStarts.exchange (false, std::memory_order_acquire))
+        dsp.startLookaheadAt (value (lookaheadIndex));
+    else
+        dsp.setLookahead (value (lookaheadIndex));
+
     dsp.setSidechainFilter (value (filterIndex), getParameterModulatedValue (filterIndex));
     dsp.setAudition (isOn (auditionIndex));
     dsp.setAutoGain (isOn (agcIndex));
     dsp.setAutoThreshold (isOn (autoThresholdIndex));
     dsp.setPeakDetection (isOn (peakIndex));
+}
+
+// Any thread, the audio thread possibly in a block: the engine is left to the
+// next parameter reading.
+void VantorAudioProcessor::stateLoaded()
+{
+    lookaheadStarts.store (true, std::memory_order_release);
 }
 
 VantorAudioProcessor::InputMeterState VantorAudioProcessor::getInputMeterState() const noexcept

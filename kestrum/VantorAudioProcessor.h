@@ -55,6 +55,7 @@ public:
     void createProductOptions() override;
     int getNumModulationParameters() override { return 16; }
     void pluginVersionLoaded (const juce::String&) override {}
+    void stateLoaded() override;
     void processAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void updateLatency() override;
     void updateParameters() override;
@@ -125,6 +126,9 @@ private:
 
     juce::AudioParameterFloat* gainReductionParameter = nullptr;
     bool previousDetectorChoice = false;
+    // Set where the lookahead starts rather than changes (construction,
+    // preparation, a loaded state); the next parameter reading takes it up.
+    std::atomic<bool> lookaheadStarts { true };
     std::atomic<juce::int64> lastProcessTime { 0 };
     double currentSampleRate = 44100.0;
     CvKestrumOptionEnableDisplay* enableDisplayOption = nullptr;

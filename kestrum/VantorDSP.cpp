@@ -118,6 +118,13 @@ void VantorDSP::setLookahead (double seconds) noexcept
     delayRight.setTarget (t);
 }
 
+void VantorDSP::startLookaheadAt (double seconds) noexcept
+{
+    const auto t = std::clamp (seconds, 0.0, maximumLookaheadSeconds);
+    delayLeft.jumpTo (t);
+    delayRight.jumpTo (t);
+}
+
 void VantorDSP::setSidechainFilter (double hz, double normalisedValue) noexcept
 {
     if (std::abs (normalisedValue - 0.5) < filterOffTolerance)

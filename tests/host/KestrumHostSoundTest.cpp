@@ -74,15 +74,20 @@ namespace
         ASSERT_TRUE (plugin.setParameter (index, (float) normalised));
     }
 
-    // The lookahead is no host parameter: a project or preset sets it
-    // through the product's state.
-    void setLookahead (CvHostedPlugin& plugin, double normalised)
+    // Lookahead, Sidechain and Audition are no host parameters: a project or
+    // preset sets them through the product's state.
+    void setThroughState (CvHostedPlugin& plugin, const char* key, double normalised)
     {
         auto state = plugin.getProductStateXml();
         ASSERT_NE (state, nullptr);
-        state->setAttribute ("Lookahead", normalised);
+        state->setAttribute (key, normalised);
         ASSERT_TRUE (plugin.setStateXml (*state));
         CvHostedPlugin::pumpMessages (20);
+    }
+
+    void setLookahead (CvHostedPlugin& plugin, double normalised)
+    {
+        setThroughState (plugin, "Lookahead", normalised);
     }
 
     //==============================================================================
@@ -241,7 +246,8 @@ TEST_P (KestrumLookaheadTest, LatencyIsTheLookaheadAndAnImpulseComesOutAlignedWi
     ASSERT_NE (plugin, nullptr);
     setLookahead (*plugin, c.lookaheadNormalised);
 
-    // The delay glides to a new lookahead over 0.3 s: the impulse comes later.
+    // A loaded state starts the delay at its lookahead; the impulse comes half
+    // a second in all the same.
     const auto impulsePosition = (int) (0.5 * c.sampleRate);
     const auto input = makeImpulse (impulsePosition, impulsePosition + c.latencySamples + (int) (0.1 * c.sampleRate));
     const auto output = plugin->render (input, &input);
@@ -332,6 +338,59 @@ INSTANTIATE_TEST_SUITE_P (Paths, KestrumBypassTest, testing::Values (
     BypassCase { "HostBypass", false, true, 0.0, 0 },
     BypassCase { "HostBypassWithLookahead", false, true, 1.0, 0 }),
     [] (const testing::TestParamInfo<BypassCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+    // A fresh instance, given its lookahead by a state before or after the
+    // host prepares it, as a project reopens.
+    struct StartCase
+    {
+        const char* name;
+        bool stateBeforePreparation;
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const StartCase& c)
+    {
+        return stream << c.name;
+    }
+
+    class KestrumLookaheadStartTest : public testing::TestWithParam<StartCase> {};
+}
+
+TEST_P (KestrumLookaheadStartTest, AFreshInstanceIsAlignedWithItsLatencyFromTheFirstSample)
+{
+    const auto& c = GetParam();
+    constexpr auto sampleRate = 48000.0;
+    constexpr auto lookaheadSamples = 480;       // 10 ms
+    const auto lookaheadNormalised = std::sqrt (0.1);
+
+    auto plugin = loadHostTestProduct (kestrum(), sampleRate);
+    ASSERT_NE (plugin, nullptr);
+
+    if (c.stateBeforePreparation)
+        setLookahead (*plugin, lookaheadNormalised);
+
+    CvHostedPlugin::ProcessSetup setup;
+    setup.sampleRate = sampleRate;
+    ASSERT_TRUE (plugin->prepare (setup));
+
+    if (! c.stateBeforePreparation)
+        setLookahead (*plugin, lookaheadNormalised);
+
+    // Well inside the 0.3 s a glide from 0 would take.
+    constexpr auto impulsePosition = 100;
+    const auto input = makeImpulse (impulsePosition, 4096);
+    const auto output = plugin->render (input, &input);
+
+    EXPECT_EQ (indexOfPeak (output, 0) - impulsePosition, lookaheadSamples) << c;
+    EXPECT_NEAR (output.getSample (0, impulsePosition + lookaheadSamples), 0.5f, 1.0e-3f) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P (States, KestrumLookaheadStartTest, testing::Values (
+    StartCase { "StateThenPreparation", true },
+    StartCase { "PreparationThenState", false }),
+    [] (const testing::TestParamInfo<StartCase>& info) { return std::string (info.param.name); });
 
 //==============================================================================
 TEST (KestrumAutomaticMakeupTest, KeepsGrowingAsTheAutomaticThresholdFallsBelowMinus80Db)
