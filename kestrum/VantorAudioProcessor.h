@@ -101,7 +101,7 @@ private:
     float currentGainReduction() const noexcept;
 
     template <DetectorSource source, bool stereo>
-    void processPath (const BlockChannels& channels, int numSamples, bool fadeToSidechain);
+    void processPath (const BlockChannels& channels, int numSamples, bool fadeToSidechain, bool louderSidechainSample);
 
     // Minus the reduction in dB, clamped to -20..0, over 20: 0..1.
     static float gainReductionFor (float gainDb) noexcept { return -(juce::jlimit (-20.0f, 0.0f, gainDb) / 20.0f); }

@@ -789,3 +789,9 @@ void VantorDSP::processMonoBlock (const float* x, const float* d, float* out, fl
         done += count;
     }
 }
+
+void VantorDSP::mirrorLeftMeters() noexcept
+{
+    inputRightMeter.setTrackedState (inputLeftMeter.getLevel(), inputLeftMeter.getLastInput());
+    outputRightMeter.setTrackedState (outputLeftMeter.getLevel(), outputLeftMeter.getLastInput());
+}

@@ -93,6 +93,11 @@ public:
     /** The mono form of processStereoBlock (processSample in turn). */
     void processMonoBlock (const float* x, const float* d, float* out, float* gainDb, int n) noexcept;
 
+    /** After mono processing whose output also feeds a second channel: the
+        right input and output meters read what the left ones read.
+    */
+    void mirrorLeftMeters() noexcept;
+
     //==============================================================================
     void sampleRateChanged() override;
     void setAttack (double seconds) override;

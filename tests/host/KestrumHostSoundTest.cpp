@@ -153,21 +153,22 @@ INSTANTIATE_TEST_SUITE_P (Rates, KestrumCurveTest, testing::Values (
 //==============================================================================
 namespace
 {
-    // The Limiter is a global option, read from the options file when an
-    // instance is created; each test process has a home of its own.
-    struct ScopedLimiterOption
+    // Kestrum's options ("Limiter", "AverageStereo") are global, read from
+    // the options file when an instance is created; each test process has a
+    // home of its own.
+    struct ScopedKestrumOption
     {
-        ScopedLimiterOption()
+        ScopedKestrumOption (const char* key, int value)
         {
             const auto settings = CvOptionsFileLocation::settingsFor ("Corvane Kestrum");
             file = settings.getDefaultFile();
 
             juce::PropertiesFile properties (settings);
-            properties.setValue ("Limiter", 1);
+            properties.setValue (key, value);
             properties.saveIfNeeded();
         }
 
-        ~ScopedLimiterOption() { file.deleteFile(); }
+        ~ScopedKestrumOption() { file.deleteFile(); }
 
         juce::File file;
     };
@@ -202,7 +203,7 @@ TEST_P (KestrumColourAndLimiterTest, SaturationShapesAsTanhOfTheDrive)
 TEST_P (KestrumColourAndLimiterTest, LimiterHoldsTheOutputAtMinusOneDb)
 {
     const auto sampleRate = GetParam();
-    const ScopedLimiterOption limiterOn;
+    const ScopedKestrumOption limiterOn ("Limiter", 1);
     auto plugin = loadKestrum (sampleRate);
     ASSERT_NE (plugin, nullptr);
 
@@ -422,3 +423,103 @@ TEST (KestrumAutomaticMakeupTest, KeepsGrowingAsTheAutomaticThresholdFallsBelowM
     EXPECT_NEAR (output.getSample (0, numSamples - 1) / level, expected, 0.01);
 }
 
+//==============================================================================
+namespace
+{
+    // One main input channel into two outputs, every sidechain layout: the
+    // two outputs must be one signal, whatever the detector hears and while
+    // colour stages cross-fade.
+    struct OneInputCase
+    {
+        const char* name;
+        juce::AudioChannelSet sidechain;
+        bool detectorOnSidechain;
+        int colourMode;             // the second half switches to the next one
+        bool audition;
+        double filter;              // 0.5: off
+        bool averageStereo = true;
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const OneInputCase& c)
+    {
+        return stream << c.name;
+    }
+
+    class KestrumOneInputTwoOutputsTest : public testing::TestWithParam<OneInputCase> {};
+
+    juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, double amplitude, juce::int64 seed)
+    {
+        juce::Random random (seed);
+        juce::AudioBuffer<float> noise (numChannels, numSamples);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                noise.setSample (channel, i, (float) (amplitude * (2.0 * random.nextDouble() - 1.0)));
+
+        return noise;
+    }
+}
+
+TEST_P (KestrumOneInputTwoOutputsTest, BothOutputsCarryTheSameProcessedInput)
+{
+    const auto& c = GetParam();
+    const ScopedKestrumOption averageStereo ("AverageStereo", c.averageStereo ? 1 : 0);
+    constexpr auto sampleRate = 48000.0;
+    constexpr auto blockSize = 256;
+
+    auto plugin = loadHostTestProduct (kestrum(), sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses = { juce::AudioChannelSet::mono(), c.sidechain };
+    layout.outputBuses = { juce::AudioChannelSet::stereo() };
+    CvHostedPlugin::ProcessSetup setup;
+    setup.sampleRate = sampleRate;
+    setup.blockSize = blockSize;
+    setup.layout = layout;
+    ASSERT_TRUE (plugin->prepare (setup)) << c;
+
+    setHostParameter (*plugin, "Threshold", 0.6);
+    setHostParameter (*plugin, "Ratio", 0.5);
+    setHostParameter (*plugin, "Color", 0.3);
+    setHostParameter (*plugin, "Color Mode", c.colourMode / 6.0);
+    setHostParameter (*plugin, "Filter", c.filter);
+    setLookahead (*plugin, 0.3);
+    setThroughState (*plugin, "Sidechain", c.detectorOnSidechain ? 1.0 : 0.0);
+    setThroughState (*plugin, "Audition", c.audition ? 1.0 : 0.0);
+
+    // Loud enough to compress, and a sidechain whose channels differ.
+    const auto numSamples = (int) (0.25 * sampleRate);
+    const auto input = makeNoise (1, numSamples, 0.5, 1);
+    const auto sidechain = makeNoise (2, numSamples, 0.8, 2);
+
+    for (const auto half : { "first", "second" })
+    {
+        const auto output = plugin->render (input, &sidechain);
+        ASSERT_EQ (output.getNumChannels(), 2);
+        ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
+        EXPECT_GT (output.getMagnitude (0, 0, numSamples), 1.0e-3f) << c << ", " << half << " half";
+
+        auto worst = 0.0f;
+
+        for (int i = 0; i < numSamples; ++i)
+            worst = juce::jmax (worst, std::abs (output.getSample (0, i) - output.getSample (1, i)));
+
+        EXPECT_EQ (worst, 0.0f) << c << ", " << half << " half";
+
+        // The detector moves (a block's cross-fade) and the colour stage
+        // changes (a 0.05 s cross-fade of two stages).
+        setHostParameter (*plugin, "Color Mode", ((c.colourMode + 1) % 7) / 6.0);
+        setThroughState (*plugin, "Sidechain", c.detectorOnSidechain ? 0.0 : 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, KestrumOneInputTwoOutputsTest, testing::Values (
+    OneInputCase { "StereoSidechainDetectorOnInput", juce::AudioChannelSet::stereo(), false, 0, false, 0.5 },
+    OneInputCase { "StereoSidechainDetectorOnSidechain", juce::AudioChannelSet::stereo(), true, 1, false, 0.5 },
+    OneInputCase { "StereoSidechainAuditionedThroughGlidingFilter", juce::AudioChannelSet::stereo(), true, 2, true, 0.8 },
+    OneInputCase { "StereoSidechainLouderChannel", juce::AudioChannelSet::stereo(), true, 3, true, 0.3, false },
+    OneInputCase { "MonoSidechain", juce::AudioChannelSet::mono(), true, 4, true, 0.5 },
+    OneInputCase { "MonoSidechainDetectorOnInput", juce::AudioChannelSet::mono(), false, 5, false, 0.2 },
+    OneInputCase { "NoSidechain", juce::AudioChannelSet::disabled(), false, 6, true, 0.7 }),
+    [] (const testing::TestParamInfo<OneInputCase>& info) { return std::string (info.param.name); });
