@@ -1,6 +1,7 @@
 #include "kestrum/VantorDSP.h"
 
 #include "framework/dsp/CvDecibels.h"
+#include "framework/dsp/CvDoubleLanes.h"
 #include "gam/Domain.h"
 
 #include <algorithm>
@@ -117,6 +118,13 @@ void VantorDSP::setLookahead (double seconds) noexcept
     delayRight.setTarget (t);
 }
 
+void VantorDSP::startLookaheadAt (double seconds) noexcept
+{
+    const auto t = std::clamp (seconds, 0.0, maximumLookaheadSeconds);
+    delayLeft.jumpTo (t);
+    delayRight.jumpTo (t);
+}
+
 void VantorDSP::setSidechainFilter (double hz, double normalisedValue) noexcept
 {
     if (std::abs (normalisedValue - 0.5) < filterOffTolerance)
@@ -221,16 +229,18 @@ double VantorDSP::getRawAutoMakeupGain() const noexcept
     // The ratio's term is kept by the audio thread; other readers work it out.
     const auto ratioTerm = ratio == makeupRatioFor ? makeupRatioTerm : makeupRatioTermFor (ratio);
 
-    // An automatic threshold on a quiet input can sit far below -80 dB; the
-    // term stays within 0..1 so the make-up never drops below unity.
-    auto e = std::clamp ((float) getThreshold() / -80.0f, 0.0f, 1.0f);
+    auto e = (float) getThreshold() / -80.0f;
 
     if (expand)
         e = (1.0f - e) / 2.0f;
     else if (analysisMode == quietnessMode)
         e *= 0.1f;
 
-    return 1.0f + 8.0f * e * (float) ratioTerm;
+    // Below -80 dB (an automatic threshold on a quiet input) the make-up keeps
+    // growing as the threshold falls; only expanding there would take it under
+    // unity, where it stays, as it does for anything not finite.
+    const auto gain = 1.0f + 8.0f * e * (float) ratioTerm;
+    return std::isfinite (gain) && gain > 1.0f ? gain : 1.0f;
 }
 
 void VantorDSP::keepMakeupRatioTerm() noexcept
@@ -433,10 +443,7 @@ CvStereoPair VantorDSP::processStereoSample (CvStereoPair x, CvStereoPair d) noe
 //==============================================================================
 namespace
 {
-    // Two lanes of doubles (left, right): each lane does exactly the scalar
-    // arithmetic, so a lane's results are those of the scalar code.
-    using Lanes = double __attribute__ ((vector_size (16)));
-    using LaneMask = long long __attribute__ ((vector_size (16)));
+    using Lanes = CvDoubleLanes;
 
     struct BiquadLanes
     {
@@ -468,12 +475,12 @@ namespace
         Lanes nextState (Lanes x) const noexcept
         {
             auto w = x - a1 * d1 - a2 * d2;
-            const LaneMask tiny = (w > -1.0e-30) & (w < 1.0e-30);
+            const auto tiny = (w > -1.0e-30) & (w < 1.0e-30);
 
             // Taken almost never on signal and always on decayed silence: a
             // branch keeps the test off the recursion's path.
-            if (tiny[0] | tiny[1])
-                w = (Lanes) ((LaneMask) w & ~tiny);
+            if (tiny.any())
+                w = zeroWhere (tiny, w);
 
             return w;
         }
@@ -493,7 +500,7 @@ namespace
         MeterLanes (MeterAmplitude& l, MeterAmplitude& r, bool inUse) noexcept
             : left (l), right (r), used (inUse), level { l.getLevel(), r.getLevel() }, lastInput { l.getLastInput(), r.getLastInput() },
               coefficient { l.getCoefficient(), r.getCoefficient() },
-              smoothed { l.isPeakMode() ? 0 : -1LL, r.isPeakMode() ? 0 : -1LL }
+              smoothed (CvLaneMask::of (! l.isPeakMode(), ! r.isPeakMode()))
         {
         }
 
@@ -509,34 +516,28 @@ namespace
         // x: both samples, already single-precision values.
         void track (Lanes x) noexcept
         {
-            const auto a = (Lanes) ((LaneMask) x & ~signBit);
+            const auto a = abs (x);
             lastInput = a;
-            const LaneMask falling = level > a;
+            const auto falling = level > a;
             const auto difference = level - a;
-            const LaneMask near = ((Lanes) ((LaneMask) difference & ~signBit)) < 1.0e-6;
-            const LaneMask move = (smoothed | falling) & ~near;
+            const auto near = abs (difference) < 1.0e-6;
+            const auto move = (smoothed | falling) & ~near;
             const auto moved = a + difference * coefficient;
 
             // On signal a smoothed meter always moves: the select is only
             // needed when a lane holds (peaks, or a level within 1e-6).
-            if (move[0] & move[1])
+            if (move.all())
                 level = moved;
             else
-                level = (Lanes) ((move & (LaneMask) moved) | (~move & (LaneMask) a));
+                level = select (move, moved, a);
         }
 
         MeterAmplitude& left;
         MeterAmplitude& right;
         const bool used;
         Lanes level, lastInput, coefficient;
-        LaneMask smoothed;
-        static constexpr LaneMask signBit { (long long) 0x8000000000000000ULL, (long long) 0x8000000000000000ULL };
+        CvLaneMask smoothed;
     };
-
-    Lanes toSingle (Lanes x) noexcept
-    {
-        return Lanes { (double) (float) x[0], (double) (float) x[1] };
-    }
 
     double standingMix (const CvSmoothedBiquad& filter) noexcept
     {
@@ -686,8 +687,9 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
             if (! (throughL && throughR))
             {
                 // The right line goes first, as in the sample-by-sample form.
-                drySamples[1] = throughR ? dry[1] : delayRight.process (x1);
-                drySamples[0] = throughL ? dry[0] : delayLeft.process (x0);
+                const auto dryR = throughR ? dry[1] : delayRight.process (x1);
+                const auto dryL = throughL ? dry[0] : delayLeft.process (x0);
+                drySamples = Lanes { dryL, dryR };
             }
 
             Lanes s = k * drySamples;
@@ -722,7 +724,7 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
             }
 
             const auto wet = wetMoves ? nextSmoothed (wetAmount) : wetAmount.current;
-            const auto out = toSingle ((1.0 - wet) * drySamples + wet * z);
+            const auto out = roundedToFloat ((1.0 - wet) * drySamples + wet * z);
             outputMeters.track (out);
             outL[i] = (float) out[0];
             outR[i] = (float) out[1];
@@ -786,4 +788,10 @@ void VantorDSP::processMonoBlock (const float* x, const float* d, float* out, fl
         processStretch<false> (x + done, nullptr, out + done, nullptr, gainDb + done, count);
         done += count;
     }
+}
+
+void VantorDSP::mirrorLeftMeters() noexcept
+{
+    inputRightMeter.setTrackedState (inputLeftMeter.getLevel(), inputLeftMeter.getLastInput());
+    outputRightMeter.setTrackedState (outputLeftMeter.getLevel(), outputLeftMeter.getLastInput());
 }
