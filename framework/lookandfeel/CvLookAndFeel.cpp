@@ -46,8 +46,8 @@ void CvLookAndFeel::setDefaultColours()
     setColour (juce::Slider::thumbColourId, juce::Colour (0xffbc5000));
     setColour (juce::Slider::trackColourId, juce::Colour (0x7f000000));
     setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-    setColour (juce::ProgressBar::backgroundColourId, juce::Colours::white.withAlpha (0.6f));
-    setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff008000).withAlpha (0.7f));
+    setColour (juce::ProgressBar::backgroundColourId, CvColourScheme::withAlpha (juce::Colours::white, 0.6f));
+    setColour (juce::ProgressBar::foregroundColourId, CvColourScheme::withAlpha (juce::Colour (0xff008000), 0.7f));
     setColour (juce::PopupMenu::backgroundColourId, juce::Colours::white);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colours::black);
     setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
@@ -230,9 +230,9 @@ void CvLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, 
     juce::Colour fill;
 
     if (ticked)
-        fill = ! isEnabled ? secondary : (m < 0.0f ? accent.withAlpha (0.5f) : accent);
+        fill = ! isEnabled ? secondary : (m < 0.0f ? CvColourScheme::withAlpha (accent, 0.5f) : accent);
     else
-        fill = ! isEnabled ? secondary : (m > 0.0f ? accent.withAlpha (0.5f) : transparentWhite);
+        fill = ! isEnabled ? secondary : (m > 0.0f ? CvColourScheme::withAlpha (accent, 0.5f) : transparentWhite);
 
     g.setColour (fill);
     g.fillRect (area);
@@ -240,7 +240,7 @@ void CvLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, 
     // The modulation amount as a bar from the middle, right for positive.
     const auto centre = (float) component.getWidth() * 0.5f;
     const auto length = ((float) component.getWidth() * m - 2.0f) * 0.5f;
-    g.setColour (juce::Colours::white.withAlpha (0.5f));
+    g.setColour (CvColourScheme::withAlpha (juce::Colours::white, 0.5f));
 
     if (length >= 0.0f)
         g.fillRect (centre, area.getY(), length, area.getHeight());
@@ -370,7 +370,7 @@ void CvLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width
         return;
 
     const auto length = std::abs ((fw - 2.0f * fx) * m);
-    g.setColour (scheme().getAccentColour().withAlpha (modulationAlpha));
+    g.setColour (CvColourScheme::withAlpha (scheme().getAccentColour(), modulationAlpha));
     g.fillRect (m > 0.0f ? juce::Rectangle<float> (position, fy, length, fh)
                          : juce::Rectangle<float> (position - length, fy, length, fh));
 }
@@ -425,7 +425,7 @@ void CvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width
     }
     else
     {
-        g.setColour (enabled ? foreground.withAlpha (hovering ? 1.0f : 0.7f) : foreground);
+        g.setColour (enabled ? CvColourScheme::withAlpha (foreground, hovering ? 1.0f : 0.7f) : foreground);
 
         juce::Path knob;
         juce::Path ring;
@@ -451,7 +451,7 @@ void CvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width
 
     juce::Path arc;
     arc.addPieSegment (rx, ry, d, d, angle, modulatedAngle, arcInnerRadius);
-    g.setColour (scheme().getAccentColour().withAlpha (modulationAlpha));
+    g.setColour (CvColourScheme::withAlpha (scheme().getAccentColour(), modulationAlpha));
     g.fillPath (arc);
 }
 

@@ -23,7 +23,7 @@ void CvLookAndFeelWindowButton::paintButton (juce::Graphics& g, bool isMouseOver
     auto colour = scheme.getAccentColour();
 
     if (! isEnabled())
-        colour = colour.withAlpha (0.6f);
+        colour = CvColourScheme::withAlpha (colour, 0.6f);
     else if (isMouseOver)
         colour = colour.darker (0.4f);
 

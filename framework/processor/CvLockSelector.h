@@ -74,6 +74,7 @@ public:
     CvLockSelectorButton* getToggle (int index) const noexcept { return toggles[index]; }
     juce::Label& getLabel() noexcept { return *label; }
     CvFlatToggleLookFeel& getToggleLookAndFeel() noexcept { return toggleLookAndFeel; }
+    CvLookAndFeel& getCvLookAndFeel() noexcept { return lookAndFeel; }
     CvColourScheme* getColourScheme() const noexcept { return colourScheme; }
     void setBackgroundColour (juce::Colour colour);
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
