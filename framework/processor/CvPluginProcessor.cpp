@@ -2,6 +2,7 @@
 
 #include "framework/dsp/CvTempoSync.h"
 #include "framework/editor/CvOptionsMenu.h"
+#include "framework/editor/CvPresetMenu.h"
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/lookandfeel/CvFonts.h"
 #include "framework/processor/CvBaseOptions.h"
@@ -452,7 +453,12 @@ void CvPluginProcessor::setPresetName (const juce::String& name)
 
 void CvPluginProcessor::showPresetName()
 {
-    // The preset bar arrives with the editor; until then there is nothing to refresh.
+    // The bar is a component: a load on another thread leaves the name to the
+    // state message it posts, which handleMessage delivers on the message thread.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager != nullptr && messageManager->isThisTheMessageThread() && presetMenu != nullptr)
+        presetMenu->updatePresetName();
 }
 
 //==============================================================================
@@ -582,6 +588,9 @@ bool CvPluginProcessor::loadPresetFile (const juce::File& file)
 void CvPluginProcessor::handleMessage (const juce::Message& message)
 {
     auto* stateMessage = dynamic_cast<const CvXMLMessage*> (&message);
+
+    if (stateMessage != nullptr && presetMenu != nullptr)
+        presetMenu->updatePresetName();
 
     if (stateMessage == nullptr || ! stateMessage->xml.hasTagName (settingsTag) || modulationManager == nullptr)
         return;

@@ -11,6 +11,7 @@ CvTestEditor::CvTestEditor (CvTestEditorProcessor& processor)
     : CvPluginEditor (processor)
 {
     initLockSelectorGroups();
+    presetBar = std::make_unique<CvPresetMenu> (&processor, this);
 
     gainKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     widthBar.setSliderStyle (juce::Slider::LinearBar);
@@ -29,7 +30,8 @@ CvTestEditor::CvTestEditor (CvTestEditorProcessor& processor)
     title.setFont (juce::Font (18.0f));
 
     for (auto* component : std::initializer_list<juce::Component*> { &gainKnob, &modeBox, &enableButton, &widthBar,
-                                                                      &hiddenKnob, &gainText, &title })
+                                                                      &hiddenKnob, &gainText, &title,
+                                                                      presetBar.get(), &logo })
         addAndMakeVisible (component);
 
     initialiseControls();
@@ -57,6 +59,8 @@ void CvTestEditor::resized()
     widthBar.setBounds (20, 130, 200, 20);
     hiddenKnob.setBounds (300, 40, 48, 48);
     gainText.setBounds (300, 100, 80, 24);
+    presetBar->setBounds (presetBarX, presetBarY, presetBarWidth, CvPresetMenu::barHeight);
+    logo.setTopLeftPosition (logoX, logoY);
     layoutModulationPanel();
 }
 
@@ -111,6 +115,7 @@ void CvTestEditor::setupFonts()
 void CvTestEditor::timerCallback()
 {
     refreshControls();
+    presetBar->timerCallback();
     applyColourScheme (false);
     updateTooltipFlag();
     applyInterfaceScaleOption();
@@ -138,6 +143,9 @@ void CvTestEditor::applyColourScheme (bool force)
         setLightPalette();
 
     updateControlColours();
+    presetBar->setTextColour (getColourScheme()->getTextColour());
+    presetBar->updateColours();
+    logo.setLogoColour (getColourScheme()->getTextColour());
     applyColourSchemeToModulationPanel();
     getLockSelector()->applyColourScheme();
     repaint();

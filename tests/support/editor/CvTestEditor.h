@@ -5,7 +5,11 @@
 #include "framework/controls/CvLabeledSlider.h"
 #include "framework/controls/CvParameterLabel.h"
 #include "framework/controls/CvSlider.h"
+#include "framework/editor/CvLogo.h"
 #include "framework/editor/CvPluginEditor.h"
+#include "framework/editor/CvPresetMenu.h"
+
+#include <memory>
 
 class CvTestEditorProcessor;
 
@@ -56,6 +60,15 @@ public:
     CvSlider hiddenKnob { "Hidden" };
     CvParameterLabel gainText { "Gain Text", {} };
     juce::Label title { "Title", "Edittest" };
+    // Made once the lock groups are in, as the preset bar needs them.
+    std::unique_ptr<CvPresetMenu> presetBar;
+    CvLogo logo;
+
+    static constexpr int presetBarX = 140;
+    static constexpr int presetBarY = 2;
+    static constexpr int presetBarWidth = 250;
+    static constexpr int logoX = 10;
+    static constexpr int logoY = 160;
 
 private:
     void setDarkPalette();
