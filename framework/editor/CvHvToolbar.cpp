@@ -2,6 +2,10 @@
 
 #include "framework/processor/CvPluginProcessor.h"
 
+#if JUCE_MAC
+ #include "platform/macos/CvMacFileLocations.h"
+#endif
+
 #if JUCE_WINDOWS
  #ifndef NOMINMAX
   #define NOMINMAX
@@ -112,7 +116,12 @@ CvHvToolbar::CvHvToolbar (CvPluginProcessor* owner)
       menuButton (std::make_unique<juce::ImageButton> ("new button"))
 {
     openWebPage = [] (const juce::URL& page) { page.launchInDefaultBrowser(); };
+   #if JUCE_MAC
+    // The Audio Unit builds find the manual under Applications.
+    openManual = [this] { CvMacFileLocations::openProductManual (processor->getName()); };
+   #else
     openManual = [this] { openProductManual (processor->getName()); };
+   #endif
 
     for (auto* button : { logoButton.get(), menuButton.get() })
     {

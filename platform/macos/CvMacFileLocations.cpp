@@ -33,17 +33,6 @@ bool CvMacFileLocations::canOpenManual (const juce::File& manual)
 }
 
 #if JUCE_MAC
-juce::File CvMacFileLocations::userPresetFolder (const juce::String& displayName)
-{
-    return userPresetFolder (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory), displayName);
-}
-
-juce::File CvMacFileLocations::factoryPresetFolder (const juce::String& displayName)
-{
-    return factoryPresetFolder (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory),
-                                displayName);
-}
-
 void CvMacFileLocations::openProductManual (const juce::String& displayName)
 {
     const auto manual =

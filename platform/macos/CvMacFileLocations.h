@@ -22,9 +22,6 @@ namespace CvMacFileLocations
     bool canOpenManual (const juce::File& manual);
 
    #if JUCE_MAC
-    juce::File userPresetFolder (const juce::String& displayName);
-    juce::File factoryPresetFolder (const juce::String& displayName);
-
     // Opens the manual with the system's default application; a missing
     // manual opens nothing and says nothing.
     void openProductManual (const juce::String& displayName);
