@@ -6,13 +6,14 @@
 // OpenGL renderer, ...) from /proc, grouped by name.
 //
 //     editor_bench [--plugin <bundle.vst3>] [--seconds S] [--scale 1|1.25|1.5|1.75|2]
-//                  [--opengl 0|1] [--panel 0|1] [--snapshot <file.png>]
+//                  [--opengl 0|1] [--panel 0|1] [--cables 0|1] [--snapshot <file.png>]
 //
 // Without --plugin it opens the framework's test editor over the test
 // product, with a sine LFO cabled to two of its controls; with --plugin it
 // hosts a built VST3 as a DAW does. --scale and --opengl set the product's
 // options for the run (a hosted product's options file is put back
-// afterwards); --panel 1 shows the test product's modulation panel.
+// afterwards); --panel shows or hides the test product's modulation panel and
+// --cables 0 leaves its LFO unconnected, so that nothing is modulated.
 
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvCpuClock.h"
@@ -109,6 +110,7 @@ namespace
         double messageThread = 0.0;  // CPU seconds
         double audioThread = 0.0;
         std::map<juce::String, double> others; // by thread name
+        std::map<juce::String, double> wakeUps; // by thread name; the message thread is "(message)"
     };
 
     // Runs the message loop for some seconds as a host runs it, asleep until
@@ -150,12 +152,16 @@ namespace
 
         for (const auto& [id, thread] : CvThreadTimes::read())
         {
-            if (id == mainId || id == audio.getThreadId())
+            if (id == audio.getThreadId())
                 continue;
 
             const auto earlier = before.find (id);
-            const auto used = thread.cpuSeconds - (earlier != before.end() ? earlier->second.cpuSeconds : 0.0);
-            phase.others[thread.name] += used;
+            const auto known = earlier != before.end();
+            const auto name = id == mainId ? juce::String ("(message)") : thread.name;
+            phase.wakeUps[name] += (double) (thread.wakeUps - (known ? earlier->second.wakeUps : 0));
+
+            if (id != mainId)
+                phase.others[name] += thread.cpuSeconds - (known ? earlier->second.cpuSeconds : 0.0);
         }
 
         return phase;
@@ -190,6 +196,14 @@ namespace
                 std::printf ("    thread \"%s\"%*s%6.2f %%\n", name.toRawUTF8(), juce::jmax (1, 25 - name.length()), "",
                              percent (used, phase.seconds));
 
+        std::printf ("  wake-ups per second:");
+
+        for (const auto& [name, count] : phase.wakeUps)
+            if (count > 0.0)
+                std::printf (" %s %.0f,", name.toRawUTF8(), count / phase.seconds);
+
+        std::printf ("\n");
+
         std::printf ("  audio thread (for comparison)  %6.2f %%\n", percent (phase.audioThread, phase.seconds));
     }
 
@@ -213,6 +227,7 @@ int main (int argc, char** argv)
     const auto scaleItem = juce::roundToInt ((scale - 1.0) / 0.25);
     const auto openGL = commandLine.getOption ("--opengl", "0").getIntValue() != 0;
     const auto showPanel = commandLine.getOption ("--panel", "1").getIntValue() != 0;
+    const auto withCables = commandLine.getOption ("--cables", "1").getIntValue() != 0;
     const auto pluginPath = commandLine.getOption ("--plugin");
     const auto snapshotPath = commandLine.getOption ("--snapshot");
 
@@ -264,7 +279,8 @@ int main (int argc, char** argv)
         manager.setModulationVisible (showPanel);
 
         for (auto index : { CvTestEditorProcessor::gainIndex, CvTestEditorProcessor::enableIndex })
-            manager.connect (manager.getSlot (0)->getOutputPin (0), product->getCvParameter (index)->getInputPin());
+            if (withCables)
+                manager.connect (manager.getSlot (0)->getOutputPin (0), product->getCvParameter (index)->getInputPin());
 
         manager.refreshSlots();
         product->setPlayConfigDetails (2, 2, sampleRate, blockSize);

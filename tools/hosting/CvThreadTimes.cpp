@@ -44,6 +44,10 @@ std::map<int, CvThreadTimes::Thread> CvThreadTimes::read()
             thread.cpuSeconds = (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticksPerSecond;
         }
 
+        for (const auto& line : juce::StringArray::fromLines (entry.getFile().getChildFile ("status").loadFileAsString()))
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                thread.wakeUps = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
         threads[tid] = thread;
     }
    #endif

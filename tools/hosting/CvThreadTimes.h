@@ -13,6 +13,10 @@ public:
     {
         juce::String name;
         double cpuSeconds = 0.0;
+        // Times the thread went to sleep and woke again: a measure of its
+        // cost that does not depend on how dear a thread switch is on the
+        // machine at hand.
+        juce::int64 wakeUps = 0;
     };
 
     static std::map<int, Thread> read();
