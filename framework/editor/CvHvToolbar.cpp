@@ -54,6 +54,7 @@ namespace
         }
     }
 
+   #if ! JUCE_WINDOWS
     // A file:// address in which everything but letters, digits and "/-._~" is
     // escaped, so that no shell that the handler may pass it through reads
     // anything into it.
@@ -78,6 +79,7 @@ namespace
 
         return address;
     }
+   #endif
 
    #if JUCE_WINDOWS
     CvRegistryValue readCurrentVersionValue (const juce::String& valueName)

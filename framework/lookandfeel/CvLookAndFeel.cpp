@@ -8,6 +8,8 @@
 #include "framework/lookandfeel/CvLookAndFeelWindowButton.h"
 #include "modulation/PinComponent.h"
 
+#include <cmath>
+
 namespace
 {
     // Knobs up to this radius are drawn as a ring with a pointer.
