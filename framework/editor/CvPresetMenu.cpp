@@ -313,7 +313,11 @@ void CvPresetMenu::deletePreset()
 {
     juce::Component::SafePointer<CvPresetMenu> bar (this);
 
-    environment->confirmDelete (shownPresetName, [bar] (bool confirmed)
+    // After a failed load the name shown is the error, not the file the
+    // question is about, so the question names the file.
+    const auto presetName = currentFileFailedToLoad ? currentPresetFile.getFileNameWithoutExtension() : shownPresetName;
+
+    environment->confirmDelete (presetName, [bar] (bool confirmed)
     {
         if (bar != nullptr && confirmed)
             bar->deleteCurrentPreset();

@@ -542,6 +542,12 @@ TEST_F (PresetBarTest, FailedLoadIsNeverSavedOver)
         EXPECT_EQ (file.loadFileAsString(), before) << file.getFileName() << " is left as it was";
     }
 
+    // Deleting it names the file, not the error the bar shows.
+    bar().presetMenuFinished (CvPresetList::deletePresetId);
+    EXPECT_EQ (system->takeLog(), "delete question for 'Damaged'");
+    system->answer (false);
+    EXPECT_TRUE (damaged.existsAsFile());
+
     // Saving under a new name makes that file the one Save writes to.
     bar().presetMenuFinished (CvPresetList::savePresetId);
     system->choose (userFolder.getChildFile ("Rescued.cvp"));
