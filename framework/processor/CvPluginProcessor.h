@@ -170,8 +170,10 @@ public:
     // State and presets.
     void writeStateXml (juce::XmlElement& state);
     void readStateXml (const juce::XmlElement& state);
+    // Both report whether the file was written or read; a preset that fails
+    // to load only names the preset "Error Loading Preset".
     bool savePresetFile (const juce::File& file);
-    void loadPresetFile (const juce::File& file);
+    bool loadPresetFile (const juce::File& file);
     void resetToDefaults();
     void randomizeParameters();
     void setRandomSeed (juce::uint32 seed) noexcept { randomState = seed; }
