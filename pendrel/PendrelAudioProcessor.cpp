@@ -128,6 +128,8 @@ void PendrelAudioProcessor::prepareToPlay (double sampleRate, int)
 
     if (modulationManager != nullptr)
         modulationManager->resetModulators();
+
+    reportPreparedLatency();
 }
 
 void PendrelAudioProcessor::updateTempo()

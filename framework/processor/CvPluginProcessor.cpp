@@ -244,6 +244,12 @@ void CvPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
     reportLatency (latencyToReport);
 }
 
+void CvPluginProcessor::reportPreparedLatency()
+{
+    updateLatency();
+    reportLatency (bypassState == bypassed ? 0 : productLatency);
+}
+
 void CvPluginProcessor::applyBypassRamp (juce::AudioBuffer<float>& buffer, float startGain, float endGain)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)

@@ -140,6 +140,12 @@ public:
     */
     bool modulationReadsContext() const noexcept;
     void setLatency (int samples) noexcept { productLatency = samples; }
+
+    /** Works out the product's latency and tells the host, as the next block
+        would: products call it at the end of prepareToPlay, so that a host
+        asking right after activation sees the latency the first block keeps.
+    */
+    void reportPreparedLatency();
     int getProductLatency() const noexcept { return productLatency; }
     int getBypassState() const noexcept { return bypassState; }
     const juce::AudioPlayHead::PositionInfo& getPositionInfo() const noexcept { return positionInfo; }
