@@ -455,6 +455,15 @@ void CvPluginProcessor::setPresetName (const juce::String& name)
     std::atomic_store (&presetName, std::make_shared<const juce::String> (name));
 }
 
+const juce::String CvPluginProcessor::getProgramName (int index)
+{
+    if (index != 0)
+        return {};
+
+    const auto name = getPresetName();
+    return name.isEmpty() ? juce::String ("Default") : name;
+}
+
 void CvPluginProcessor::showPresetName()
 {
     // The preset bar arrives with the editor; until then there is nothing to refresh.

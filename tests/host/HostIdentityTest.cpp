@@ -147,6 +147,7 @@ TEST_P (HostIdentityTest, ReportsTailNoLatencyAndExactlyOneProgram)
         ASSERT_TRUE (programs.has_value());
         EXPECT_EQ (programs->numProgramLists, 1);
         EXPECT_EQ (programs->numProgramsInFirstList, 1);
+        EXPECT_EQ (programs->firstProgramName, "Default") << "a host lists the program by this name";
         EXPECT_LE (instance.getNumPrograms(), 1);
         EXPECT_EQ (instance.getCurrentProgram(), 0);
 
@@ -156,6 +157,34 @@ TEST_P (HostIdentityTest, ReportsTailNoLatencyAndExactlyOneProgram)
         CvHostedPlugin::pumpMessages (10);
         EXPECT_EQ (instance.getCurrentProgram(), 0);
         EXPECT_TRUE (plugin->getState() == stateBefore) << "selecting the only program changed the state";
+    }
+}
+
+TEST_P (HostIdentityTest, TheOneProgramCarriesThePresetName)
+{
+    const auto& product = GetParam();
+    auto plugin = loadPreparedHostTestProduct (product);
+    ASSERT_NE (plugin, nullptr);
+
+    const std::pair<const char*, const char*> rows[] {
+        { "Night Drive", "Night Drive" },
+        { "", "Default" },                   // a state without a preset name
+        { "Default", "Default" },
+    };
+
+    for (const auto& [presetName, programName] : rows)
+    {
+        SCOPED_TRACE (std::string ("preset \"") + presetName + "\"");
+        auto state = plugin->getProductStateXml();
+        ASSERT_NE (state, nullptr);
+        state->setAttribute ("presetName", presetName);
+        ASSERT_TRUE (plugin->setStateXml (*state));
+        CvHostedPlugin::pumpMessages (20);
+
+        const auto programs = CvVst3Introspection::readPrograms (plugin->getInstance());
+        ASSERT_TRUE (programs.has_value());
+        EXPECT_EQ (programs->numProgramsInFirstList, 1);
+        EXPECT_EQ (programs->firstProgramName, juce::String (programName));
     }
 }
 
