@@ -200,6 +200,7 @@ void VantorAudioProcessor::prepareToPlay (double sampleRate, int)
 
     transportRestarted();
     previousDetectorChoice = getCvParameter (sidechainIndex)->getValue() != 0.0f;
+    reportPreparedLatency();
 }
 
 void VantorAudioProcessor::updateLatency()

@@ -23,6 +23,7 @@ namespace
 {
     const char* const pluginVersionText = cvPluginVersion;
     const char* const errorLoadingPresetText = "Error Loading Preset";
+    const char* const hostBypassAttribute = "hostBypass";
 
     // A float in [0, 1) from the top 23 bits of the generator's state.
     float unitFloatFromState (juce::uint32 state) noexcept
@@ -37,7 +38,8 @@ namespace
 CvPluginProcessor::CvPluginProcessor (const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       presetName (std::make_shared<const juce::String>()),
-      randomState (gam::SeedSequence::next())
+      randomState (gam::SeedSequence::next()),
+      hostBypass (std::make_unique<juce::AudioParameterBool> (juce::ParameterID ("byps", 1), "Host Bypass", false))
 {
 }
 
@@ -161,6 +163,21 @@ juce::String CvPluginProcessor::getWrapperTypeName() const
 //==============================================================================
 void CvPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // The plug-in clients tell a processor that has a bypass parameter of its
+    // own of the host's bypass only through it, and then call processBlock alone.
+    if (hostBypass->get())
+        driveBypassedBlock (buffer, midi);
+    else
+        driveProcessedBlock (buffer, midi);
+}
+
+void CvPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    driveBypassedBlock (buffer, midi);
+}
+
+void CvPluginProcessor::driveProcessedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
     const juce::ScopedNoDenormals noDenormals;
 
     updateParameters();
@@ -204,7 +221,7 @@ void CvPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     reportLatency (latencyToReport);
 }
 
-void CvPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void CvPluginProcessor::driveBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     updateParameters();
     updateTempo();
@@ -213,7 +230,7 @@ void CvPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
     if (buffer.getNumSamples() == 0)
     {
         if (bypassState == processing)
-            processBlock (buffer, midi);
+            driveProcessedBlock (buffer, midi);
         else
             processBypassedBlock (buffer, midi);
         return;
@@ -225,7 +242,7 @@ void CvPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
     {
         case processing:
             bypassStateChanging (true);
-            processBlock (buffer, midi);
+            driveProcessedBlock (buffer, midi);
             applyBypassRamp (buffer, 1.0f, 0.0f);
             latencyToReport = productLatency;
             bypassState = silentPoint;
@@ -244,6 +261,12 @@ void CvPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
     }
 
     reportLatency (latencyToReport);
+}
+
+void CvPluginProcessor::reportPreparedLatency()
+{
+    updateLatency();
+    reportLatency (bypassState == bypassed ? 0 : productLatency);
 }
 
 void CvPluginProcessor::applyBypassRamp (juce::AudioBuffer<float>& buffer, float startGain, float endGain)
@@ -451,6 +474,15 @@ void CvPluginProcessor::setPresetName (const juce::String& name)
     std::atomic_store (&presetName, std::make_shared<const juce::String> (name));
 }
 
+const juce::String CvPluginProcessor::getProgramName (int index)
+{
+    if (index != 0)
+        return {};
+
+    const auto name = getPresetName();
+    return name.isEmpty() ? juce::String ("Default") : name;
+}
+
 void CvPluginProcessor::showPresetName()
 {
     // The bar is a component: a load on another thread leaves the name to the
@@ -466,6 +498,12 @@ void CvPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement state (settingsTag);
     writeStateXml (state);
+
+    // Only while the host bypasses the plug-in does its state say so: the
+    // state of a plug-in at work reads as it always has.
+    if (hostBypass->get())
+        state.setAttribute (hostBypassAttribute, 1);
+
     copyXmlToBinary (state, destData);
 }
 
@@ -475,7 +513,14 @@ void CvPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     if (auto state = getXmlFromBinary (data, sizeInBytes))
+    {
         readStateXml (*state);
+
+        const bool bypassedInState = state->getBoolAttribute (hostBypassAttribute);
+
+        if (state->hasTagName (settingsTag) && bypassedInState != hostBypass->get())
+            hostBypass->setValueNotifyingHost (bypassedInState ? 1.0f : 0.0f);
+    }
 }
 
 void CvPluginProcessor::writeStateXml (juce::XmlElement& state)

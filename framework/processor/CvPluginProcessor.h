@@ -82,10 +82,18 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The one program carries the current preset's name, so that a host
+    // listing it shows a name.
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // The host's own bypass, named apart from any "Bypass" of the product.
+    // It stays out of the parameter list; the plug-in clients offer it after
+    // every other parameter and, since the processor has it, leave bypassing
+    // to processBlock. It is kept with the host's state, not in presets.
+    juce::AudioProcessorParameter* getBypassParameter() const override { return hostBypass.get(); }
 
     // juce::MessageListener: the posted state message.
     void handleMessage (const juce::Message& message) override;
@@ -140,6 +148,12 @@ public:
     */
     bool modulationReadsContext() const noexcept;
     void setLatency (int samples) noexcept { productLatency = samples; }
+
+    /** Works out the product's latency and tells the host, as the next block
+        would: products call it at the end of prepareToPlay, so that a host
+        asking right after activation sees the latency the first block keeps.
+    */
+    void reportPreparedLatency();
     int getProductLatency() const noexcept { return productLatency; }
     int getBypassState() const noexcept { return bypassState; }
     const juce::AudioPlayHead::PositionInfo& getPositionInfo() const noexcept { return positionInfo; }
@@ -209,6 +223,8 @@ protected:
 private:
     void createModulationParameters();
     void registerParameters();
+    void driveProcessedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void driveBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void applyBypassRamp (juce::AudioBuffer<float>& buffer, float startGain, float endGain);
     void reportLatency (int latencySamples);
     void showPresetName();
@@ -238,6 +254,7 @@ private:
     CvOptionInterfaceScale* interfaceScaleOption = nullptr;
     int productLatency = 0;
     bool sampleRateArmed = false;
+    std::unique_ptr<juce::AudioParameterBool> hostBypass;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CvPluginProcessor)
 };

@@ -348,7 +348,7 @@ int CvHostTool::runInfo (const Arguments& arguments)
         if (auto classInfo = CvVst3Introspection::readClassInfo (plugin->getBundle()))
             print ("vst3 class: " + classInfo->classId + " \"" + classInfo->name + "\" vendor \"" + classInfo->vendor
                    + "\" version " + classInfo->version + " sub-categories " + classInfo->subCategories + " sdk "
-                   + classInfo->sdkVersion);
+                   + classInfo->sdkVersion + ", controller " + classInfo->controllerClassId);
 
         for (const auto& bus : CvVst3Introspection::readAudioBuses (instance))
             print (juce::String (bus.isInput ? "vst3 input bus: " : "vst3 output bus: ") + bus.name + ", "
@@ -378,7 +378,8 @@ int CvHostTool::runInfo (const Arguments& arguments)
     if (plugin->isVst3())
         if (auto programs = CvVst3Introspection::readPrograms (instance))
             print ("vst3 program lists: " + juce::String (programs->numProgramLists) + ", programs in the first: "
-                   + juce::String (programs->numProgramsInFirstList));
+                   + juce::String (programs->numProgramsInFirstList) + ", the first named \""
+                   + programs->firstProgramName + "\"");
 
     print ("parameters: " + juce::String (plugin->getNumParameters()));
     printParameters (*plugin);
@@ -399,6 +400,9 @@ void CvHostTool::printParameters (CvHostedPlugin& plugin)
 
         if (parameter->getLabel().isNotEmpty())
             line << " unit \"" << parameter->getLabel() << "\"";
+
+        if (parameter->isDiscrete())
+            line << " (" << parameter->getNumSteps() << " steps)";
 
         if (parameter == bypass)
             line << " (host bypass)";

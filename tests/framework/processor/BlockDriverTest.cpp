@@ -24,7 +24,9 @@ namespace
         return buffer;
     }
 
-    // 'P' processed block, 'B' host-bypassed block.
+    // 'P' processed block, 'B' host-bypassed block, 'H' a block the host
+    // bypasses through the processor's bypass parameter (the plug-in clients
+    // then call processBlock alone).
     std::vector<juce::AudioBuffer<float>> run (TestProduct& product, const std::string& calls)
     {
         std::vector<juce::AudioBuffer<float>> out;
@@ -34,10 +36,15 @@ namespace
         {
             auto buffer = constantBlock();
 
-            if (call == 'P')
-                product.processBlock (buffer, midi);
-            else
+            if (call == 'B')
+            {
                 product.processBlockBypassed (buffer, midi);
+            }
+            else
+            {
+                product.getBypassParameter()->setValue (call == 'H' ? 1.0f : 0.0f);
+                product.processBlock (buffer, midi);
+            }
 
             out.push_back (buffer);
         }
@@ -87,6 +94,8 @@ TEST (BlockDriver, BypassSwitchFadesThroughSilence)
         { "new instance bypassed from the start", "BBB", "idd" },
         { "bypass on then off", "PPBBBPPP", "IpOidoIp" },
         { "alternating never sounds at full level", "PBPBPB", "IOIOIO" },
+        { "bypass parameter on then off", "PPHHHPPP", "IpOidoIp" },
+        { "alternating through the bypass parameter", "PHPHPH", "IOIOIO" },
     };
 
     for (const auto& c : cases)
