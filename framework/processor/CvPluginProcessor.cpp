@@ -23,7 +23,6 @@ namespace
 {
     const char* const pluginVersionText = cvPluginVersion;
     const char* const errorLoadingPresetText = "Error Loading Preset";
-    const char* const hostBypassAttribute = "hostBypass";
 
     // A float in [0, 1) from the top 23 bits of the generator's state.
     float unitFloatFromState (juce::uint32 state) noexcept
@@ -38,8 +37,7 @@ namespace
 CvPluginProcessor::CvPluginProcessor (const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       presetName (std::make_shared<const juce::String>()),
-      randomState (gam::SeedSequence::next()),
-      hostBypass (std::make_unique<juce::AudioParameterBool> (juce::ParameterID ("byps", 1), "Host Bypass", false))
+      randomState (gam::SeedSequence::next())
 {
 }
 
@@ -163,21 +161,6 @@ juce::String CvPluginProcessor::getWrapperTypeName() const
 //==============================================================================
 void CvPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // The plug-in clients tell a processor that has a bypass parameter of its
-    // own of the host's bypass only through it, and then call processBlock alone.
-    if (hostBypass->get())
-        driveBypassedBlock (buffer, midi);
-    else
-        driveProcessedBlock (buffer, midi);
-}
-
-void CvPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    driveBypassedBlock (buffer, midi);
-}
-
-void CvPluginProcessor::driveProcessedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
     const juce::ScopedNoDenormals noDenormals;
 
     updateParameters();
@@ -221,7 +204,7 @@ void CvPluginProcessor::driveProcessedBlock (juce::AudioBuffer<float>& buffer, j
     reportLatency (latencyToReport);
 }
 
-void CvPluginProcessor::driveBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void CvPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     updateParameters();
     updateTempo();
@@ -230,7 +213,7 @@ void CvPluginProcessor::driveBypassedBlock (juce::AudioBuffer<float>& buffer, ju
     if (buffer.getNumSamples() == 0)
     {
         if (bypassState == processing)
-            driveProcessedBlock (buffer, midi);
+            processBlock (buffer, midi);
         else
             processBypassedBlock (buffer, midi);
         return;
@@ -242,7 +225,7 @@ void CvPluginProcessor::driveBypassedBlock (juce::AudioBuffer<float>& buffer, ju
     {
         case processing:
             bypassStateChanging (true);
-            driveProcessedBlock (buffer, midi);
+            processBlock (buffer, midi);
             applyBypassRamp (buffer, 1.0f, 0.0f);
             latencyToReport = productLatency;
             bypassState = silentPoint;
@@ -498,12 +481,6 @@ void CvPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement state (settingsTag);
     writeStateXml (state);
-
-    // Only while the host bypasses the plug-in does its state say so: the
-    // state of a plug-in at work reads as it always has.
-    if (hostBypass->get())
-        state.setAttribute (hostBypassAttribute, 1);
-
     copyXmlToBinary (state, destData);
 }
 
@@ -513,14 +490,7 @@ void CvPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     if (auto state = getXmlFromBinary (data, sizeInBytes))
-    {
         readStateXml (*state);
-
-        const bool bypassedInState = state->getBoolAttribute (hostBypassAttribute);
-
-        if (state->hasTagName (settingsTag) && bypassedInState != hostBypass->get())
-            hostBypass->setValueNotifyingHost (bypassedInState ? 1.0f : 0.0f);
-    }
 }
 
 void CvPluginProcessor::writeStateXml (juce::XmlElement& state)

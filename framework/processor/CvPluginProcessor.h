@@ -89,12 +89,6 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // The host's own bypass, named apart from any "Bypass" of the product.
-    // It stays out of the parameter list; the plug-in clients offer it after
-    // every other parameter and, since the processor has it, leave bypassing
-    // to processBlock. It is kept with the host's state, not in presets.
-    juce::AudioProcessorParameter* getBypassParameter() const override { return hostBypass.get(); }
-
     // juce::MessageListener: the posted state message.
     void handleMessage (const juce::Message& message) override;
 
@@ -223,8 +217,6 @@ protected:
 private:
     void createModulationParameters();
     void registerParameters();
-    void driveProcessedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    void driveBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void applyBypassRamp (juce::AudioBuffer<float>& buffer, float startGain, float endGain);
     void reportLatency (int latencySamples);
     void showPresetName();
@@ -254,7 +246,6 @@ private:
     CvOptionInterfaceScale* interfaceScaleOption = nullptr;
     int productLatency = 0;
     bool sampleRateArmed = false;
-    std::unique_ptr<juce::AudioParameterBool> hostBypass;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CvPluginProcessor)
 };

@@ -140,19 +140,6 @@ TEST_P (HostBypassTest, TheHostStateKeepsTheHostBypass)
 
     const auto bypassedState = plugin->getState();
 
-    auto productElementOf = [] (const juce::MemoryBlock& state)
-    {
-        const auto hostState = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-        return hostState != nullptr ? CvHostedPlugin::unwrapProductStateXml (*hostState) : nullptr;
-    };
-
-    const auto playingElement = productElementOf (playingState);
-    const auto bypassedElement = productElementOf (bypassedState);
-    ASSERT_NE (playingElement, nullptr);
-    ASSERT_NE (bypassedElement, nullptr);
-    EXPECT_FALSE (playingElement->hasAttribute ("hostBypass")) << "the state of a playing plug-in reads as before";
-    EXPECT_EQ (bypassedElement->getStringAttribute ("hostBypass"), "1");
-
     // A new instance given the bypassed state stays bypassed while the host
     // goes on with plain blocks: the dry path fades in and plays.
     plugin = loadPreparedHostTestProduct (GetParam(), 48000.0, blockSize);

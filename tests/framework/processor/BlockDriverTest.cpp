@@ -24,9 +24,7 @@ namespace
         return buffer;
     }
 
-    // 'P' processed block, 'B' host-bypassed block, 'H' a block the host
-    // bypasses through the processor's bypass parameter (the plug-in clients
-    // then call processBlock alone).
+    // 'P' processed block, 'B' host-bypassed block.
     std::vector<juce::AudioBuffer<float>> run (TestProduct& product, const std::string& calls)
     {
         std::vector<juce::AudioBuffer<float>> out;
@@ -36,15 +34,10 @@ namespace
         {
             auto buffer = constantBlock();
 
-            if (call == 'B')
-            {
-                product.processBlockBypassed (buffer, midi);
-            }
-            else
-            {
-                product.getBypassParameter()->setValue (call == 'H' ? 1.0f : 0.0f);
+            if (call == 'P')
                 product.processBlock (buffer, midi);
-            }
+            else
+                product.processBlockBypassed (buffer, midi);
 
             out.push_back (buffer);
         }
@@ -94,8 +87,6 @@ TEST (BlockDriver, BypassSwitchFadesThroughSilence)
         { "new instance bypassed from the start", "BBB", "idd" },
         { "bypass on then off", "PPBBBPPP", "IpOidoIp" },
         { "alternating never sounds at full level", "PBPBPB", "IOIOIO" },
-        { "bypass parameter on then off", "PPHHHPPP", "IpOidoIp" },
-        { "alternating through the bypass parameter", "PHPHPH", "IOIOIO" },
     };
 
     for (const auto& c : cases)
