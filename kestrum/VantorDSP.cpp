@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -269,21 +271,197 @@ double VantorDSP::mirrorLevel (double value) noexcept
 }
 
 //==============================================================================
+namespace
+{
+    // The spectral sums run in this many interleaved partial sums, so that
+    // they need not wait for one another and the compiler can vectorise
+    // them; only the order of the additions differs from one running sum.
+    constexpr int featureLanes = 8;
+
+    // Magnitudes are worked out this many at a time, in a loop of their own
+    // that vectorises, before they are summed.
+    constexpr int magnitudeChunk = 64;
+    static_assert (magnitudeChunk % featureLanes == 0);
+
+    // The smallest magnitude whose logarithm counts; smaller ones count -10.
+    constexpr float smallestLoggedMagnitude = 1.0e-6f;
+
+    float magnitudeOf (std::complex<float> bin) noexcept
+    {
+        return std::sqrt (bin.real() * bin.real() + bin.imag() * bin.imag());
+    }
+
+    void getMagnitudes (const std::complex<float>* bins, std::array<float, magnitudeChunk>& magnitudes) noexcept
+    {
+        // Complex numbers are laid out as pairs of floats, real part first.
+        const auto* const parts = reinterpret_cast<const float*> (bins);
+
+        for (int k = 0; k < magnitudeChunk; ++k)
+        {
+            const auto re = parts[2 * k], im = parts[2 * k + 1];
+            magnitudes[(size_t) k] = std::sqrt (re * re + im * im);
+        }
+    }
+
+    // Sum of the magnitudes and sum of k x width x magnitude_k.
+    std::pair<float, float> sumMagnitudes (const std::complex<float>* bins, int numBins, float width) noexcept
+    {
+        std::array<float, featureLanes> sums {}, weighted {}, index {};
+
+        for (int j = 0; j < featureLanes; ++j)
+            index[(size_t) j] = (float) j;
+
+        int k = 0;
+
+        for (; k + magnitudeChunk <= numBins; k += magnitudeChunk)
+        {
+            std::array<float, magnitudeChunk> magnitudes;
+            getMagnitudes (bins + k, magnitudes);
+
+            for (int group = 0; group < magnitudeChunk; group += featureLanes)
+            {
+                for (int j = 0; j < featureLanes; ++j)
+                {
+                    const auto magnitude = magnitudes[(size_t) (group + j)];
+                    sums[(size_t) j] += magnitude;
+                    weighted[(size_t) j] += index[(size_t) j] * width * magnitude;
+                    index[(size_t) j] += (float) featureLanes; // exact: far below 2^24
+                }
+            }
+        }
+
+        float sum = 0.0f, weightedSum = 0.0f;
+
+        for (int j = 0; j < featureLanes; ++j)
+        {
+            sum += sums[(size_t) j];
+            weightedSum += weighted[(size_t) j];
+        }
+
+        for (; k < numBins; ++k)
+        {
+            const auto magnitude = magnitudeOf (bins[k]);
+            sum += magnitude;
+            weightedSum += (float) k * width * magnitude;
+        }
+
+        return { sum, weightedSum };
+    }
+
+    // Sum of the magnitudes and sum of their natural logarithms (-10 for
+    // each one below 1e-6). The logarithms are taken of products: every
+    // magnitude from 1e-6 up to the float range splits exactly into a power
+    // of two and a factor in [1, 2); the exponents add up, the factors of a
+    // chunk multiply pairwise down to one per lane (below 2^8, in single
+    // precision) and those multiply on in double precision, which leaves one
+    // logarithm per lane instead of one per bin. This is closer to the exact
+    // sum than adding single-precision logarithms one by one. A frame whose
+    // magnitudes leave the float range (their sum is not finite) takes the
+    // logarithms one by one.
+    std::pair<float, double> sumMagnitudesAndLogarithms (const std::complex<float>* bins, int numBins) noexcept
+    {
+        std::array<float, featureLanes> sums {};
+        std::array<double, featureLanes> products;
+        products.fill (1.0);
+        double logSum = 0.0;
+        int exponent = 0, small = 0;
+        int k = 0;
+
+        auto takeLogarithms = [&products, &logSum]
+        {
+            for (auto& product : products)
+            {
+                logSum += std::log (product);
+                product = 1.0;
+            }
+        };
+
+        for (int chunk = 1; k + magnitudeChunk <= numBins; k += magnitudeChunk, ++chunk)
+        {
+            // 64 chunks take a product up to 2^512 at most.
+            if (chunk % 64 == 0)
+                takeLogarithms();
+
+            std::array<float, magnitudeChunk> magnitudes, factors;
+            std::array<int, magnitudeChunk> exponents, unlogged;
+            getMagnitudes (bins + k, magnitudes);
+
+            for (int i = 0; i < magnitudeChunk; ++i)
+            {
+                const auto magnitude = magnitudes[(size_t) i];
+                uint32_t bits;
+                std::memcpy (&bits, &magnitude, sizeof (bits));
+                const auto powerOfTwo = (int) ((bits >> 23) & 0xffu) - 127;
+                bits = (bits & 0x007fffffu) | (127u << 23);
+                float factor;
+                std::memcpy (&factor, &bits, sizeof (factor));
+
+                const auto logged = magnitude >= smallestLoggedMagnitude;
+                factors[(size_t) i] = logged ? factor : 1.0f;
+                exponents[(size_t) i] = logged ? powerOfTwo : 0;
+                unlogged[(size_t) i] = logged ? 0 : 1;
+            }
+
+            for (int i = 0; i < magnitudeChunk; ++i)
+            {
+                exponent += exponents[(size_t) i];
+                small += unlogged[(size_t) i];
+            }
+
+            for (int width = magnitudeChunk / 2; width >= featureLanes; width /= 2)
+            {
+                for (int i = 0; i < width; ++i)
+                {
+                    factors[(size_t) i] *= factors[(size_t) (i + width)];
+                    magnitudes[(size_t) i] += magnitudes[(size_t) (i + width)];
+                }
+            }
+
+            for (int j = 0; j < featureLanes; ++j)
+            {
+                products[(size_t) j] *= (double) factors[(size_t) j];
+                sums[(size_t) j] += magnitudes[(size_t) j];
+            }
+        }
+
+        takeLogarithms();
+        float sum = 0.0f;
+
+        for (const auto partialSum : sums)
+            sum += partialSum;
+
+        for (; k < numBins; ++k)
+        {
+            const auto magnitude = magnitudeOf (bins[k]);
+            sum += magnitude;
+            logSum += magnitude < smallestLoggedMagnitude ? -10.0 : std::log ((double) magnitude);
+        }
+
+        if (! std::isfinite (sum))
+        {
+            logSum = 0.0;
+
+            for (k = 0; k < numBins; ++k)
+            {
+                const auto magnitude = magnitudeOf (bins[k]);
+                logSum += magnitude < smallestLoggedMagnitude ? -10.0 : std::log ((double) magnitude);
+            }
+
+            return { sum, logSum };
+        }
+
+        constexpr double ln2 = 0.693147180559945309417;
+        return { sum, logSum + ln2 * exponent - 10.0 * small };
+    }
+} // namespace
+
 float VantorDSP::computeSpectralFeature (int mode, const std::complex<float>* bins, int numBins,
                                          double binWidthHz) noexcept
 {
     if (mode == brightnessMode || mode == darknessMode)
     {
         const auto width = (float) binWidthHz;
-        float sum = 0.0f, weighted = 0.0f;
-
-        for (int k = 0; k < numBins; ++k)
-        {
-            const auto magnitude = std::sqrt (bins[k].real() * bins[k].real() + bins[k].imag() * bins[k].imag());
-            sum += magnitude;
-            weighted += (float) k * width * magnitude;
-        }
-
+        const auto [sum, weighted] = sumMagnitudes (bins, numBins, width);
         const auto centroid = sum < 1.0e-6f ? 0.0f : weighted / sum;
         const auto fraction = centroid / (width * (float) numBins);
         const auto brightness = fraction * fraction;
@@ -292,17 +470,10 @@ float VantorDSP::computeSpectralFeature (int mode, const std::complex<float>* bi
 
     if (mode == noisinessMode || mode == tonalnessMode)
     {
-        float logSum = 0.0f, sum = 0.0f;
-
-        for (int k = 0; k < numBins; ++k)
-        {
-            const auto magnitude = std::sqrt (bins[k].real() * bins[k].real() + bins[k].imag() * bins[k].imag());
-            logSum += magnitude < 1.0e-6f ? -10.0f : std::log (magnitude);
-            sum += magnitude;
-        }
+        const auto [sum, logSum] = sumMagnitudesAndLogarithms (bins, numBins);
 
         const auto mean = sum / (float) numBins;
-        const auto flatness = mean < 1.0e-6f ? 0.0f : std::exp (logSum / (float) numBins) / mean;
+        const auto flatness = mean < 1.0e-6f ? 0.0f : (float) std::exp (logSum / numBins) / mean;
         const auto noisiness = std::clamp (flatness * flatness, 0.0f, 1.0f);
         return mode == noisinessMode ? noisiness : (float) mirrorLevel (noisiness);
     }
