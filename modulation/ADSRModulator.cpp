@@ -1,6 +1,7 @@
 #include "modulation/ADSRModulator.h"
 
 #include "framework/controls/AutomatableCvSlider.h"
+#include "framework/lookandfeel/CvFlatSliderLookFeel.h"
 #include "framework/processor/CvMappingCurves.h"
 #include "framework/processor/CvNumberText.h"
 #include "framework/processor/CvParameter.h"
@@ -68,6 +69,8 @@ ADSRModulator::ADSRModulator (ModulationManager* m, ModulationComponent* owningS
         envelopeParameters[(size_t) row.place] = std::move (parameter);
     }
 
+    // The trigger button takes its colour from the knobs' look, as the LFOs' triggers do.
+    triggerColumn.setLookAndFeel (manager->getKnobLookAndFeel());
     addAndMakeVisible (triggerColumn);
     triggerColumn.setBounds (triggerColumnBounds);
     addAndMakeVisible (editor);
@@ -93,6 +96,7 @@ ADSRModulator::~ADSRModulator()
     stopTimer();
     editor.stopTimer();
     triggerColumn.stopTimer();
+    triggerColumn.setLookAndFeel (nullptr);
 }
 
 //==============================================================================
