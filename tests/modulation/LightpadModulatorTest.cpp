@@ -1,6 +1,7 @@
 #include "tests/modulation/ModulationTestProduct.h"
 
 #include "framework/lookandfeel/CvFlatToggleLookFeel.h"
+#include "modulation/ADSRModulator.h"
 #include "modulation/CvBlocksProgram.h"
 #include "modulation/LightpadModulator.h"
 #include "modulation/blocks/SimulatedLightpad.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -518,5 +520,56 @@ namespace
                     ASSERT_EQ (lightpad (0).getOutputValue (j), outputRuns[j][(size_t) i]) << step << ", output " << j;
             }
         }
+    }
+} // namespace
+
+namespace
+{
+    TEST_F (Lightpad, HostileRackLoadsWhatIsValid)
+    {
+        // A Lightpad with seven stored outputs and a cable from the seventh,
+        // an ADSR whose knobs are out of range, and cables into triggers that
+        // name the wrong slot or no socket at all.
+        const auto rackXml = juce::parseXML (R"(
+            <state><modulation isModulationVisible="1" mute="0"><mods>
+              <mod_0 type="lightpad"><outputs><out_0/><out_1/><out_2/><out_3/><out_4/><out_5/><out_6 scale="nan"/></outputs>
+                <sliders><slider name="AMP" value="-4"/></sliders></mod_0>
+              <mod_1 type="adsrmod"><outputs><out_0 scale="1e99"/></outputs>
+                <adsrParams><adsrParam name="Sustain" value="inf"/><adsrParam name="Release" value="-2"/></adsrParams>
+                <sliders><slider name="DUR" value="12"/></sliders>
+                <buttons><button name="MidiOn" value="maybe"/></buttons></mod_1>
+              <mod_2 type="sine"/>
+            </mods><connections>
+              <connection_0 parameterXMLName="Mix" modIndex="0" outIndex="6"/>
+              <connection_1 parameterXMLName="ADSRTrigger" modulationParameterInput="1" inputModIndex="2" modIndex="0" outIndex="0"/>
+              <connection_2 parameterXMLName="ADSRTrigger" modulationParameterInput="1" inputModIndex="7" modIndex="0" outIndex="1"/>
+              <connection_3 parameterXMLName="ADSRTrigger" modulationParameterInput="1" inputModIndex="1" modIndex="0" outIndex="3"/>
+              <connection_4 parameterXMLName="Level" modIndex="1" outIndex="0"/>
+            </connections></modulation></state>)");
+        ASSERT_NE (rackXml, nullptr);
+
+        manager.readState (*rackXml);
+
+        ASSERT_EQ (manager.getNumSlots(), 3);
+        EXPECT_EQ (rack::slot (manager, 0).getNumOutputs(), 4) << "a Lightpad has four outputs, whatever was stored";
+        EXPECT_EQ (rack::knob (manager, 0, "AMP").getValue(), 0.0f) << "clamped";
+
+        auto* adsr = dynamic_cast<ADSRModulator*> (&rack::modulator (manager, 1));
+        ASSERT_NE (adsr, nullptr);
+        EXPECT_EQ (adsr->getEnvelopeParameter (CvADSRComponent::sustain).getValue(), 0.5f) << "not finite: kept";
+        EXPECT_EQ (adsr->getEnvelopeParameter (CvADSRComponent::release).getValue(), 0.0f) << "clamped";
+        EXPECT_EQ (rack::knob (manager, 1, "DUR").getValue(), 1.0f) << "clamped";
+
+        // Only the cables with both ends: Lightpad output 3 into the ADSR's
+        // trigger, and the ADSR into Level.
+        EXPECT_EQ (manager.getNumCables(), 2);
+        EXPECT_NE (manager.findCable (rack::outputPin (manager, 0, 3), &adsr->getTriggerColumn().getPin()), nullptr);
+        EXPECT_NE (manager.findCable (rack::outputPin (manager, 1, 0), product.level().getInputPin()), nullptr);
+        EXPECT_TRUE (std::isfinite (rack::slot (manager, 1).getOutput (0)->getScaleParameter()->getValue()));
+
+        // And it runs.
+        plugIn();
+        rack::runPasses (manager, 200);
+        EXPECT_TRUE (std::isfinite (product.level().getScaledValue()));
     }
 } // namespace
