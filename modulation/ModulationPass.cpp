@@ -40,7 +40,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         const auto slotIndex = slots.size();
         const bool fixedOutputs = modulator->getFixedOutputCount() != 0;
         const int numFixed = juce::jmin (component->getNumOutputs(), (int) Modulator::maxFixedOutputs);
-        Slot slot{component, modulator, (int) outputs.size(), 0, fixedOutputs, nullptr};
+        Slot slot{component, modulator, (int) outputs.size(), 0, false, nullptr, fixedOutputs};
 
         for (int i = 0; i < component->getNumOutputs(); ++i)
         {
@@ -50,7 +50,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
                 everyPassSockets.emplace_back (scalePin, slotIndex);
 
             if (fixedOutputs ? i < numFixed : output->getPin()->feedsCables)
-                outputs.push_back ({output, output->getPin(), fixedOutputs ? i : -1, nullptr});
+                outputs.push_back ({output, output->getPin(), fixedOutputs ? i : -1, nullptr, nullptr});
         }
 
         for (auto* slider : modulator->getSliders())
@@ -100,9 +100,12 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         }
     }
 
-    // One run's values per slot and per computed output, and one run's sums.
+    // One run's values per slot and per computed output, the unscaled run of
+    // each fixed output, one run to discard and one run's sums.
     const auto runLength = (size_t) maxRunLength;
-    valueStore.assign ((slots.size() + outputs.size() + 1) * runLength, 0.0f);
+    const auto numFixedRuns = (size_t) std::count_if (outputs.begin(), outputs.end(),
+                                                  [] (const Output& output) { return output.fixedIndex >= 0; });
+    valueStore.assign ((slots.size() + outputs.size() + numFixedRuns + 2) * runLength, 0.0f);
     float* next = valueStore.data();
 
     for (auto& slot : slots)
@@ -118,8 +121,16 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     {
         output.values = next;
         next += runLength;
+
+        if (output.fixedIndex >= 0)
+        {
+            output.raw = next;
+            next += runLength;
+        }
     }
 
+    discardedRun = next;
+    next += runLength;
     sums = next;
 
     for (size_t i = 0; i < sourceValues.size(); ++i)
@@ -158,6 +169,24 @@ bool ModulationPass::mustRunInPassOrder() const noexcept
 void ModulationPass::runFreeSlot (const Slot& slot, const ModulationContext* contexts, int count) noexcept
 {
     float* values = slot.values;
+
+    if (slot.fixed)
+    {
+        float* runs[Modulator::maxFixedOutputs];
+        std::fill (std::begin (runs), std::end (runs), discardedRun);
+
+        for (int o = slot.firstOutput; o < slot.endOutput; ++o)
+            runs[outputs[(size_t) o].fixedIndex] = outputs[(size_t) o].raw;
+
+        slot.modulator->getNextOutputValues (contexts, count, values, runs);
+        slot.component->setLastValue (values[count - 1]);
+
+        for (int o = slot.firstOutput; o < slot.endOutput; ++o)
+            outputs[(size_t) o].output->setModulatorValues (outputs[(size_t) o].raw, outputs[(size_t) o].values,
+                                                            count);
+        return;
+    }
+
     slot.modulator->getNextValues (contexts, count, values);
     slot.component->setLastValue (values[count - 1]);
 

@@ -23,9 +23,9 @@ class PinComponent;
 // - a free slot, none of whose every-pass sockets has a cable, sees the same
 //   values all run long, so it computes all its values in one loop and each
 //   of its outputs scales them in another;
-// - a bound slot (a cable reaches such a socket, or the type hands over
-//   several values per pass) runs pass by pass, and the sockets it reads are
-//   summed after each pass;
+//   A type with fixed outputs hands over a run per output in the same way;
+// - a bound slot (a cable reaches such a socket) runs pass by pass, and the
+//   sockets it reads are summed after each pass;
 // - every other input socket is read by nobody before the run ends (product
 //   parameters and knobs wait for the control-rate tick), so its sums are
 //   formed from the stored values afterwards.
@@ -75,6 +75,8 @@ private:
         int firstOutput, endOutput;
         bool bound;
         float* values;
+        // The type fixes its outputs and gives each its own values.
+        bool fixed;
     };
 
     struct Output
@@ -84,6 +86,8 @@ private:
         // The modulator's own value for this output, for types with fixed outputs; -1 otherwise.
         int fixedIndex;
         float* values;
+        // For fixed outputs: the modulator's own values for it, before the scale.
+        float* raw;
     };
 
     struct Input
@@ -114,6 +118,8 @@ private:
     std::vector<PinComponent*> settlingSockets;
     bool hasUncomputedSource = false;
     std::vector<float> valueStore;
+    // Where a free slot's fixed outputs without a column go.
+    float* discardedRun = nullptr;
     float* sums = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ModulationPass)

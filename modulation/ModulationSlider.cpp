@@ -188,8 +188,11 @@ void ModulationSlider::readState (const juce::XmlElement& sliders)
 
     if (value != absentValue)
     {
-        knob->setValue (value, juce::sendNotificationAsync);
-        parameter->setValue ((float) value);
+        // Clamped here: a value beyond float's range would become infinite,
+        // which the parameter ignores while the knob clamps it.
+        const auto clamped = juce::jlimit (0.0, 1.0, value);
+        knob->setValue (clamped, juce::sendNotificationAsync);
+        parameter->setValue ((float) clamped);
     }
 
     const auto automationIndex = ModulationStateValues::readIndex (*entry, "automationIndex", -1);

@@ -1,5 +1,7 @@
 #include "modulation/ModulatorTypes.h"
 
+#include "modulation/ADSRModulator.h"
+#include "modulation/LightpadModulator.h"
 #include "modulation/MetaModulator.h"
 #include "modulation/SHNoiseModulator.h"
 #include "modulation/SawModulator.h"
@@ -21,9 +23,9 @@ namespace
         {"inputFollower", "Input Follower", ModulatorTypes::inputFollower, false, nullptr},
         {"metamod", "Macro Control", ModulatorTypes::macro, false, make<MetaModulator>},
         {"shnoise", "S+H Noise", ModulatorTypes::sampleAndHold, false, make<SHNoiseModulator>},
-        {"adsrmod", "", ModulatorTypes::adsr, false, nullptr},
+        {"adsrmod", "", ModulatorTypes::adsr, false, make<ADSRModulator>},
         {"step", "Step Sequencer", ModulatorTypes::stepSequencer, false, nullptr},
-        {"lightpad", "ROLI Lightpad", ModulatorTypes::lightpad, false, nullptr},
+        {"lightpad", "ROLI Lightpad", ModulatorTypes::lightpad, false, make<LightpadModulator>},
         {"gainReduction", "Gain Reduction", ModulatorTypes::gainReduction, true, nullptr},
     };
 

@@ -4,9 +4,8 @@
 
 #include <vector>
 
-// The racks the modulation benchmarks run: sine LFOs running free at 2.5 Hz,
-// each with two outputs, and the cables given, written as a saved state
-// writes them.
+// The racks the modulation benchmarks run, written as a saved state writes
+// them: slots of the types below and the cables given.
 namespace BenchRack
 {
     struct Cable
@@ -16,14 +15,34 @@ namespace BenchRack
         int inputModIndex = -1; // the slot whose knob the cable enters; -1 for a product parameter
     };
 
-    inline std::unique_ptr<juce::XmlElement> make (int numSlots, const std::vector<Cable>& cables)
+    // A sine LFO running free at 2.5 Hz, two outputs.
+    inline juce::String lfoSlot (const char* type = "sine")
+    {
+        return juce::String ("type=\"") + type + "\"><outputs><out_0 scale=\"1\"/><out_1 scale=\"1\"/></outputs>"
+               "<sliders><slider name=\"FREQ\" value=\"0.5\"/></sliders>"
+               "<buttons><button name=\"TempoSync\" value=\"0\"/></buttons>";
+    }
+
+    // An envelope of DUR 2 s, two outputs.
+    inline juce::String adsrSlot()
+    {
+        return "type=\"adsrmod\"><outputs><out_0 scale=\"1\"/><out_1 scale=\"1\"/></outputs>";
+    }
+
+    // A Lightpad with its four outputs; no block is attached.
+    inline juce::String lightpadSlot()
+    {
+        return "type=\"lightpad\"><outputs><out_0 scale=\"1\"/><out_1 scale=\"1\"/><out_2 scale=\"1\"/>"
+               "<out_3 scale=\"1\"/></outputs>";
+    }
+
+    // The slots given (each the inside of a "mod_" element after its name).
+    inline std::unique_ptr<juce::XmlElement> make (const juce::StringArray& slots, const std::vector<Cable>& cables)
     {
         juce::String text = "<modulation isModulationVisible=\"0\" mute=\"0\"><mods>";
 
-        for (int i = 0; i < numSlots; ++i)
-            text << "<mod_" << i << " type=\"sine\"><outputs><out_0 scale=\"1\"/><out_1 scale=\"1\"/></outputs>"
-                 << "<sliders><slider name=\"FREQ\" value=\"0.5\"/></sliders>"
-                 << "<buttons><button name=\"TempoSync\" value=\"0\"/></buttons></mod_" << i << ">";
+        for (int i = 0; i < slots.size(); ++i)
+            text << "<mod_" << i << " " << slots[i] << "</mod_" << i << ">";
 
         text << "</mods><connections>";
 
@@ -41,5 +60,16 @@ namespace BenchRack
 
         text << "</connections></modulation>";
         return juce::parseXML (text);
+    }
+
+    // numSlots sine LFOs.
+    inline std::unique_ptr<juce::XmlElement> make (int numSlots, const std::vector<Cable>& cables)
+    {
+        juce::StringArray slots;
+
+        for (int i = 0; i < numSlots; ++i)
+            slots.add (lfoSlot());
+
+        return make (slots, cables);
     }
 }

@@ -1,8 +1,9 @@
 // Renders stereo 48 kHz audio in 512-sample blocks through one instance of
 // each built product VST3 with, in turn, an empty modulation rack, the default
-// rack (two free LFO slots) and six LFO slots, each cabled to one of the
-// product's parameters; the three alternate run by run. Prints the CPU time of
-// each and what the modulation adds to the product's own cost.
+// rack (two free LFO slots) and racks of six slots of one type (LFOs, ADSRs
+// idle and fired, Lightpads), each slot cabled to one of the product's
+// parameters; the racks alternate run by run. Prints the CPU time of each and
+// what the modulation adds to the product's own cost.
 //
 //     modulation_bench [--seconds <audio seconds per run>] [--repeats <runs>]
 //                      [--kestrum <bundle>] [--pendrel <bundle>] [--product kestrum|pendrel]
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace
 {
@@ -55,15 +57,38 @@ namespace
         return names;
     }
 
-    // A rack of sine LFOs, slot i cabled to parameter i.
-    std::unique_ptr<juce::XmlElement> makeRack (int numSlots, const juce::StringArray& targets)
+    // Six slots made by makeSlot, slot i's first output cabled to parameter i;
+    // extraSlots more after them, cabled as extraCables says.
+    std::unique_ptr<juce::XmlElement> makeRack (const juce::String& slotXml, const juce::StringArray& targets,
+                                                const juce::StringArray& extraSlots = {},
+                                                const std::vector<BenchRack::Cable>& extraCables = {})
     {
+        juce::StringArray slots;
         std::vector<BenchRack::Cable> cables;
 
-        for (int i = 0; i < juce::jmin (numSlots, targets.size()); ++i)
-            cables.push_back ({ targets[i], i, 0 });
+        for (int i = 0; i < numLfoSlots; ++i)
+        {
+            slots.add (slotXml);
 
-        return BenchRack::make (numSlots, cables);
+            if (i < targets.size())
+                cables.push_back ({targets[i], i, 0});
+        }
+
+        slots.addArray (extraSlots);
+        cables.insert (cables.end(), extraCables.begin(), extraCables.end());
+        return BenchRack::make (slots, cables);
+    }
+
+    // Six envelopes kept busy: a seventh slot, a square LFO at 2.5 Hz, fires
+    // every one of them on each of its cycles.
+    std::unique_ptr<juce::XmlElement> makeFiredADSRRack (const juce::StringArray& targets)
+    {
+        std::vector<BenchRack::Cable> triggers;
+
+        for (int i = 0; i < numLfoSlots; ++i)
+            triggers.push_back ({"ADSRTrigger", numLfoSlots, 0, i});
+
+        return makeRack (BenchRack::adsrSlot(), targets, {BenchRack::lfoSlot ("square")}, triggers);
     }
 
     bool setRack (CvHostedPlugin& plugin, std::unique_ptr<juce::XmlElement> rack)
@@ -104,17 +129,31 @@ namespace
 
         const auto targets = getParameterNames (*state);
         const auto defaultRack = std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
-        const int slotCounts[] = {0, -1, numLfoSlots};
-        std::vector<double> costs[3];
 
+        struct RackKind
+        {
+            const char* label;
+            std::function<std::unique_ptr<juce::XmlElement>()> make;
+        };
+
+        const RackKind kinds[] = {
+            {"empty rack", [] { return BenchRack::make (juce::StringArray(), {}); }},
+            {"default rack (2 LFOs)", [&defaultRack] { return std::make_unique<juce::XmlElement> (*defaultRack); }},
+            {"six LFOs, each cabled", [&targets] { return makeRack (BenchRack::lfoSlot(), targets); }},
+            {"six ADSRs, each cabled, idle", [&targets] { return makeRack (BenchRack::adsrSlot(), targets); }},
+            {"six ADSRs, each cabled, fired*", [&targets] { return makeFiredADSRRack (targets); }},
+            {"six Lightpads, no block", [&targets] { return makeRack (BenchRack::lightpadSlot(), targets); }},
+        };
+
+        constexpr int numKinds = (int) (sizeof (kinds) / sizeof (kinds[0]));
+        std::vector<double> costs[numKinds];
+
+        // Kind by kind within each run, so a load on the machine falls on all alike.
         for (int run = 0; run < repeats; ++run)
         {
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < numKinds; ++i)
             {
-                auto rack = slotCounts[i] < 0 ? std::make_unique<juce::XmlElement> (*defaultRack)
-                                              : makeRack (slotCounts[i], targets);
-
-                if (!setRack (*plugin, std::move (rack)))
+                if (!setRack (*plugin, kinds[i].make()))
                     return false;
 
                 costs[i].push_back (CvPluginBenchmark::run ({plugin.get()}, input, nullptr)[0].getCpuPerAudioSecond());
@@ -124,12 +163,14 @@ namespace
         const auto own = median (costs[0]);
         auto added = [own] (double cost) { return own > 0.0 ? (cost - own) / own : 0.0; };
 
-        std::printf ("%s (six LFOs into: %s)\n", name, targets.joinIntoString (", ", 0, numLfoSlots).toRawUTF8());
-        std::printf ("    empty rack:              %8.3f ms CPU per second of audio\n", 1000.0 * own);
-        std::printf ("    default rack (2 LFOs):   %8.3f ms   (+%.3f of the product's own cost)\n",
-                     1000.0 * median (costs[1]), added (median (costs[1])));
-        std::printf ("    six LFOs, each cabled:   %8.3f ms   (+%.3f of the product's own cost; target <= 0.5)\n",
-                     1000.0 * median (costs[2]), added (median (costs[2])));
+        std::printf ("%s (six slots into: %s)\n", name, targets.joinIntoString (", ", 0, numLfoSlots).toRawUTF8());
+        std::printf ("    %-32s %8.3f ms CPU per second of audio\n", kinds[0].label, 1000.0 * own);
+
+        for (int i = 1; i < numKinds; ++i)
+            std::printf ("    %-32s %8.3f ms   (+%.3f of the product's own cost%s)\n", kinds[i].label,
+                         1000.0 * median (costs[i]), added (median (costs[i])), i >= 2 ? "; target <= 0.5" : "");
+
+        std::printf ("    * with a seventh slot, a square LFO at 2.5 Hz, firing all six\n");
         return true;
     }
 } // namespace

@@ -251,7 +251,7 @@ namespace
             texts.joinIntoString ("|"),
             "Sine LFO|Saw/Tri LFO|Square LFO|Input Follower|Macro Control|S+H Noise|Step Sequencer|ROLI Lightpad")
             << "without a gain reduction to follow, no \"Gain Reduction\" item";
-        EXPECT_EQ (enabled, juce::Array<bool> ({true, true, true, false, true, true, false, false}));
+        EXPECT_EQ (enabled, juce::Array<bool> ({true, true, true, false, true, true, false, true}));
 
         ModulationTestProduct withGainReduction;
         withGainReduction.manager().setGainReductionAvailable (true);
@@ -265,9 +265,9 @@ namespace
     {
         const char* const rows[][2] = {{"sine", "sine"},       {"saw", "saw"},
                                        {"square", "square"},   {"shnoise", "shnoise"},
-                                       {"metamod", "metamod"}, {"adsrmod", "sine"},
+                                       {"metamod", "metamod"}, {"adsrmod", "adsrmod"},
                                        {"step", "sine"},       {"inputFollower", "sine"},
-                                       {"lightpad", "sine"},   {"gainReduction", "sine"},
+                                       {"lightpad", "lightpad"}, {"gainReduction", "sine"},
                                        {"nonsense", "sine"},   {"", "sine"}};
 
         for (const auto& row : rows)
@@ -276,8 +276,9 @@ namespace
             element.setAttribute ("type", row[0]);
             rack::slot (manager, 0).readState (element);
             EXPECT_EQ (typeOf (0), row[1]) << "stored type \"" << row[0] << "\"";
-            EXPECT_EQ (rack::slot (manager, 0).getController()->getTypeBox().getSelectedId(),
-                       ModulatorTypes::findIdForKey (row[1], false))
+            // A type without a menu item leaves the menu showing nothing.
+            const int shownId = juce::String (row[1]) == "adsrmod" ? 0 : ModulatorTypes::findIdForKey (row[1], false);
+            EXPECT_EQ (rack::slot (manager, 0).getController()->getTypeBox().getSelectedId(), shownId)
                 << "menu for \"" << row[0] << "\"";
         }
     }
