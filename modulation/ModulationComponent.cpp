@@ -10,6 +10,7 @@
 #include "modulation/ModulationManager.h"
 #include "modulation/ModulationOutput.h"
 #include "modulation/ModulationSlider.h"
+#include "modulation/ModulationStateValues.h"
 #include "modulation/Modulator.h"
 #include "modulation/PinComponent.h"
 
@@ -241,7 +242,7 @@ void ModulationComponent::readState (const juce::XmlElement& element)
 
     if (auto* outputList = element.getChildByName ("outputs"))
     {
-        for (auto* child : outputList->getChildIterator())
+        for (auto* child : ModulationStateValues::entriesOf (*outputList))
         {
             if (outputs.size() >= maxStoredOutputs)
                 break;
@@ -286,13 +287,13 @@ void ModulationComponent::restoreLayout (int outputCount)
     {
         if (auto* mods = snapshot.getChildByName ("mods"))
         {
-            if (auto* slotElement = mods->getFirstChildElement())
+            if (auto* slotElement = ModulationStateValues::entriesOf (*mods).getFirst())
             {
                 if (auto* outputList = slotElement->getChildByName ("outputs"))
                 {
                     deleteAllOutputs();
 
-                    for (auto* child : outputList->getChildIterator())
+                    for (auto* child : ModulationStateValues::entriesOf (*outputList))
                     {
                         if (outputs.size() >= maxStoredOutputs)
                             break;
