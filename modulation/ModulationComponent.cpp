@@ -359,11 +359,12 @@ void ModulationComponent::mouseDown (const juce::MouseEvent& e)
     }
 
     juce::Component::SafePointer<ModulationComponent> safeThis (this);
+    juce::WeakReference<CvParameter> weakParameter (parameter);
     menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [safeThis, parameter] (int result)
+                        [safeThis, weakParameter] (int result)
                         {
                             if (safeThis != nullptr)
-                                safeThis->handleMenuResult (result, parameter);
+                                safeThis->handleMenuResult (result, weakParameter.get());
                         });
 }
 
@@ -382,7 +383,8 @@ void ModulationComponent::handleMenuResult (int result, CvParameter* parameter)
         return;
     }
 
-    // The parameter may have gone with a type change while the menu was open.
+    // Only this slot's own parameters are linked here; one that went with a
+    // type change while the menu was open arrives as null.
     bool belongsHere = false;
 
     for (auto* slider : getModulator()->getSliders())

@@ -407,9 +407,6 @@ void ModulationManager::unregisterPin (PinComponent* pin)
                        { return cable.getSource() == pin || cable.getTarget() == pin; });
 
     sockets.removeFirstMatchingValue (pin);
-
-    if (lastRightClickedParameter != nullptr && lastRightClickedParameter->getInputPin() == pin)
-        lastRightClickedParameter = nullptr;
 }
 
 int ModulationManager::findSlotOfPin (const PinComponent* pin) const
