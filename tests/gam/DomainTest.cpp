@@ -216,8 +216,10 @@ TEST_F (DomainTest, RegistrationFromOtherThreadsDuringRateChangesIsSafe)
     {
         for (int i = 0; i < numKept; ++i)
         {
-            gam::Accum temporary (440.0f);
-            (void) temporary.getIncrement();
+            {
+                const gam::Accum builtAndGone (440.0f);
+            }
+
             kept.push_back (std::make_unique<gam::Accum> (440.0f));
         }
 

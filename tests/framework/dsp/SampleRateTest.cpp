@@ -154,8 +154,10 @@ TEST_F (SampleRateTest, ObserversBuiltOnAnotherThreadDuringRateChangesFollowTheL
     {
         for (int i = 0; i < numKept; ++i)
         {
-            const MeterAmplitude temporary (0.2);
-            (void) temporary.getCoefficient();
+            {
+                const MeterAmplitude builtAndGone (0.2);
+            }
+
             kept.push_back (std::make_unique<MeterAmplitude> (0.2));
         }
 
