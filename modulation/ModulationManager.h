@@ -185,7 +185,8 @@ public:
 
     void recordRightClick (CvParameter* parameter);
     juce::int64 getLastRightClickTime() const noexcept { return lastRightClickTime; }
-    CvParameter* getLastRightClickedParameter() const noexcept { return lastRightClickedParameter; }
+    // Null once that parameter is gone (its slot removed, a state loaded).
+    CvParameter* getLastRightClickedParameter() const noexcept { return lastRightClickedParameter.get(); }
 
     //==============================================================================
     // State.
@@ -266,7 +267,8 @@ private:
     std::atomic<bool> passRunning{false};
     juce::OwnedArray<AutomationBadge> automationBadges;
     juce::int64 lastRightClickTime = 0;
-    CvParameter* lastRightClickedParameter = nullptr;
+    // Weak: most modulator parameters have no socket whose going could clear it.
+    juce::WeakReference<CvParameter> lastRightClickedParameter;
     std::atomic<bool> sidechainAvailable{false};
     bool gainReductionAvailable = false;
     int nextSlotSerial = 1;

@@ -15,6 +15,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     slots.clear();
     boundSlots.clear();
     outputs.clear();
+    shownOutputs.clear();
     everyPassInputs.clear();
     runInputs.clear();
     sourceValues.clear();
@@ -40,7 +41,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         const auto slotIndex = slots.size();
         const bool fixedOutputs = modulator->getFixedOutputCount() != 0;
         const int numFixed = juce::jmin (component->getNumOutputs(), (int) Modulator::maxFixedOutputs);
-        Slot slot{component, modulator, (int) outputs.size(), 0, false, nullptr, fixedOutputs};
+        Slot slot{component, modulator, (int) outputs.size(), 0, (int) shownOutputs.size(), 0, false, nullptr, fixedOutputs};
 
         for (int i = 0; i < component->getNumOutputs(); ++i)
         {
@@ -51,7 +52,11 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
 
             if (fixedOutputs ? i < numFixed : output->getPin()->feedsCables)
                 outputs.push_back ({output, output->getPin(), fixedOutputs ? i : -1, nullptr, nullptr});
+            else if (!fixedOutputs)
+                shownOutputs.push_back (output);
         }
+
+        slot.endShown = (int) shownOutputs.size();
 
         for (auto* slider : modulator->getSliders())
             if (auto* pin = slider->getParameter()->getInputPin())
@@ -192,6 +197,15 @@ void ModulationPass::runFreeSlot (const Slot& slot, const ModulationContext* con
 
     for (int o = slot.firstOutput; o < slot.endOutput; ++o)
         outputs[(size_t) o].output->setModulatorValues (values, outputs[(size_t) o].values, count);
+
+    // Its scale holds still all run long, so the last pass's value is this.
+    showOutputs (slot, values[count - 1]);
+}
+
+void ModulationPass::showOutputs (const Slot& slot, float modulatorValue) const noexcept
+{
+    for (int o = slot.firstShown; o < slot.endShown; ++o)
+        shownOutputs[(size_t) o]->setModulatorValue (modulatorValue);
 }
 
 void ModulationPass::runBoundSlots (const ModulationContext* contexts, int count, bool muted) noexcept
@@ -209,6 +223,11 @@ void ModulationPass::runBoundSlots (const ModulationContext* contexts, int count
                 output.values[i] = output.output->setModulatorValue (
                     output.fixedIndex >= 0 ? slot->modulator->getOutputValue (output.fixedIndex) : value);
             }
+
+            // Only the last pass's value stays to be seen; its scale may move
+            // from pass to pass here, so it is read within that pass.
+            if (i == count - 1)
+                showOutputs (*slot, value);
         }
 
         // What the bound slots read in the next pass.
@@ -275,6 +294,8 @@ void ModulationPass::runInPassOrder (const ModulationContext* contexts, int coun
                 output.output->setModulatorValue (
                     output.fixedIndex >= 0 ? slot.modulator->getOutputValue (output.fixedIndex) : value);
             }
+
+            showOutputs (slot, value);
         }
 
         for (const auto& input : everyPassInputs)

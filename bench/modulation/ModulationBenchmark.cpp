@@ -91,6 +91,13 @@ namespace
         return makeRack (BenchRack::adsrSlot(), targets, {BenchRack::lfoSlot ("square")}, triggers);
     }
 
+    // Until the plug-in's message thread has rebuilt a rack from a state, the
+    // state it gives back carries that rack as it came; a rebuilt rack is
+    // written by the product, which drops attributes it does not know. A mark
+    // on the rack handed over therefore tells when the rebuild has happened,
+    // so that no run times the rack before.
+    constexpr const char* notYetRebuilt = "benchNotYetRebuilt";
+
     bool setRack (CvHostedPlugin& plugin, std::unique_ptr<juce::XmlElement> rack)
     {
         auto state = plugin.getProductStateXml();
@@ -101,12 +108,25 @@ namespace
         if (auto* old = state->getChildByName ("modulation"))
             state->removeChildElement (old, true);
 
+        rack->setAttribute (notYetRebuilt, 1);
         state->addChildElement (rack.release());
-        const auto applied = plugin.setStateXml (*state);
 
-        // The rack is rebuilt by a message to the message thread.
-        CvHostedPlugin::pumpMessages (200);
-        return applied;
+        if (! plugin.setStateXml (*state))
+            return false;
+
+        for (int wait = 0; wait < 500; ++wait)
+        {
+            const auto current = plugin.getProductStateXml();
+            const auto* modulation = current != nullptr ? current->getChildByName ("modulation") : nullptr;
+
+            if (modulation != nullptr && ! modulation->hasAttribute (notYetRebuilt))
+                return true;
+
+            CvHostedPlugin::pumpMessages (20);
+        }
+
+        std::printf ("the plug-in did not rebuild the rack within 10 s\n");
+        return false;
     }
 
     double median (std::vector<double> values)

@@ -126,23 +126,6 @@ namespace
         return best;
     }
 
-    // The product's state with its rack replaced.
-    bool applyRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
-    {
-        auto state = plugin.getProductStateXml();
-
-        if (state == nullptr)
-            return false;
-
-        state->removeChildElement (state->getChildByName ("modulation"), true);
-        state->addChildElement (new juce::XmlElement (rack));
-        const auto applied = plugin.setStateXml (*state);
-
-        // The rack is rebuilt on the message thread.
-        CvHostedPlugin::pumpMessages (50);
-        return applied;
-    }
-
     std::unique_ptr<juce::XmlElement> readRack (CvHostedPlugin& plugin)
     {
         auto state = plugin.getProductStateXml();
@@ -151,6 +134,43 @@ namespace
             return {};
 
         return std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
+    }
+
+    // Until the plug-in's message thread has rebuilt a rack from a state, the
+    // state it gives back carries that rack as it came; a rebuilt rack is
+    // written by the product, which drops attributes it does not know. So a
+    // mark on the rack handed over tells when the rebuild has happened.
+    constexpr const char* notYetRebuilt = "hostTestNotYetRebuilt";
+
+    // The product's state with its rack replaced; true once the plug-in has
+    // rebuilt the rack, waiting at most a few seconds of a loaded machine.
+    bool applyRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
+    {
+        auto state = plugin.getProductStateXml();
+
+        if (state == nullptr)
+            return false;
+
+        auto marked = std::make_unique<juce::XmlElement> (rack);
+        marked->setAttribute (notYetRebuilt, 1);
+        state->removeChildElement (state->getChildByName ("modulation"), true);
+        state->addChildElement (marked.release());
+
+        if (! plugin.setStateXml (*state))
+            return false;
+
+        for (int wait = 0; wait < 250; ++wait)
+        {
+            const auto current = readRack (plugin);
+
+            if (current != nullptr && ! current->hasAttribute (notYetRebuilt))
+                return true;
+
+            CvHostedPlugin::pumpMessages (20);
+        }
+
+        ADD_FAILURE() << "the plug-in did not rebuild the rack within 5 s";
+        return false;
     }
 
     // Out Gain's curve: 2x up to the middle, then 7 (2x - 1)^2 + 1.

@@ -2,8 +2,12 @@
 
 #include "framework/controls/AutomatableCvSVGButton.h"
 #include "modulation/ModulationHeader.h"
+#include "modulation/ModulatorLFO.h"
+#include "tests/framework/controls/ControlTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -233,6 +237,51 @@ namespace
         // A parameter that is no longer the slot's is ignored.
         rack::slot (manager, 1).handleMenuResult (4, &frequency);
         EXPECT_EQ (frequency.modulationSlot, nullptr);
+    }
+
+    // The slot's menu offers an automation link for the control right-clicked
+    // just before. The LFO's tempo-sync and polarity buttons have no socket,
+    // so nothing but the parameter itself can tell when it is gone: the
+    // record must let go of it with its modulator, or removing the slot,
+    // loading a state or closing the plug-in reads freed memory.
+    TEST (ModulationRightClick, IsForgottenWithTheModulatorItWasOn)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void (ModulationManager&)> removeModulator;
+        };
+
+        const Row rows[] = {
+            {"slot removed", [] (ModulationManager& m) { m.removeModulator (m.getSlot (0)); }},
+            {"type changed", [] (ModulationManager& m) { rack::setType (m, 0, ModulatorTypes::square); }},
+            {"state loaded",
+             [] (ModulationManager& m)
+             {
+                 juce::XmlElement state ("MODTESTSETTINGS");
+                 m.writeState (state);
+                 m.readState (state);
+             }},
+            {"reset to defaults", [] (ModulationManager& m) { m.resetToDefault(); }},
+        };
+
+        for (const auto& row : rows)
+        {
+            for (const bool tempoSync : {true, false})
+            {
+                const auto name = juce::String (row.name) + (tempoSync ? ", tempo sync" : ", polarity");
+                ModulationTestProduct product;
+                auto& manager = product.manager();
+                auto& lfo = dynamic_cast<ModulatorLFO&> (rack::modulator (manager, 0));
+                auto* button = tempoSync ? lfo.getTempoSyncButton() : lfo.getPolarityButton();
+
+                button->mouseDown (ControlTestSupport::mouseEvent (*button, juce::ModifierKeys::rightButtonModifier));
+                ASSERT_EQ (manager.getLastRightClickedParameter(), button->parameter) << name;
+
+                row.removeModulator (manager);
+                EXPECT_EQ (manager.getLastRightClickedParameter(), nullptr) << name;
+            }
+        }
     }
 
     TEST_F (ModulationSlots, TypeMenuListsEveryTypeAndOffersOnlyTheBuiltOnes)
