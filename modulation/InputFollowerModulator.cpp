@@ -102,12 +102,26 @@ void InputFollowerModulator::follow (const ModulationContext* contexts, int coun
 {
     // AMP's socket holds still for the run.
     const float scale = ampParameter->getScaledValue() * levelGain();
+    const double k = meter.getCoefficient();
+    const double rest = 1.0 - k;
+    double level = meter.getLevel();
+    double magnitude = meter.getLastInput();
 
     for (int i = 0; i < count; ++i)
     {
-        meter.track (read (contexts[i]));
-        values[i] = scale * (float) getLevel();
+        magnitude = std::abs ((double) read (contexts[i]));
+
+        // The meter's step, with the new magnitude's share worked out beside
+        // the level's own chain, which then takes one multiply and one add.
+        if (std::abs (level - magnitude) < 1.0e-6)
+            level = magnitude;
+        else
+            level = level * k + magnitude * rest;
+
+        values[i] = scale * (float) juce::jmax (level, levelFloor);
     }
+
+    meter.setTrackedState (level, magnitude);
 }
 
 void InputFollowerModulator::getNextValues (const ModulationContext* contexts, int count, float* values)

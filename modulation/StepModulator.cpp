@@ -14,6 +14,9 @@
 #include "modulation/MultiSlider.h"
 #include "modulation/Trigger.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace
 {
     constexpr int knobRowY = 20;
@@ -116,14 +119,68 @@ float StepModulator::nextStepValue() noexcept
     return (float) smoother.getNextValue();
 }
 
+void StepModulator::glide (float* samples, int count, float offset) noexcept
+{
+    smoother.target = currentStepValue;
+
+    for (int i = 0; i < count; ++i)
+    {
+        // Once the glide has arrived every later sample is the same: the
+        // rest of the stretch is one value.
+        if (smoother.isStandingStill())
+        {
+            std::fill (samples + i, samples + count, (float) smoother.current - offset);
+            return;
+        }
+
+        samples[i] = (float) smoother.getNextValue() - offset;
+    }
+}
+
 void StepModulator::getSamples (float* samples, int count, bool bipolar)
 {
-    if (bipolar)
+    const float offset = bipolar ? 0.5f : 0.0f;
+    const uint32_t increment = clock.getIncrement();
+
+    // Past half a cycle per sample the clock's wrap test is no longer one
+    // crossing of the cycle's end: sample by sample then.
+    if (increment == 0 || increment >= 0x80000000u)
+    {
         for (int i = 0; i < count; ++i)
-            samples[i] = nextStepValue() - 0.5f;
-    else
-        for (int i = 0; i < count; ++i)
-            samples[i] = nextStepValue();
+            samples[i] = nextStepValue() - offset;
+
+        return;
+    }
+
+    // The same samples as nextStepValue gives one by one, in stretches
+    // between the clock's steps: the step lands on the sample whose advance
+    // takes the phase past the cycle's end.
+    constexpr uint64_t cycle = 0x100000000ull;
+    uint32_t phase = clock.getPhaseUnits();
+
+    for (int i = 0; i < count;)
+    {
+        const uint64_t untilStep = (cycle - phase + increment - 1) / increment;
+
+        if (untilStep > (uint64_t) (count - i))
+        {
+            glide (samples + i, count - i, offset);
+            phase += increment * (uint32_t) (count - i);
+            break;
+        }
+
+        const int before = (int) untilStep - 1;
+        glide (samples + i, before, offset);
+        phase += increment * (uint32_t) untilStep;
+        i += before;
+
+        multiSlider->advance();
+        currentStepValue = multiSlider->getCurrentValue();
+        glide (samples + i, 1, offset);
+        ++i;
+    }
+
+    clock.setPhaseUnits (phase);
 }
 
 float StepModulator::getNextValue (const ModulationContext* context)

@@ -51,6 +51,8 @@ public:
 private:
     // One sample of the clock and the glide.
     float nextStepValue() noexcept;
+    // count samples of the glide towards the present step, less offset.
+    void glide (float* samples, int count, float offset) noexcept;
     // The step that now plays becomes the glide's target.
     void takeCurrentStep() noexcept;
     void layOutKnobRow();

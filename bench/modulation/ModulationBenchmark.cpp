@@ -1,8 +1,10 @@
 // Renders stereo 48 kHz audio in 512-sample blocks through one instance of
 // each built product VST3 with, in turn, an empty modulation rack, the default
-// rack (two free LFO slots) and six LFO slots, each cabled to one of the
-// product's parameters; the three alternate run by run. Prints the CPU time of
-// each and what the modulation adds to the product's own cost.
+// rack (two free LFO slots) and racks of six slots of one type (LFOs, input
+// followers, step sequencers and, in Kestrum, gain-reduction followers), each
+// slot cabled to one of the product's parameters; the racks alternate run by
+// run. Prints the CPU time of each and what the modulation adds to the
+// product's own cost.
 //
 //     modulation_bench [--seconds <audio seconds per run>] [--repeats <runs>]
 //                      [--kestrum <bundle>] [--pendrel <bundle>] [--product kestrum|pendrel]
@@ -23,7 +25,26 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    constexpr int numLfoSlots = 6;
+    constexpr int numSlots = 6;
+
+    // The racks timed, in the order each run takes them; the first is the
+    // product's own cost.
+    struct RackKind
+    {
+        const char* label;
+        const char* type;   // null: the product's default rack, or none
+        int slots;
+        bool kestrumOnly;
+    };
+
+    const RackKind rackKinds[] = {
+        {"empty rack:", nullptr, 0, false},
+        {"default rack (2 LFOs):", nullptr, -1, false},
+        {"six LFOs, each cabled:", "sine", numSlots, false},
+        {"six input followers:", "inputFollower", numSlots, false},
+        {"six step sequencers:", "step", numSlots, false},
+        {"six gain-reduction followers:", "gainReduction", numSlots, true},
+    };
 
     std::unique_ptr<CvHostedPlugin> loadPrepared (const juce::String& argument)
     {
@@ -55,15 +76,15 @@ namespace
         return names;
     }
 
-    // A rack of sine LFOs, slot i cabled to parameter i.
-    std::unique_ptr<juce::XmlElement> makeRack (int numSlots, const juce::StringArray& targets)
+    // A rack of one type, slot i cabled to parameter i.
+    std::unique_ptr<juce::XmlElement> makeRack (int count, const juce::StringArray& targets, const char* type)
     {
         std::vector<BenchRack::Cable> cables;
 
-        for (int i = 0; i < juce::jmin (numSlots, targets.size()); ++i)
+        for (int i = 0; i < juce::jmin (count, targets.size()); ++i)
             cables.push_back ({ targets[i], i, 0 });
 
-        return BenchRack::make (numSlots, cables);
+        return BenchRack::make (count, cables, type != nullptr ? type : "sine");
     }
 
     bool setRack (CvHostedPlugin& plugin, std::unique_ptr<juce::XmlElement> rack)
@@ -104,15 +125,21 @@ namespace
 
         const auto targets = getParameterNames (*state);
         const auto defaultRack = std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
-        const int slotCounts[] = {0, -1, numLfoSlots};
-        std::vector<double> costs[3];
+        const bool isKestrum = juce::String (name) == "Kestrum";
+        std::vector<const RackKind*> kinds;
+
+        for (const auto& kind : rackKinds)
+            if (isKestrum || !kind.kestrumOnly)
+                kinds.push_back (&kind);
+
+        std::vector<std::vector<double>> costs (kinds.size());
 
         for (int run = 0; run < repeats; ++run)
         {
-            for (int i = 0; i < 3; ++i)
+            for (size_t i = 0; i < kinds.size(); ++i)
             {
-                auto rack = slotCounts[i] < 0 ? std::make_unique<juce::XmlElement> (*defaultRack)
-                                              : makeRack (slotCounts[i], targets);
+                auto rack = kinds[i]->slots < 0 ? std::make_unique<juce::XmlElement> (*defaultRack)
+                                                : makeRack (kinds[i]->slots, targets, kinds[i]->type);
 
                 if (!setRack (*plugin, std::move (rack)))
                     return false;
@@ -124,12 +151,14 @@ namespace
         const auto own = median (costs[0]);
         auto added = [own] (double cost) { return own > 0.0 ? (cost - own) / own : 0.0; };
 
-        std::printf ("%s (six LFOs into: %s)\n", name, targets.joinIntoString (", ", 0, numLfoSlots).toRawUTF8());
-        std::printf ("    empty rack:              %8.3f ms CPU per second of audio\n", 1000.0 * own);
-        std::printf ("    default rack (2 LFOs):   %8.3f ms   (+%.3f of the product's own cost)\n",
-                     1000.0 * median (costs[1]), added (median (costs[1])));
-        std::printf ("    six LFOs, each cabled:   %8.3f ms   (+%.3f of the product's own cost; target <= 0.5)\n",
-                     1000.0 * median (costs[2]), added (median (costs[2])));
+        std::printf ("%s (six slots into: %s)\n", name, targets.joinIntoString (", ", 0, numSlots).toRawUTF8());
+        std::printf ("    %-31s %8.3f ms CPU per second of audio\n", kinds[0]->label, 1000.0 * own);
+
+        for (size_t i = 1; i < kinds.size(); ++i)
+            std::printf ("    %-31s %8.3f ms   (+%.3f of the product's own cost%s)\n", kinds[i]->label,
+                         1000.0 * median (costs[i]), added (median (costs[i])),
+                         kinds[i]->slots == numSlots ? "; target <= 0.5" : "");
+
         return true;
     }
 } // namespace

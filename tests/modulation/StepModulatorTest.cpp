@@ -421,6 +421,73 @@ namespace
         EXPECT_FLOAT_EQ (step().getCurrentStepValue(), 5.0f / 16.0f);
     }
 
+    TEST (StepSequencerStretches, StretchesGiveTheSamplesOfSampleBySample)
+    {
+        gam::Domain::setSampleRate (48000.0);
+
+        struct Row
+        {
+            const char* name;
+            float slew;
+            uint32_t increment; // 0: the one FREQ gives
+        };
+
+        const Row rows[] = {
+            {"no slew", 0.0f, 0},
+            {"slew", 0.004f, 0},
+            {"a step every sample", 0.001f, 0x40000000u},
+            {"past half a cycle per sample", 0.0f, 0x90000000u},
+        };
+
+        for (const auto& row : rows)
+        {
+            ModulationTestProduct single, stretched;
+            std::vector<StepModulator*> steps;
+
+            for (auto* product : {&single, &stretched})
+            {
+                auto& manager = product->manager();
+                rack::setType (manager, 0, ModulatorTypes::stepSequencer);
+                auto& step = dynamic_cast<StepModulator&> (rack::modulator (manager, 0));
+                step.getTempoSyncButton()->setToggleState (false, juce::sendNotificationSync);
+                rack::knob (manager, 0, "FREQ").setValue (1.0f); // 20 Hz
+                rack::knob (manager, 0, "SLEW").setValue (row.slew);
+                rack::knob (manager, 0, "LENGTH").setValue (0.4f);
+                step.getMovementSelector().setSelectedId (MultiSlider::pingPong1, juce::sendNotificationSync);
+
+                for (int i = 0; i < MultiSlider::numBars; ++i)
+                    step.getMultiSlider().setValue (i, (float) ((i * 9) % 16) / 15.0f);
+
+                step.updateControlRate();
+
+                if (row.increment != 0)
+                    step.getClock().setIncrement (row.increment);
+
+                step.resetPhase();
+                steps.push_back (&step);
+            }
+
+            juce::Random random (5);
+            std::vector<float> values (128);
+            int firstMismatch = -1;
+
+            for (int n = 0; n < 48000 && firstMismatch < 0;)
+            {
+                const int length = 1 + random.nextInt (128);
+                steps[1]->getNextValues (nullptr, length, values.data());
+
+                for (int i = 0; i < length && firstMismatch < 0; ++i)
+                    if (steps[0]->getNextValue (nullptr) != values[(size_t) i])
+                        firstMismatch = n + i;
+
+                n += length;
+            }
+
+            EXPECT_EQ (firstMismatch, -1) << row.name;
+            EXPECT_EQ (steps[0]->getMultiSlider().getCurrent(), steps[1]->getMultiSlider().getCurrent()) << row.name;
+        }
+    }
+
     TEST_F (StepSequencer, SlewGlidesBetweenStepsWhileResetJumps)
     {
         rampBars();
