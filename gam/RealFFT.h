@@ -30,6 +30,8 @@ private:
     // e^(-2 pi i k / size), k <= half, for the split into the real spectrum.
     std::vector<float> splitRe, splitIm;
     std::vector<float> re, im;
+    // re and im read backwards, for the split.
+    std::vector<float> reReversed, imReversed;
 };
 
 } // namespace gam

@@ -24,8 +24,8 @@ STFT::STFT (int size, int hop)
     : windowSize (1 << orderOf (juce::jmax (2, size))),
       hopSize (juce::jlimit (1, windowSize, hop)),
       fft (windowSize),
-      window ((size_t) windowSize),
-      ring ((size_t) windowSize, 0.0f),
+      scaledWindow ((size_t) windowSize),
+      ring ((size_t) (2 * windowSize), 0.0f),
       workspace ((size_t) windowSize, 0.0f),
       bins ((size_t) (windowSize / 2 + 1))
 {
@@ -34,45 +34,37 @@ STFT::STFT (int size, int hop)
     const auto twoPi = 2.0 * juce::MathConstants<double>::pi;
 
     for (int n = 0; n < windowSize; ++n)
-        window[(size_t) n] = (float) (0.53836 - 0.46164 * std::cos (twoPi * n / windowSize));
+        scaledWindow[(size_t) n] = (float) (0.53836 - 0.46164 * std::cos (twoPi * n / windowSize)) / (float) windowSize;
 }
 
 bool STFT::push (float sample) noexcept
 {
     ring[(size_t) writeIndex] = sample;
-    writeIndex = (writeIndex + 1) % windowSize;
+    ring[(size_t) (writeIndex + windowSize)] = sample;
+    writeIndex = (writeIndex + 1) & (windowSize - 1);
 
     if (++hopCounter < hopSize)
         return false;
 
     hopCounter = 0;
-
-    // Oldest first: from the write position to the end, then the start.
-    const auto tail = (size_t) (windowSize - writeIndex);
-    std::copy (ring.begin() + writeIndex, ring.end(), workspace.begin());
-    std::copy (ring.begin(), ring.begin() + writeIndex, workspace.begin() + (ptrdiff_t) tail);
-
-    transformWorkspace();
+    transform (ring.data() + writeIndex);
     return true;
 }
 
 void STFT::analyse (const float* frame) noexcept
 {
-    std::copy (frame, frame + windowSize, workspace.begin());
-    transformWorkspace();
+    transform (frame);
 }
 
-void STFT::transformWorkspace() noexcept
+void STFT::transform (const float* frame) noexcept
 {
+    const float* const w = scaledWindow.data();
+    float* const x = workspace.data();
+
     for (int n = 0; n < windowSize; ++n)
-        workspace[(size_t) n] *= window[(size_t) n];
+        x[n] = frame[n] * w[n];
 
-    fft.forward (workspace.data(), bins.data());
-
-    const auto scale = 1.0f / (float) windowSize;
-
-    for (auto& bin : bins)
-        bin *= scale;
+    fft.forward (x, bins.data());
 
     bins.front().imag (0.0f);
     bins.back().imag (0.0f);

@@ -37,17 +37,25 @@ public:
     int getNumBins() const noexcept { return windowSize / 2 + 1; }
 
     const std::complex<float>* getBins() const noexcept { return bins.data(); }
-    float getWindow (int n) const noexcept { return window[(size_t) n]; }
+    float getWindow (int n) const noexcept { return scaledWindow[(size_t) n] * (float) windowSize; }
 
     /** Clears the input ring and the hop counter. */
     void reset() noexcept;
 
 private:
-    void transformWorkspace() noexcept;
+    // Windows (and scales) the windowSize samples from frame into the
+    // workspace, transforms them and fixes the two real bins.
+    void transform (const float* frame) noexcept;
 
     const int windowSize, hopSize;
     RealFFT fft;
-    std::vector<float> window, ring, workspace;
+    // The window with the 1 / N scale folded in: N is a power of two, so
+    // scaling the input instead of the bins changes no bit of the result.
+    std::vector<float> scaledWindow;
+    // Every sample is written twice, windowSize apart, so that the last
+    // windowSize samples always lie in one piece, oldest first, from the
+    // write position on.
+    std::vector<float> ring, workspace;
     std::vector<std::complex<float>> bins;
     int writeIndex = 0, hopCounter = 0;
 };

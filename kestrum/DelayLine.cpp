@@ -74,6 +74,13 @@ void DelayLine::startRamp() noexcept
     }
 }
 
+void DelayLine::jumpTo (double seconds) noexcept
+{
+    targetDelaySeconds = takenTargetSeconds = currentDelaySeconds = seconds;
+    rampCounter = 0;
+    rampFinished = true;
+}
+
 void DelayLine::updateReadPosition() noexcept
 {
     readPositionFor = currentDelaySeconds;

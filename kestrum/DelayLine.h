@@ -52,6 +52,12 @@ public:
 
     /** The delay to glide to, in seconds. */
     void setTarget (double seconds) noexcept { targetDelaySeconds = seconds; }
+
+    /** Stands at the delay at once, any glide under way dropped: for a line
+        that starts rather than changes while it plays.
+    */
+    void jumpTo (double seconds) noexcept;
+
     double getTarget() const noexcept { return targetDelaySeconds; }
     double getCurrentDelay() const noexcept { return currentDelaySeconds; }
     double getLastOutput() const noexcept { return lastOutput; }

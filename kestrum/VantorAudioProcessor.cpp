@@ -186,6 +186,7 @@ void VantorAudioProcessor::createProductOptions()
 
 void VantorAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    lookaheadStarts.store (true, std::memory_order_release);
     currentSampleRate = sampleRate > 0.0 ? sampleRate : currentSampleRate;
     updateParameters();
     updateTempo();
@@ -200,6 +201,7 @@ void VantorAudioProcessor::prepareToPlay (double sampleRate, int)
 
     transportRestarted();
     previousDetectorChoice = getCvParameter (sidechainIndex)->getValue() != 0.0f;
+    reportPreparedLatency();
 }
 
 void VantorAudioProcessor::updateLatency()
@@ -242,12 +244,28 @@ void VantorAudioProcessor::updateParameters()
     dsp.setAnalysisMode ((int) value (analysisModeIndex));
     dsp.setEnvelopeStyle ((int) value (envelopeStyleIndex));
     dsp.selectColourStage ((int) value (colourModeIndex));
-    dsp.setLookahead (value (lookaheadIndex));
+
+    // A loaded state sets the parameters before it raises the flag: whoever
+    // sees the flag also sees the lookahead it brought. (Read before it is
+    // cleared: the flag is nearly always down.)
+    if (lookaheadStarts.load (std::memory_order_relaxed)
+        && lookaheadStarts.exchange (false, std::memory_order_acquire))
+        dsp.startLookaheadAt (value (lookaheadIndex));
+    else
+        dsp.setLookahead (value (lookaheadIndex));
+
     dsp.setSidechainFilter (value (filterIndex), getParameterModulatedValue (filterIndex));
     dsp.setAudition (isOn (auditionIndex));
     dsp.setAutoGain (isOn (agcIndex));
     dsp.setAutoThreshold (isOn (autoThresholdIndex));
     dsp.setPeakDetection (isOn (peakIndex));
+}
+
+// Any thread, the audio thread possibly in a block: the engine is left to the
+// next parameter reading.
+void VantorAudioProcessor::stateLoaded()
+{
+    lookaheadStarts.store (true, std::memory_order_release);
 }
 
 VantorAudioProcessor::InputMeterState VantorAudioProcessor::getInputMeterState() const noexcept
@@ -333,7 +351,8 @@ const float* VantorAudioProcessor::stretchOf (const float* channel, int start) c
 // of the stretch follow, each with the gain reduction the engine had reached
 // at its sample: the same order of events as one sample after the other.
 template <VantorAudioProcessor::DetectorSource source, bool stereo>
-void VantorAudioProcessor::processPath (const BlockChannels& ch, int numSamples, bool fadeToSidechain)
+void VantorAudioProcessor::processPath (const BlockChannels& ch, int numSamples, bool fadeToSidechain,
+                                        bool louderSidechainSample)
 {
     // A sample's context; its inputs must be read before the engine writes
     // that sample's outputs over them.
@@ -395,6 +414,23 @@ void VantorAudioProcessor::processPath (const BlockChannels& ch, int numSamples,
 
                 if constexpr (! stereo)
                 {
+                    if (louderSidechainSample)
+                    {
+                        // The pair the stereo road would hear, as the stereo
+                        // combine reduces it.
+                        auto pairL = scL, pairR = scR;
+
+                        if constexpr (source == DetectorSource::crossFade)
+                        {
+                            const auto w = crossFadeWeight (i, numSamples, fadeToSidechain);
+                            pairL = w * ch.mainL[i] + (1.0f - w) * scL;
+                            pairR = w * ch.mainR[i] + (1.0f - w) * scR;
+                        }
+
+                        stretchDetectorL[(size_t) k] = (float) VantorDSP::combineLouder (pairL, pairR);
+                        continue;
+                    }
+
                     const auto sidechain = (scL + scR) / 2.0f;
 
                     if constexpr (source == DetectorSource::sidechain)
@@ -477,16 +513,32 @@ void VantorAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, 
 
     wireEngineToOptions();
 
-    if (monoPath && bufferChannels >= 1)
+    // One main input channel feeding two outputs: the stereo road would run
+    // the same input twice through per-channel state (filter glides, a stereo
+    // detector pair heard in audition) and let the outputs drift apart. The
+    // channel is processed once and both outputs carry it; a stereo sidechain
+    // is heard as the stereo combine reduces its pair.
+    const bool oneInputTwoOutputs = ! monoPath && mainChannels == 1 && bufferChannels >= 2;
+
+    if ((monoPath && bufferChannels >= 1) || oneInputTwoOutputs)
     {
         channels.outL = buffer.getWritePointer (0);
+        const bool louder = oneInputTwoOutputs && sidechainChannels > 1 && averageStereoOption->value == 0.0f;
 
         if (choiceChanged)
-            processPath<DetectorSource::crossFade, false> (channels, numSamples, choice);
+            processPath<DetectorSource::crossFade, false> (channels, numSamples, choice, louder);
         else if (choice)
-            processPath<DetectorSource::sidechain, false> (channels, numSamples, choice);
+            processPath<DetectorSource::sidechain, false> (channels, numSamples, choice, louder);
         else
-            processPath<DetectorSource::input, false> (channels, numSamples, choice);
+            processPath<DetectorSource::input, false> (channels, numSamples, choice, louder);
+
+        // Only now: the second output's buffer channel may carry a sidechain
+        // channel the block has been reading.
+        if (oneInputTwoOutputs)
+        {
+            std::copy (channels.outL, channels.outL + numSamples, buffer.getWritePointer (1));
+            engine->mirrorLeftMeters();
+        }
     }
     else if (! monoPath && bufferChannels >= 2)
     {
@@ -494,11 +546,11 @@ void VantorAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, 
         channels.outR = buffer.getWritePointer (1);
 
         if (choiceChanged)
-            processPath<DetectorSource::crossFade, true> (channels, numSamples, choice);
+            processPath<DetectorSource::crossFade, true> (channels, numSamples, choice, false);
         else if (choice)
-            processPath<DetectorSource::sidechain, true> (channels, numSamples, choice);
+            processPath<DetectorSource::sidechain, true> (channels, numSamples, choice, false);
         else
-            processPath<DetectorSource::input, true> (channels, numSamples, choice);
+            processPath<DetectorSource::input, true> (channels, numSamples, choice, false);
     }
 
     if (gainReductionParameter != nullptr)

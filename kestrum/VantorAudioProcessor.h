@@ -55,6 +55,7 @@ public:
     void createProductOptions() override;
     int getNumModulationParameters() override { return 16; }
     void pluginVersionLoaded (const juce::String&) override {}
+    void stateLoaded() override;
     void processAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void updateLatency() override;
     void updateParameters() override;
@@ -100,7 +101,7 @@ private:
     float currentGainReduction() const noexcept;
 
     template <DetectorSource source, bool stereo>
-    void processPath (const BlockChannels& channels, int numSamples, bool fadeToSidechain);
+    void processPath (const BlockChannels& channels, int numSamples, bool fadeToSidechain, bool louderSidechainSample);
 
     // Minus the reduction in dB, clamped to -20..0, over 20: 0..1.
     static float gainReductionFor (float gainDb) noexcept { return -(juce::jlimit (-20.0f, 0.0f, gainDb) / 20.0f); }
@@ -125,6 +126,9 @@ private:
 
     juce::AudioParameterFloat* gainReductionParameter = nullptr;
     bool previousDetectorChoice = false;
+    // Set where the lookahead starts rather than changes (construction,
+    // preparation, a loaded state); the next parameter reading takes it up.
+    std::atomic<bool> lookaheadStarts { true };
     std::atomic<juce::int64> lastProcessTime { 0 };
     double currentSampleRate = 44100.0;
     CvKestrumOptionEnableDisplay* enableDisplayOption = nullptr;

@@ -1,10 +1,13 @@
 #include "kestrum/VantorDSP.h"
 
 #include "framework/dsp/CvDecibels.h"
+#include "framework/dsp/CvDoubleLanes.h"
 #include "gam/Domain.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -117,6 +120,13 @@ void VantorDSP::setLookahead (double seconds) noexcept
     delayRight.setTarget (t);
 }
 
+void VantorDSP::startLookaheadAt (double seconds) noexcept
+{
+    const auto t = std::clamp (seconds, 0.0, maximumLookaheadSeconds);
+    delayLeft.jumpTo (t);
+    delayRight.jumpTo (t);
+}
+
 void VantorDSP::setSidechainFilter (double hz, double normalisedValue) noexcept
 {
     if (std::abs (normalisedValue - 0.5) < filterOffTolerance)
@@ -221,16 +231,18 @@ double VantorDSP::getRawAutoMakeupGain() const noexcept
     // The ratio's term is kept by the audio thread; other readers work it out.
     const auto ratioTerm = ratio == makeupRatioFor ? makeupRatioTerm : makeupRatioTermFor (ratio);
 
-    // An automatic threshold on a quiet input can sit far below -80 dB; the
-    // term stays within 0..1 so the make-up never drops below unity.
-    auto e = std::clamp ((float) getThreshold() / -80.0f, 0.0f, 1.0f);
+    auto e = (float) getThreshold() / -80.0f;
 
     if (expand)
         e = (1.0f - e) / 2.0f;
     else if (analysisMode == quietnessMode)
         e *= 0.1f;
 
-    return 1.0f + 8.0f * e * (float) ratioTerm;
+    // Below -80 dB (an automatic threshold on a quiet input) the make-up keeps
+    // growing as the threshold falls; only expanding there would take it under
+    // unity, where it stays, as it does for anything not finite.
+    const auto gain = 1.0f + 8.0f * e * (float) ratioTerm;
+    return std::isfinite (gain) && gain > 1.0f ? gain : 1.0f;
 }
 
 void VantorDSP::keepMakeupRatioTerm() noexcept
@@ -259,21 +271,197 @@ double VantorDSP::mirrorLevel (double value) noexcept
 }
 
 //==============================================================================
+namespace
+{
+    // The spectral sums run in this many interleaved partial sums, so that
+    // they need not wait for one another and the compiler can vectorise
+    // them; only the order of the additions differs from one running sum.
+    constexpr int featureLanes = 8;
+
+    // Magnitudes are worked out this many at a time, in a loop of their own
+    // that vectorises, before they are summed.
+    constexpr int magnitudeChunk = 64;
+    static_assert (magnitudeChunk % featureLanes == 0);
+
+    // The smallest magnitude whose logarithm counts; smaller ones count -10.
+    constexpr float smallestLoggedMagnitude = 1.0e-6f;
+
+    float magnitudeOf (std::complex<float> bin) noexcept
+    {
+        return std::sqrt (bin.real() * bin.real() + bin.imag() * bin.imag());
+    }
+
+    void getMagnitudes (const std::complex<float>* bins, std::array<float, magnitudeChunk>& magnitudes) noexcept
+    {
+        // Complex numbers are laid out as pairs of floats, real part first.
+        const auto* const parts = reinterpret_cast<const float*> (bins);
+
+        for (int k = 0; k < magnitudeChunk; ++k)
+        {
+            const auto re = parts[2 * k], im = parts[2 * k + 1];
+            magnitudes[(size_t) k] = std::sqrt (re * re + im * im);
+        }
+    }
+
+    // Sum of the magnitudes and sum of k x width x magnitude_k.
+    std::pair<float, float> sumMagnitudes (const std::complex<float>* bins, int numBins, float width) noexcept
+    {
+        std::array<float, featureLanes> sums {}, weighted {}, index {};
+
+        for (int j = 0; j < featureLanes; ++j)
+            index[(size_t) j] = (float) j;
+
+        int k = 0;
+
+        for (; k + magnitudeChunk <= numBins; k += magnitudeChunk)
+        {
+            std::array<float, magnitudeChunk> magnitudes;
+            getMagnitudes (bins + k, magnitudes);
+
+            for (int group = 0; group < magnitudeChunk; group += featureLanes)
+            {
+                for (int j = 0; j < featureLanes; ++j)
+                {
+                    const auto magnitude = magnitudes[(size_t) (group + j)];
+                    sums[(size_t) j] += magnitude;
+                    weighted[(size_t) j] += index[(size_t) j] * width * magnitude;
+                    index[(size_t) j] += (float) featureLanes; // exact: far below 2^24
+                }
+            }
+        }
+
+        float sum = 0.0f, weightedSum = 0.0f;
+
+        for (int j = 0; j < featureLanes; ++j)
+        {
+            sum += sums[(size_t) j];
+            weightedSum += weighted[(size_t) j];
+        }
+
+        for (; k < numBins; ++k)
+        {
+            const auto magnitude = magnitudeOf (bins[k]);
+            sum += magnitude;
+            weightedSum += (float) k * width * magnitude;
+        }
+
+        return { sum, weightedSum };
+    }
+
+    // Sum of the magnitudes and sum of their natural logarithms (-10 for
+    // each one below 1e-6). The logarithms are taken of products: every
+    // magnitude from 1e-6 up to the float range splits exactly into a power
+    // of two and a factor in [1, 2); the exponents add up, the factors of a
+    // chunk multiply pairwise down to one per lane (below 2^8, in single
+    // precision) and those multiply on in double precision, which leaves one
+    // logarithm per lane instead of one per bin. This is closer to the exact
+    // sum than adding single-precision logarithms one by one. A frame whose
+    // magnitudes leave the float range (their sum is not finite) takes the
+    // logarithms one by one.
+    std::pair<float, double> sumMagnitudesAndLogarithms (const std::complex<float>* bins, int numBins) noexcept
+    {
+        std::array<float, featureLanes> sums {};
+        std::array<double, featureLanes> products;
+        products.fill (1.0);
+        double logSum = 0.0;
+        int exponent = 0, small = 0;
+        int k = 0;
+
+        auto takeLogarithms = [&products, &logSum]
+        {
+            for (auto& product : products)
+            {
+                logSum += std::log (product);
+                product = 1.0;
+            }
+        };
+
+        for (int chunk = 1; k + magnitudeChunk <= numBins; k += magnitudeChunk, ++chunk)
+        {
+            // 64 chunks take a product up to 2^512 at most.
+            if (chunk % 64 == 0)
+                takeLogarithms();
+
+            std::array<float, magnitudeChunk> magnitudes, factors;
+            std::array<int, magnitudeChunk> exponents, unlogged;
+            getMagnitudes (bins + k, magnitudes);
+
+            for (int i = 0; i < magnitudeChunk; ++i)
+            {
+                const auto magnitude = magnitudes[(size_t) i];
+                uint32_t bits;
+                std::memcpy (&bits, &magnitude, sizeof (bits));
+                const auto powerOfTwo = (int) ((bits >> 23) & 0xffu) - 127;
+                bits = (bits & 0x007fffffu) | (127u << 23);
+                float factor;
+                std::memcpy (&factor, &bits, sizeof (factor));
+
+                const auto logged = magnitude >= smallestLoggedMagnitude;
+                factors[(size_t) i] = logged ? factor : 1.0f;
+                exponents[(size_t) i] = logged ? powerOfTwo : 0;
+                unlogged[(size_t) i] = logged ? 0 : 1;
+            }
+
+            for (int i = 0; i < magnitudeChunk; ++i)
+            {
+                exponent += exponents[(size_t) i];
+                small += unlogged[(size_t) i];
+            }
+
+            for (int width = magnitudeChunk / 2; width >= featureLanes; width /= 2)
+            {
+                for (int i = 0; i < width; ++i)
+                {
+                    factors[(size_t) i] *= factors[(size_t) (i + width)];
+                    magnitudes[(size_t) i] += magnitudes[(size_t) (i + width)];
+                }
+            }
+
+            for (int j = 0; j < featureLanes; ++j)
+            {
+                products[(size_t) j] *= (double) factors[(size_t) j];
+                sums[(size_t) j] += magnitudes[(size_t) j];
+            }
+        }
+
+        takeLogarithms();
+        float sum = 0.0f;
+
+        for (const auto partialSum : sums)
+            sum += partialSum;
+
+        for (; k < numBins; ++k)
+        {
+            const auto magnitude = magnitudeOf (bins[k]);
+            sum += magnitude;
+            logSum += magnitude < smallestLoggedMagnitude ? -10.0 : std::log ((double) magnitude);
+        }
+
+        if (! std::isfinite (sum))
+        {
+            logSum = 0.0;
+
+            for (k = 0; k < numBins; ++k)
+            {
+                const auto magnitude = magnitudeOf (bins[k]);
+                logSum += magnitude < smallestLoggedMagnitude ? -10.0 : std::log ((double) magnitude);
+            }
+
+            return { sum, logSum };
+        }
+
+        constexpr double ln2 = 0.693147180559945309417;
+        return { sum, logSum + ln2 * exponent - 10.0 * small };
+    }
+} // namespace
+
 float VantorDSP::computeSpectralFeature (int mode, const std::complex<float>* bins, int numBins,
                                          double binWidthHz) noexcept
 {
     if (mode == brightnessMode || mode == darknessMode)
     {
         const auto width = (float) binWidthHz;
-        float sum = 0.0f, weighted = 0.0f;
-
-        for (int k = 0; k < numBins; ++k)
-        {
-            const auto magnitude = std::sqrt (bins[k].real() * bins[k].real() + bins[k].imag() * bins[k].imag());
-            sum += magnitude;
-            weighted += (float) k * width * magnitude;
-        }
-
+        const auto [sum, weighted] = sumMagnitudes (bins, numBins, width);
         const auto centroid = sum < 1.0e-6f ? 0.0f : weighted / sum;
         const auto fraction = centroid / (width * (float) numBins);
         const auto brightness = fraction * fraction;
@@ -282,17 +470,10 @@ float VantorDSP::computeSpectralFeature (int mode, const std::complex<float>* bi
 
     if (mode == noisinessMode || mode == tonalnessMode)
     {
-        float logSum = 0.0f, sum = 0.0f;
-
-        for (int k = 0; k < numBins; ++k)
-        {
-            const auto magnitude = std::sqrt (bins[k].real() * bins[k].real() + bins[k].imag() * bins[k].imag());
-            logSum += magnitude < 1.0e-6f ? -10.0f : std::log (magnitude);
-            sum += magnitude;
-        }
+        const auto [sum, logSum] = sumMagnitudesAndLogarithms (bins, numBins);
 
         const auto mean = sum / (float) numBins;
-        const auto flatness = mean < 1.0e-6f ? 0.0f : std::exp (logSum / (float) numBins) / mean;
+        const auto flatness = mean < 1.0e-6f ? 0.0f : (float) std::exp (logSum / numBins) / mean;
         const auto noisiness = std::clamp (flatness * flatness, 0.0f, 1.0f);
         return mode == noisinessMode ? noisiness : (float) mirrorLevel (noisiness);
     }
@@ -433,10 +614,7 @@ CvStereoPair VantorDSP::processStereoSample (CvStereoPair x, CvStereoPair d) noe
 //==============================================================================
 namespace
 {
-    // Two lanes of doubles (left, right): each lane does exactly the scalar
-    // arithmetic, so a lane's results are those of the scalar code.
-    using Lanes = double __attribute__ ((vector_size (16)));
-    using LaneMask = long long __attribute__ ((vector_size (16)));
+    using Lanes = CvDoubleLanes;
 
     struct BiquadLanes
     {
@@ -468,12 +646,12 @@ namespace
         Lanes nextState (Lanes x) const noexcept
         {
             auto w = x - a1 * d1 - a2 * d2;
-            const LaneMask tiny = (w > -1.0e-30) & (w < 1.0e-30);
+            const auto tiny = (w > -1.0e-30) & (w < 1.0e-30);
 
             // Taken almost never on signal and always on decayed silence: a
             // branch keeps the test off the recursion's path.
-            if (tiny[0] | tiny[1])
-                w = (Lanes) ((LaneMask) w & ~tiny);
+            if (tiny.any())
+                w = zeroWhere (tiny, w);
 
             return w;
         }
@@ -493,7 +671,7 @@ namespace
         MeterLanes (MeterAmplitude& l, MeterAmplitude& r, bool inUse) noexcept
             : left (l), right (r), used (inUse), level { l.getLevel(), r.getLevel() }, lastInput { l.getLastInput(), r.getLastInput() },
               coefficient { l.getCoefficient(), r.getCoefficient() },
-              smoothed { l.isPeakMode() ? 0 : -1LL, r.isPeakMode() ? 0 : -1LL }
+              smoothed (CvLaneMask::of (! l.isPeakMode(), ! r.isPeakMode()))
         {
         }
 
@@ -509,34 +687,28 @@ namespace
         // x: both samples, already single-precision values.
         void track (Lanes x) noexcept
         {
-            const auto a = (Lanes) ((LaneMask) x & ~signBit);
+            const auto a = abs (x);
             lastInput = a;
-            const LaneMask falling = level > a;
+            const auto falling = level > a;
             const auto difference = level - a;
-            const LaneMask near = ((Lanes) ((LaneMask) difference & ~signBit)) < 1.0e-6;
-            const LaneMask move = (smoothed | falling) & ~near;
+            const auto near = abs (difference) < 1.0e-6;
+            const auto move = (smoothed | falling) & ~near;
             const auto moved = a + difference * coefficient;
 
             // On signal a smoothed meter always moves: the select is only
             // needed when a lane holds (peaks, or a level within 1e-6).
-            if (move[0] & move[1])
+            if (move.all())
                 level = moved;
             else
-                level = (Lanes) ((move & (LaneMask) moved) | (~move & (LaneMask) a));
+                level = select (move, moved, a);
         }
 
         MeterAmplitude& left;
         MeterAmplitude& right;
         const bool used;
         Lanes level, lastInput, coefficient;
-        LaneMask smoothed;
-        static constexpr LaneMask signBit { (long long) 0x8000000000000000ULL, (long long) 0x8000000000000000ULL };
+        CvLaneMask smoothed;
     };
-
-    Lanes toSingle (Lanes x) noexcept
-    {
-        return Lanes { (double) (float) x[0], (double) (float) x[1] };
-    }
 
     double standingMix (const CvSmoothedBiquad& filter) noexcept
     {
@@ -686,8 +858,9 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
             if (! (throughL && throughR))
             {
                 // The right line goes first, as in the sample-by-sample form.
-                drySamples[1] = throughR ? dry[1] : delayRight.process (x1);
-                drySamples[0] = throughL ? dry[0] : delayLeft.process (x0);
+                const auto dryR = throughR ? dry[1] : delayRight.process (x1);
+                const auto dryL = throughL ? dry[0] : delayLeft.process (x0);
+                drySamples = Lanes { dryL, dryR };
             }
 
             Lanes s = k * drySamples;
@@ -722,7 +895,7 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
             }
 
             const auto wet = wetMoves ? nextSmoothed (wetAmount) : wetAmount.current;
-            const auto out = toSingle ((1.0 - wet) * drySamples + wet * z);
+            const auto out = roundedToFloat ((1.0 - wet) * drySamples + wet * z);
             outputMeters.track (out);
             outL[i] = (float) out[0];
             outR[i] = (float) out[1];
@@ -786,4 +959,10 @@ void VantorDSP::processMonoBlock (const float* x, const float* d, float* out, fl
         processStretch<false> (x + done, nullptr, out + done, nullptr, gainDb + done, count);
         done += count;
     }
+}
+
+void VantorDSP::mirrorLeftMeters() noexcept
+{
+    inputRightMeter.setTrackedState (inputLeftMeter.getLevel(), inputLeftMeter.getLastInput());
+    outputRightMeter.setTrackedState (outputLeftMeter.getLevel(), outputLeftMeter.getLastInput());
 }

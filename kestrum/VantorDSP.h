@@ -93,6 +93,11 @@ public:
     /** The mono form of processStereoBlock (processSample in turn). */
     void processMonoBlock (const float* x, const float* d, float* out, float* gainDb, int n) noexcept;
 
+    /** After mono processing whose output also feeds a second channel: the
+        right input and output meters read what the left ones read.
+    */
+    void mirrorLeftMeters() noexcept;
+
     //==============================================================================
     void sampleRateChanged() override;
     void setAttack (double seconds) override;
@@ -101,7 +106,13 @@ public:
 
     void setEnvelopeStyle (int style) noexcept;
     void selectColourStage (int stage) noexcept;
+    /** A change while playing: both delay lines glide to the new lookahead. */
     void setLookahead (double seconds) noexcept;
+    /** A start (construction, preparation, a loaded state): both delay lines
+        stand at the lookahead at once, so the audio is aligned with the
+        latency the host is told from the first sample on.
+    */
+    void startLookaheadAt (double seconds) noexcept;
 
     /** Off at the knee's middle (normalised 0.5); a high-pass at hz above
         it, a low-pass at hz below it.

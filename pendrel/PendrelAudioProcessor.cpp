@@ -53,6 +53,16 @@ juce::AudioProcessorEditor* PendrelAudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
+bool PendrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    // The delay has two channels: a layout it would play only in part, or
+    // with nothing to delay, is refused.
+    auto isOneOrTwo = [] (int channels) { return channels == 1 || channels == 2; };
+
+    return layout.inputBuses.size() == 1 && layout.outputBuses.size() == 1
+           && isOneOrTwo (layout.getMainInputChannels()) && isOneOrTwo (layout.getMainOutputChannels());
+}
+
 void PendrelAudioProcessor::createParameters()
 {
     parameters.assign (numProductParameters, nullptr);
@@ -128,6 +138,8 @@ void PendrelAudioProcessor::prepareToPlay (double sampleRate, int)
 
     if (modulationManager != nullptr)
         modulationManager->resetModulators();
+
+    reportPreparedLatency();
 }
 
 void PendrelAudioProcessor::updateTempo()

@@ -39,6 +39,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     double getTailLengthSeconds() const override { return 100.0; }
     juce::AudioProcessorEditor* createEditor() override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     void createParameters() override;
     void createProductOptions() override {}

@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config git
     juce-modules-source
     libgtest-dev libgmock-dev
-    xvfb xauth
+    xvfb xauth libgl1-mesa-dri
     lsp-plugins-lv2 calf-plugins
 )
 

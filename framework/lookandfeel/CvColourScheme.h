@@ -32,5 +32,12 @@ public:
     juce::Colour getEditingBackgroundColour() const { return colours[editingBackground]; }
     juce::Colour getForegroundColour() const { return colours[foreground]; }
 
+    // A colour at an opacity, its alpha byte worked out as the look has
+    // always done it: alpha x 255.996, truncated (0.7 gives 179).
+    static juce::Colour withAlpha (juce::Colour colour, float alpha)
+    {
+        return colour.withAlpha ((juce::uint8) (juce::jlimit (0.0f, 1.0f, alpha) * 255.996f));
+    }
+
     juce::Colour colours[numColours] {};
 };

@@ -124,6 +124,8 @@ public:
     CvParameterModulation* modulationSlot = nullptr;
     juce::Component* control = nullptr;
     CvAutomationBadge automationBadge;
+    // The host's last highlight request for this parameter's control.
+    juce::AudioProcessorEditor::ParameterControlHighlightInfo hostHighlight { -1, false, {} };
 
 protected:
     // A typed value is taken only when it is a plain unsigned number; true

@@ -12,6 +12,11 @@ public:
 
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
 
+    // A host shows a switch and automates only its two states.
+    bool isDiscrete() const override { return true; }
+    bool isBoolean() const override { return true; }
+    juce::StringArray getAllValueStrings() const override { return { offText, onText }; }
+
     // While modulated, a positive sum switches on and a negative one off for as
     // long as it lasts, whatever the stored state.
     float toScaledValue (float normalised) const override;

@@ -15,6 +15,11 @@ public:
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     juce::String getCurrentText (int maximumStringLength) const override;
 
+    // A host lists the items and automates only whole steps. The texts are
+    // read afresh: the product names the items after construction.
+    bool isDiscrete() const override { return true; }
+    juce::StringArray getAllValueStrings() const override { return itemNames; }
+
     int getNumItems() const noexcept { return itemNames.size(); }
     void setItemName (int itemIndex, const juce::String& text);
 

@@ -2,6 +2,7 @@
 
 #include "framework/dsp/CvTempoSync.h"
 #include "framework/editor/CvOptionsMenu.h"
+#include "framework/editor/CvPresetMenu.h"
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/lookandfeel/CvFonts.h"
 #include "framework/processor/CvBaseOptions.h"
@@ -9,6 +10,7 @@
 #include "framework/processor/CvOptionsFileLocation.h"
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvParameterComboBox.h"
+#include "framework/processor/CvPluginVersion.h"
 #include "framework/processor/CvXMLMessage.h"
 #include "gam/Domain.h"
 #include "gam/SeedSequence.h"
@@ -19,7 +21,7 @@
 
 namespace
 {
-    const char* const pluginVersionText = "1.0.0";
+    const char* const pluginVersionText = cvPluginVersion;
     const char* const errorLoadingPresetText = "Error Loading Preset";
 
     // A float in [0, 1) from the top 23 bits of the generator's state.
@@ -244,6 +246,12 @@ void CvPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
     reportLatency (latencyToReport);
 }
 
+void CvPluginProcessor::reportPreparedLatency()
+{
+    updateLatency();
+    reportLatency (bypassState == bypassed ? 0 : productLatency);
+}
+
 void CvPluginProcessor::applyBypassRamp (juce::AudioBuffer<float>& buffer, float startGain, float endGain)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
@@ -449,9 +457,23 @@ void CvPluginProcessor::setPresetName (const juce::String& name)
     std::atomic_store (&presetName, std::make_shared<const juce::String> (name));
 }
 
+const juce::String CvPluginProcessor::getProgramName (int index)
+{
+    if (index != 0)
+        return {};
+
+    const auto name = getPresetName();
+    return name.isEmpty() ? juce::String ("Default") : name;
+}
+
 void CvPluginProcessor::showPresetName()
 {
-    // The preset bar arrives with the editor; until then there is nothing to refresh.
+    // The bar is a component: a load on another thread leaves the name to the
+    // state message it posts, which handleMessage delivers on the message thread.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager != nullptr && messageManager->isThisTheMessageThread() && presetMenu != nullptr)
+        presetMenu->updatePresetName();
 }
 
 //==============================================================================
@@ -544,14 +566,23 @@ void CvPluginProcessor::readStateXml (const juce::XmlElement& state)
 
 bool CvPluginProcessor::savePresetFile (const juce::File& file)
 {
+    // A file the user made read-only stays as it is, as it would on Windows:
+    // replacing it below would otherwise succeed wherever the folder is writable.
+    if (file.getFullPathName().isEmpty() || file.isDirectory() || (file.exists() && ! file.hasWriteAccess()))
+        return false;
+
     juce::XmlElement state (settingsTag);
     writeStateXml (state);
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
+
+    // JUCE writes a temporary file beside the target and swaps it in only when
+    // every byte reached the disk, so a failed write leaves the old preset whole
+    // and reports false.
     return state.writeTo (file, format);
 }
 
-void CvPluginProcessor::loadPresetFile (const juce::File& file)
+bool CvPluginProcessor::loadPresetFile (const juce::File& file)
 {
     std::unique_ptr<juce::XmlElement> state;
 
@@ -561,16 +592,20 @@ void CvPluginProcessor::loadPresetFile (const juce::File& file)
     if (state != nullptr && state->hasTagName (settingsTag))
     {
         readStateXml (*state);
-        return;
+        return true;
     }
 
     setPresetName (errorLoadingPresetText);
     showPresetName();
+    return false;
 }
 
 void CvPluginProcessor::handleMessage (const juce::Message& message)
 {
     auto* stateMessage = dynamic_cast<const CvXMLMessage*> (&message);
+
+    if (stateMessage != nullptr && presetMenu != nullptr)
+        presetMenu->updatePresetName();
 
     if (stateMessage == nullptr || ! stateMessage->xml.hasTagName (settingsTag) || modulationManager == nullptr)
         return;

@@ -82,7 +82,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The one program carries the current preset's name, so that a host
+    // listing it shows a name.
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -140,6 +142,12 @@ public:
     */
     bool modulationReadsContext() const noexcept;
     void setLatency (int samples) noexcept { productLatency = samples; }
+
+    /** Works out the product's latency and tells the host, as the next block
+        would: products call it at the end of prepareToPlay, so that a host
+        asking right after activation sees the latency the first block keeps.
+    */
+    void reportPreparedLatency();
     int getProductLatency() const noexcept { return productLatency; }
     int getBypassState() const noexcept { return bypassState; }
     const juce::AudioPlayHead::PositionInfo& getPositionInfo() const noexcept { return positionInfo; }
@@ -170,8 +178,10 @@ public:
     // State and presets.
     void writeStateXml (juce::XmlElement& state);
     void readStateXml (const juce::XmlElement& state);
+    // Both report whether the file was written or read; a preset that fails
+    // to load only names the preset "Error Loading Preset".
     bool savePresetFile (const juce::File& file);
-    void loadPresetFile (const juce::File& file);
+    bool loadPresetFile (const juce::File& file);
     void resetToDefaults();
     void randomizeParameters();
     void setRandomSeed (juce::uint32 seed) noexcept { randomState = seed; }

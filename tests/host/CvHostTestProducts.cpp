@@ -22,21 +22,50 @@ juce::File CvHostTestProduct::getBundle() const
     return bundleOfBinary (CORVANE_PENDREL_VST3_BINARY);
 }
 
+juce::File CvHostTestProduct::getSavedStateFixture() const
+{
+    return juce::File (CORVANE_HOST_TEST_FIXTURES).getChildFile (savedStateFixture);
+}
+
 const std::vector<CvHostTestProduct>& getHostTestProducts()
 {
+    const std::vector<const char*> switchSteps { "Disabled", "Enabled" };
+
     static const std::vector<CvHostTestProduct> products {
         { "Kestrum", "Corvane Kestrum", "Halvoran", "1.0.0", "Fx|Dynamics", "7A654B4D", "43767278",
-          "VANTORSETTINGS", "CORVANE_KESTRUM_VST3",
-          { { "Dry/Wet", 1.0f }, { "Out Gain", 0.5f }, { "AGC", 0.0f }, { "Analysis Mode", 0.0f }, { "Peak", 0.0f },
-            { "Threshold", 1.0f }, { "Auto Threshold", 0.0f }, { "Ratio", 0.0f }, { "Expand", 0.0f }, { "Knee", 0.0f },
-            { "Attack", 0.10010015f }, { "Release", 0.29924032f }, { "Env. Style", 0.0f }, { "Color", 0.0f },
-            { "Color Mode", 0.0f }, { "Filter", 0.5f }, { "Bypass", 0.0f } },
+          "VANTORSETTINGS", "CORVANE_KESTRUM_VST3", "KestrumHostState.xml",
+          { { "Dry/Wet", 1.0f },
+            { "Out Gain", 0.5f },
+            { "AGC", 0.0f, switchSteps },
+            { "Analysis Mode", 0.0f, { "Amplitude", "Quietness", "Brightness", "Darkness", "Noisiness", "Tonalness" } },
+            { "Peak", 0.0f, switchSteps },
+            { "Threshold", 1.0f },
+            { "Auto Threshold", 0.0f, switchSteps },
+            { "Ratio", 0.0f },
+            { "Expand", 0.0f, switchSteps },
+            { "Knee", 0.0f },
+            { "Attack", 0.10010015f },
+            { "Release", 0.29924032f },
+            { "Env. Style", 0.0f, { "Classic", "Goopy", "Quick", "Extreme" } },
+            { "Color", 0.0f },
+            { "Color Mode", 0.0f, { "Contrast", "Saturation", "Low-Pass", "High-Pass", "Auto LP", "Auto HP", "Bitcrush" } },
+            { "Filter", 0.5f },
+            { "Bypass", 0.0f, switchSteps } },
           16, true, 0.0 },
         { "Pendrel", "Corvane Pendrel", "Halvoran", "1.0.0", "Fx|Delay", "7A655154", "43767278",
-          "PENDRELSETTINGS", "CORVANE_PENDREL_VST3",
-          { { "Dry/Wet", 0.5f }, { "Drive", 0.5f }, { "Out Gain", 0.5f }, { "Delay Time", 0.5f },
-            { "Spread Mode", 0.0f }, { "Delay R Time", 0.5f }, { "Tempo Sync", 1.0f }, { "Feedback", 0.0f },
-            { "Jitter", 0.0f }, { "Filter", 1.0f }, { "Resonance", 0.0f }, { "Filter Mode", 0.0f } },
+          "PENDRELSETTINGS", "CORVANE_PENDREL_VST3", "PendrelHostState.xml",
+          { { "Dry/Wet", 0.5f },
+            { "Drive", 0.5f },
+            { "Out Gain", 0.5f },
+            { "Delay Time", 0.5f },
+            { "Spread Mode", 0.0f, { "Linked", "Offset", "Independent" } },
+            { "Delay R Time", 0.5f },
+            { "Tempo Sync", 1.0f, { "Inactive", "Active" } },
+            { "Feedback", 0.0f },
+            { "Jitter", 0.0f },
+            { "Filter", 1.0f },
+            { "Resonance", 0.0f },
+            { "Filter Mode", 0.0f, { "Low-Pass", "High-Pass", "Band-Pass" } } },
           16, false, 100.0 },
     };
 

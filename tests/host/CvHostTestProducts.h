@@ -15,6 +15,7 @@ struct CvHostTestProduct
     {
         const char* name;
         float defaultValue;
+        std::vector<const char*> steps = {};   // the texts of a switch's or a choice's steps; none when continuous
     };
 
     const char* label;              // test-name suffix
@@ -26,6 +27,7 @@ struct CvHostTestProduct
     const char* manufacturerCodeHex;
     const char* stateTag;
     const char* bundleEnvironmentVariable;
+    const char* savedStateFixture;  // a host state saved by an earlier build, under tests/host/fixtures
     std::vector<HostParameter> productParameters;   // host order, before the automation slots
     int numAutomationSlots;
     bool hasSidechain;
@@ -33,6 +35,7 @@ struct CvHostTestProduct
 
     // The built bundle, or the one named by the environment variable.
     juce::File getBundle() const;
+    juce::File getSavedStateFixture() const;
 
     // Host index of the wrapper's bypass parameter: after the automation slots.
     int getNumHostParameters() const { return (int) productParameters.size() + numAutomationSlots + 1; }

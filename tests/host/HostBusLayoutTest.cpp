@@ -1,6 +1,7 @@
-// Every combination of disabled, mono and stereo buses a host may propose:
-// the plug-in accepts exactly the layouts its products support (where every
-// bus is active), and processes cleanly with every layout it accepts.
+// Every combination of disabled, mono, stereo and surround buses a host may
+// propose: the plug-in accepts exactly the layouts its products support
+// (where every bus is active), and processes cleanly with every layout it
+// accepts.
 
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
@@ -13,7 +14,8 @@ namespace
     };
 
     const juce::AudioChannelSet channelSets[] { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::mono(),
-                                                juce::AudioChannelSet::stereo() };
+                                                juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create5point0(),
+                                                juce::AudioChannelSet::create7point1() };
 
     std::vector<juce::AudioProcessor::BusesLayout> allLayouts (int numInputBuses, int numOutputBuses)
     {
@@ -62,10 +64,15 @@ namespace
         return true;
     }
 
-    // Kestrum takes up to two channels on each bus, but not stereo in with
-    // mono out; Pendrel takes whatever the host proposes.
+    // Both take one or two channels on each bus; Kestrum not stereo in with
+    // mono out.
     bool isSupported (const CvHostTestProduct& product, const juce::AudioProcessor::BusesLayout& layout)
     {
+        for (const auto* sets : { &layout.inputBuses, &layout.outputBuses })
+            for (const auto& set : *sets)
+                if (set.size() > 2)
+                    return false;
+
         if (! product.hasSidechain)
             return true;
 
@@ -121,7 +128,9 @@ TEST_P (HostBusLayoutTest, AcceptsTheSupportedLayoutsAndProcessesEveryAcceptedOn
 
     // Back to the default layout, as a host would leave it.
     plugin->release();
-    auto defaultLayout = layouts.back(); // every bus stereo
+    juce::AudioProcessor::BusesLayout defaultLayout;
+    defaultLayout.inputBuses.insertMultiple (0, juce::AudioChannelSet::stereo(), instance.getBusCount (true));
+    defaultLayout.outputBuses.insertMultiple (0, juce::AudioChannelSet::stereo(), instance.getBusCount (false));
     EXPECT_TRUE (instance.setBusesLayout (defaultLayout));
 }
 

@@ -2,7 +2,8 @@
 // into the plug-in's bypass parameter. A change of bypass passes through
 // silence over two blocks (the sounding path fades out over one whole block,
 // the other fades in over the next), the bypassed plug-in passes its input
-// unchanged, and the latency the host sees follows the path that sounds.
+// unchanged, the host's state keeps the bypass, and the latency the host sees
+// follows the path that sounds.
 
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
@@ -125,6 +126,42 @@ TEST_P (HostBypassTest, AlternatingBypassNeverSoundsAPathAtFullLevel)
 
         levelBefore = juce::jmax (levelBefore, peak());
     }
+}
+
+TEST_P (HostBypassTest, TheHostStateKeepsTheHostBypass)
+{
+    for (int i = 0; i < 3; ++i)
+        processNext (false);
+
+    const auto playingState = plugin->getState();
+
+    for (int i = 0; i < 3; ++i)
+        processNext (true);
+
+    const auto bypassedState = plugin->getState();
+
+    // A new instance given the bypassed state stays bypassed while the host
+    // goes on with plain blocks: the dry path fades in and plays.
+    plugin = loadPreparedHostTestProduct (GetParam(), 48000.0, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->setState (bypassedState);
+    CvHostedPlugin::pumpMessages (20);
+    EXPECT_GE (plugin->getInstance().getBypassParameter()->getValue(), 0.5f);
+
+    processNext (false);
+    expectInputTimes (rising, "dry path fading in");
+    processNext (false);
+    expectInputTimes ([] (int) { return 1.0f; }, "bypassed");
+
+    // The state of a playing plug-in ends the bypass.
+    plugin->setState (playingState);
+    CvHostedPlugin::pumpMessages (20);
+    EXPECT_LT (plugin->getInstance().getBypassParameter()->getValue(), 0.5f);
+
+    processNext (false);
+    expectInputTimes (falling, "dry path fading out");
+    processNext (false);
+    expectStartsFromSilence ("processed path fading in");
 }
 
 TEST_P (HostBypassTest, HostSeesLatencyOnlyWhileTheProcessedPathSounds)

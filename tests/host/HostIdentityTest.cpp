@@ -1,6 +1,6 @@
 // What a host reads about the plug-in before and right after it runs: the
-// factory entry and the description, the buses (the sidechain as an auxiliary
-// input), MIDI, tail, latency and the single program.
+// factory entry and the description, the class IDs, the buses (the sidechain
+// as an auxiliary input), MIDI, tail, latency and the single program.
 
 #include "tests/host/CvHostTestProducts.h"
 #include "tools/hosting/CvVst3Introspection.h"
@@ -10,6 +10,32 @@ namespace
     class HostIdentityTest : public testing::TestWithParam<CvHostTestProduct>
     {
     };
+
+    // JUCE's VST 2-compatible rule, which keeps a VST3 build the replacement
+    // of a VST 2 build in hosts: "VST" and 'T' for the component or 'E' for
+    // the controller, the VST 2 unique ID as eight hex digits, then the first
+    // nine bytes of the display name with upper-case letters lowered (zeros
+    // past its end), two hex digits each. Outside Windows the class ID's
+    // sixteen bytes run in the order of this text.
+    juce::String classIdByTheVst2Rule (const CvHostTestProduct& product, bool controller)
+    {
+        auto hex = [] (int value, int digits) { return juce::String::toHexString (value).paddedLeft ('0', digits).toUpperCase(); };
+
+        auto text = hex (('V' << 16) | ('S' << 8) | (controller ? 'E' : 'T'), 6) + product.pluginCodeHex;
+        const std::string name (product.displayName);
+
+        for (size_t i = 0; i < 9; ++i)
+        {
+            auto c = i < name.size() ? (unsigned char) name[i] : (unsigned char) 0;
+
+            if (c >= 'A' && c <= 'Z')
+                c = (unsigned char) (c - 'A' + 'a');
+
+            text << hex (c, 2);
+        }
+
+        return text;
+    }
 }
 
 TEST_P (HostIdentityTest, DescribesItselfAsTheProduct)
@@ -34,8 +60,18 @@ TEST_P (HostIdentityTest, DescribesItselfAsTheProduct)
     EXPECT_EQ (classInfo->factoryVendor, juce::String (product.vendor));
     EXPECT_EQ (classInfo->version, juce::String (product.version));
     EXPECT_EQ (classInfo->subCategories, juce::String (product.vst3Category));
-    EXPECT_TRUE (classInfo->classId.contains (product.pluginCodeHex))
-        << "class ID " << classInfo->classId << " does not carry the plug-in code " << product.pluginCodeHex;
+}
+
+TEST_P (HostIdentityTest, ClassIdsFollowTheVst2CompatibleRule)
+{
+    const auto& product = GetParam();
+    auto plugin = loadHostTestProduct (product);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto classInfo = CvVst3Introspection::readClassInfo (plugin->getBundle());
+    ASSERT_TRUE (classInfo.has_value());
+    EXPECT_EQ (classInfo->classId, classIdByTheVst2Rule (product, false)) << "component";
+    EXPECT_EQ (classInfo->controllerClassId, classIdByTheVst2Rule (product, true)) << "edit controller";
 }
 
 TEST_P (HostIdentityTest, OffersItsBusesWithTheSidechainAsAuxiliaryInput)
@@ -111,6 +147,7 @@ TEST_P (HostIdentityTest, ReportsTailNoLatencyAndExactlyOneProgram)
         ASSERT_TRUE (programs.has_value());
         EXPECT_EQ (programs->numProgramLists, 1);
         EXPECT_EQ (programs->numProgramsInFirstList, 1);
+        EXPECT_EQ (programs->firstProgramName, "Default") << "a host lists the program by this name";
         EXPECT_LE (instance.getNumPrograms(), 1);
         EXPECT_EQ (instance.getCurrentProgram(), 0);
 
@@ -120,6 +157,34 @@ TEST_P (HostIdentityTest, ReportsTailNoLatencyAndExactlyOneProgram)
         CvHostedPlugin::pumpMessages (10);
         EXPECT_EQ (instance.getCurrentProgram(), 0);
         EXPECT_TRUE (plugin->getState() == stateBefore) << "selecting the only program changed the state";
+    }
+}
+
+TEST_P (HostIdentityTest, TheOneProgramCarriesThePresetName)
+{
+    const auto& product = GetParam();
+    auto plugin = loadPreparedHostTestProduct (product);
+    ASSERT_NE (plugin, nullptr);
+
+    const std::pair<const char*, const char*> rows[] {
+        { "Night Drive", "Night Drive" },
+        { "", "Default" },                   // a state without a preset name
+        { "Default", "Default" },
+    };
+
+    for (const auto& [presetName, programName] : rows)
+    {
+        SCOPED_TRACE (std::string ("preset \"") + presetName + "\"");
+        auto state = plugin->getProductStateXml();
+        ASSERT_NE (state, nullptr);
+        state->setAttribute ("presetName", presetName);
+        ASSERT_TRUE (plugin->setStateXml (*state));
+        CvHostedPlugin::pumpMessages (20);
+
+        const auto programs = CvVst3Introspection::readPrograms (plugin->getInstance());
+        ASSERT_TRUE (programs.has_value());
+        EXPECT_EQ (programs->numProgramsInFirstList, 1);
+        EXPECT_EQ (programs->firstProgramName, juce::String (programName));
     }
 }
 

@@ -1,8 +1,12 @@
 // The parameter list a host shows and automates: names in order, the
 // automation slots, the bypass parameter, values and defaults in range,
-// texts for every value, and values that stay where the host put them.
+// switches and choices with their steps, texts for every value, and values
+// that stay where the host put them.
 
 #include "tests/host/CvHostTestProducts.h"
+#include "tools/hosting/CvVst3Introspection.h"
+
+#include <map>
 
 namespace
 {
@@ -42,6 +46,78 @@ TEST_P (HostParameterTest, ListsProductParametersThenAutomationSlotsThenBypass)
     auto* bypass = plugin->getInstance().getBypassParameter();
     ASSERT_NE (bypass, nullptr) << "hosts need a bypass parameter to bypass a VST3";
     EXPECT_EQ (bypass, plugin->getParameter (index)) << "the host bypass comes last";
+    EXPECT_EQ (bypass->getName (1024), "Host Bypass");
+
+    // A user picks parameters from a host's list by name.
+    std::map<juce::String, int> firstIndexOfName;
+
+    for (int i = 0; i < plugin->getNumParameters(); ++i)
+    {
+        const auto name = plugin->getParameter (i)->getName (1024);
+        const auto [first, isNew] = firstIndexOfName.emplace (name, i);
+        EXPECT_TRUE (isNew) << "host parameters " << first->second << " and " << i << " are both named " << name;
+    }
+}
+
+TEST_P (HostParameterTest, SwitchesAndChoicesTellTheHostTheirSteps)
+{
+    const auto& product = GetParam();
+    auto plugin = loadPreparedHostTestProduct (product);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto vst3Parameters = CvVst3Introspection::readParameters (plugin->getBundle());
+    ASSERT_EQ (vst3Parameters.size(), plugin->getNumParameters());
+
+    // Every stepped parameter moved off its default to a step of its own.
+    std::vector<std::pair<int, float>> stepsSet;
+
+    for (int i = 0; i < plugin->getNumParameters(); ++i)
+    {
+        auto* parameter = plugin->getParameter (i);
+        const auto name = parameter->getName (1024);
+        const auto& vst3 = vst3Parameters.getReference (i);
+        const auto isProductParameter = i < (int) product.productParameters.size();
+
+        if (! isProductParameter || product.productParameters[(size_t) i].steps.empty())
+        {
+            if (parameter == plugin->getInstance().getBypassParameter())
+                continue;
+
+            EXPECT_EQ (vst3.stepCount, 0) << name << " is continuous";
+            EXPECT_FALSE (parameter->isDiscrete()) << name;
+            continue;
+        }
+
+        const auto& steps = product.productParameters[(size_t) i].steps;
+        const auto numSteps = (int) steps.size();
+        EXPECT_EQ (vst3.stepCount, numSteps - 1) << name;
+        EXPECT_TRUE (parameter->isDiscrete()) << name;
+        EXPECT_EQ (parameter->getNumSteps(), numSteps) << name;
+
+        for (int step = 0; step < numSteps; ++step)
+            EXPECT_EQ (parameter->getText ((float) step / (float) (numSteps - 1), 1024), juce::String (steps[(size_t) step]))
+                << name << " step " << step;
+
+        const auto defaultStep = (int) std::lround (parameter->getDefaultValue() * (float) (numSteps - 1));
+        const auto step = (defaultStep + 1 + i % (numSteps - 1)) % numSteps;
+        stepsSet.emplace_back (i, (float) step / (float) (numSteps - 1));
+        plugin->setParameter (i, stepsSet.back().second);
+    }
+
+    // A host that stores a step finds it again when the project reopens.
+    juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), 512);
+    block.clear();
+    plugin->processBlock (block);
+    CvHostedPlugin::pumpMessages (20);
+    const auto state = plugin->getState();
+
+    auto reopened = loadPreparedHostTestProduct (product);
+    ASSERT_NE (reopened, nullptr);
+    reopened->setState (state);
+    CvHostedPlugin::pumpMessages (20);
+
+    for (const auto& [index, value] : stepsSet)
+        EXPECT_NEAR (reopened->getParameter (index)->getValue(), value, 1.0e-6f) << reopened->getParameter (index)->getName (1024);
 }
 
 TEST_P (HostParameterTest, FreshInstanceSitsAtItsDefaults)

@@ -74,15 +74,20 @@ namespace
         ASSERT_TRUE (plugin.setParameter (index, (float) normalised));
     }
 
-    // The lookahead is no host parameter: a project or preset sets it
-    // through the product's state.
-    void setLookahead (CvHostedPlugin& plugin, double normalised)
+    // Lookahead, Sidechain and Audition are no host parameters: a project or
+    // preset sets them through the product's state.
+    void setThroughState (CvHostedPlugin& plugin, const char* key, double normalised)
     {
         auto state = plugin.getProductStateXml();
         ASSERT_NE (state, nullptr);
-        state->setAttribute ("Lookahead", normalised);
+        state->setAttribute (key, normalised);
         ASSERT_TRUE (plugin.setStateXml (*state));
         CvHostedPlugin::pumpMessages (20);
+    }
+
+    void setLookahead (CvHostedPlugin& plugin, double normalised)
+    {
+        setThroughState (plugin, "Lookahead", normalised);
     }
 
     //==============================================================================
@@ -148,21 +153,22 @@ INSTANTIATE_TEST_SUITE_P (Rates, KestrumCurveTest, testing::Values (
 //==============================================================================
 namespace
 {
-    // The Limiter is a global option, read from the options file when an
-    // instance is created; each test process has a home of its own.
-    struct ScopedLimiterOption
+    // Kestrum's options ("Limiter", "AverageStereo") are global, read from
+    // the options file when an instance is created; each test process has a
+    // home of its own.
+    struct ScopedKestrumOption
     {
-        ScopedLimiterOption()
+        ScopedKestrumOption (const char* key, int value)
         {
             const auto settings = CvOptionsFileLocation::settingsFor ("Corvane Kestrum");
             file = settings.getDefaultFile();
 
             juce::PropertiesFile properties (settings);
-            properties.setValue ("Limiter", 1);
+            properties.setValue (key, value);
             properties.saveIfNeeded();
         }
 
-        ~ScopedLimiterOption() { file.deleteFile(); }
+        ~ScopedKestrumOption() { file.deleteFile(); }
 
         juce::File file;
     };
@@ -197,7 +203,7 @@ TEST_P (KestrumColourAndLimiterTest, SaturationShapesAsTanhOfTheDrive)
 TEST_P (KestrumColourAndLimiterTest, LimiterHoldsTheOutputAtMinusOneDb)
 {
     const auto sampleRate = GetParam();
-    const ScopedLimiterOption limiterOn;
+    const ScopedKestrumOption limiterOn ("Limiter", 1);
     auto plugin = loadKestrum (sampleRate);
     ASSERT_NE (plugin, nullptr);
 
@@ -241,7 +247,8 @@ TEST_P (KestrumLookaheadTest, LatencyIsTheLookaheadAndAnImpulseComesOutAlignedWi
     ASSERT_NE (plugin, nullptr);
     setLookahead (*plugin, c.lookaheadNormalised);
 
-    // The delay glides to a new lookahead over 0.3 s: the impulse comes later.
+    // A loaded state starts the delay at its lookahead; the impulse comes half
+    // a second in all the same.
     const auto impulsePosition = (int) (0.5 * c.sampleRate);
     const auto input = makeImpulse (impulsePosition, impulsePosition + c.latencySamples + (int) (0.1 * c.sampleRate));
     const auto output = plugin->render (input, &input);
@@ -332,3 +339,187 @@ INSTANTIATE_TEST_SUITE_P (Paths, KestrumBypassTest, testing::Values (
     BypassCase { "HostBypass", false, true, 0.0, 0 },
     BypassCase { "HostBypassWithLookahead", false, true, 1.0, 0 }),
     [] (const testing::TestParamInfo<BypassCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+    // A fresh instance, given its lookahead by a state before or after the
+    // host prepares it, as a project reopens.
+    struct StartCase
+    {
+        const char* name;
+        bool stateBeforePreparation;
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const StartCase& c)
+    {
+        return stream << c.name;
+    }
+
+    class KestrumLookaheadStartTest : public testing::TestWithParam<StartCase> {};
+}
+
+TEST_P (KestrumLookaheadStartTest, AFreshInstanceIsAlignedWithItsLatencyFromTheFirstSample)
+{
+    const auto& c = GetParam();
+    constexpr auto sampleRate = 48000.0;
+    constexpr auto lookaheadSamples = 480;       // 10 ms
+    const auto lookaheadNormalised = std::sqrt (0.1);
+
+    auto plugin = loadHostTestProduct (kestrum(), sampleRate);
+    ASSERT_NE (plugin, nullptr);
+
+    if (c.stateBeforePreparation)
+        setLookahead (*plugin, lookaheadNormalised);
+
+    CvHostedPlugin::ProcessSetup setup;
+    setup.sampleRate = sampleRate;
+    ASSERT_TRUE (plugin->prepare (setup));
+
+    if (! c.stateBeforePreparation)
+        setLookahead (*plugin, lookaheadNormalised);
+
+    // Well inside the 0.3 s a glide from 0 would take.
+    constexpr auto impulsePosition = 100;
+    const auto input = makeImpulse (impulsePosition, 4096);
+    const auto output = plugin->render (input, &input);
+
+    EXPECT_EQ (indexOfPeak (output, 0) - impulsePosition, lookaheadSamples) << c;
+    EXPECT_NEAR (output.getSample (0, impulsePosition + lookaheadSamples), 0.5f, 1.0e-3f) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P (States, KestrumLookaheadStartTest, testing::Values (
+    StartCase { "StateThenPreparation", true },
+    StartCase { "PreparationThenState", false }),
+    [] (const testing::TestParamInfo<StartCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (KestrumAutomaticMakeupTest, KeepsGrowingAsTheAutomaticThresholdFallsBelowMinus80Db)
+{
+    constexpr auto sampleRate = 48000.0;
+    auto plugin = loadKestrum (sampleRate);
+    ASSERT_NE (plugin, nullptr);
+
+    // 4:1 with the threshold knob at its bottom (-80 dB), AGC and automatic
+    // threshold on; the input a steady -110 dB, which the running level
+    // follows within its 4 s.
+    setHostParameter (*plugin, "Threshold", 0.0);
+    setHostParameter (*plugin, "Ratio", ratioToNormalised (4.0));
+    setHostParameter (*plugin, "AGC", 1.0);
+    setHostParameter (*plugin, "Auto Threshold", 1.0);
+
+    const auto level = std::pow (2.0, -110.0 / 6.0);
+    const auto numSamples = (int) (6.0 * sampleRate);
+    juce::AudioBuffer<float> input (2, numSamples);
+
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (input.getWritePointer (channel), (float) level, numSamples);
+
+    const auto output = plugin->render (input, &input);
+
+    // The effective threshold sits 15 % of the way from -110 dB to -80 dB,
+    // at -105.5 dB: no reduction, and a make-up of 1 + 8 (105.5 / 80) (3 / 100)^0.3.
+    const auto expected = 1.0 + 8.0 * (105.5 / 80.0) * std::pow (0.03, 0.3);
+    EXPECT_NEAR (output.getSample (0, numSamples - 1) / level, expected, 0.01);
+}
+
+//==============================================================================
+namespace
+{
+    // One main input channel into two outputs, every sidechain layout: the
+    // two outputs must be one signal, whatever the detector hears and while
+    // colour stages cross-fade.
+    struct OneInputCase
+    {
+        const char* name;
+        juce::AudioChannelSet sidechain;
+        bool detectorOnSidechain;
+        int colourMode;             // the second half switches to the next one
+        bool audition;
+        double filter;              // 0.5: off
+        bool averageStereo = true;
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const OneInputCase& c)
+    {
+        return stream << c.name;
+    }
+
+    class KestrumOneInputTwoOutputsTest : public testing::TestWithParam<OneInputCase> {};
+
+    juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, double amplitude, juce::int64 seed)
+    {
+        juce::Random random (seed);
+        juce::AudioBuffer<float> noise (numChannels, numSamples);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                noise.setSample (channel, i, (float) (amplitude * (2.0 * random.nextDouble() - 1.0)));
+
+        return noise;
+    }
+}
+
+TEST_P (KestrumOneInputTwoOutputsTest, BothOutputsCarryTheSameProcessedInput)
+{
+    const auto& c = GetParam();
+    const ScopedKestrumOption averageStereo ("AverageStereo", c.averageStereo ? 1 : 0);
+    constexpr auto sampleRate = 48000.0;
+    constexpr auto blockSize = 256;
+
+    auto plugin = loadHostTestProduct (kestrum(), sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses = { juce::AudioChannelSet::mono(), c.sidechain };
+    layout.outputBuses = { juce::AudioChannelSet::stereo() };
+    CvHostedPlugin::ProcessSetup setup;
+    setup.sampleRate = sampleRate;
+    setup.blockSize = blockSize;
+    setup.layout = layout;
+    ASSERT_TRUE (plugin->prepare (setup)) << c;
+
+    setHostParameter (*plugin, "Threshold", 0.6);
+    setHostParameter (*plugin, "Ratio", 0.5);
+    setHostParameter (*plugin, "Color", 0.3);
+    setHostParameter (*plugin, "Color Mode", c.colourMode / 6.0);
+    setHostParameter (*plugin, "Filter", c.filter);
+    setLookahead (*plugin, 0.3);
+    setThroughState (*plugin, "Sidechain", c.detectorOnSidechain ? 1.0 : 0.0);
+    setThroughState (*plugin, "Audition", c.audition ? 1.0 : 0.0);
+
+    // Loud enough to compress, and a sidechain whose channels differ.
+    const auto numSamples = (int) (0.25 * sampleRate);
+    const auto input = makeNoise (1, numSamples, 0.5, 1);
+    const auto sidechain = makeNoise (2, numSamples, 0.8, 2);
+
+    for (const auto half : { "first", "second" })
+    {
+        const auto output = plugin->render (input, &sidechain);
+        ASSERT_EQ (output.getNumChannels(), 2);
+        ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
+        EXPECT_GT (output.getMagnitude (0, 0, numSamples), 1.0e-3f) << c << ", " << half << " half";
+
+        auto worst = 0.0f;
+
+        for (int i = 0; i < numSamples; ++i)
+            worst = juce::jmax (worst, std::abs (output.getSample (0, i) - output.getSample (1, i)));
+
+        EXPECT_EQ (worst, 0.0f) << c << ", " << half << " half";
+
+        // The detector moves (a block's cross-fade) and the colour stage
+        // changes (a 0.05 s cross-fade of two stages).
+        setHostParameter (*plugin, "Color Mode", ((c.colourMode + 1) % 7) / 6.0);
+        setThroughState (*plugin, "Sidechain", c.detectorOnSidechain ? 0.0 : 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, KestrumOneInputTwoOutputsTest, testing::Values (
+    OneInputCase { "StereoSidechainDetectorOnInput", juce::AudioChannelSet::stereo(), false, 0, false, 0.5 },
+    OneInputCase { "StereoSidechainDetectorOnSidechain", juce::AudioChannelSet::stereo(), true, 1, false, 0.5 },
+    OneInputCase { "StereoSidechainAuditionedThroughGlidingFilter", juce::AudioChannelSet::stereo(), true, 2, true, 0.8 },
+    OneInputCase { "StereoSidechainLouderChannel", juce::AudioChannelSet::stereo(), true, 3, true, 0.3, false },
+    OneInputCase { "MonoSidechain", juce::AudioChannelSet::mono(), true, 4, true, 0.5 },
+    OneInputCase { "MonoSidechainDetectorOnInput", juce::AudioChannelSet::mono(), false, 5, false, 0.2 },
+    OneInputCase { "NoSidechain", juce::AudioChannelSet::disabled(), false, 6, true, 0.7 }),
+    [] (const testing::TestParamInfo<OneInputCase>& info) { return std::string (info.param.name); });

@@ -78,6 +78,7 @@ namespace
         Set main, output, sidechain;
         bool sidechainChoice;
         std::function<std::pair<float, float> (int n)> detector;
+        bool averageStereo = true;
     };
 
     std::pair<float, float> mainPair (int n) { return { mainSignal (0, n), mainSignal (1, n) }; }
@@ -96,7 +97,21 @@ TEST_F (KestrumBlockProcessingTest, DetectorListensWhereTheSidechainChoiceSays)
         { "mono sidechain", Set::stereo(), Set::stereo(), Set::mono(), true, monoSidechainPair },
         { "sidechain bus without channels", Set::stereo(), Set::stereo(), Set::disabled(), true, silentPair },
         { "mono input to stereo out", Set::mono(), Set::stereo(), Set::stereo(), false, monoMainPair },
-        { "mono input, stereo sidechain", Set::mono(), Set::stereo(), Set::stereo(), true, sidechainPair },
+        // One main channel is processed once for both outputs: a stereo
+        // sidechain is heard as the stereo combine reduces it.
+        { "mono input, stereo sidechain", Set::mono(), Set::stereo(), Set::stereo(), true,
+          [] (int n)
+          {
+              const auto d = (sidechainSignal (0, n) + sidechainSignal (1, n)) / 2.0f;
+              return std::pair { d, d };
+          } },
+        { "mono input, stereo sidechain, louder channel", Set::mono(), Set::stereo(), Set::stereo(), true,
+          [] (int n)
+          {
+              const auto d = (float) VantorDSP::combineLouder (sidechainSignal (0, n), sidechainSignal (1, n));
+              return std::pair { d, d };
+          },
+          false },
         { "mono path, stereo sidechain", Set::mono(), Set::mono(), Set::stereo(), true,
           [] (int n)
           {
@@ -114,6 +129,7 @@ TEST_F (KestrumBlockProcessingTest, DetectorListensWhereTheSidechainChoiceSays)
         ASSERT_TRUE (rig.layoutAccepted) << c.name;
         rig.set (VantorAudioProcessor::auditionIndex, 1.0f);
         rig.set (VantorAudioProcessor::sidechainIndex, c.sidechainChoice ? 1.0f : 0.0f);
+        rig.p.getAverageStereoOption()->value = c.averageStereo ? 1.0f : 0.0f;
         rig.prepare();
 
         for (int block = 0; block < 3; ++block)
@@ -145,6 +161,7 @@ TEST_F (KestrumBlockProcessingTest, ChangingTheChoiceCrossFadesOverOneBlock)
         { "stereo", Set::stereo(), Set::stereo(), Set::stereo() },
         { "mono path", Set::mono(), Set::mono(), Set::mono() },
         { "no sidechain channels", Set::stereo(), Set::stereo(), Set::disabled() },
+        { "one main channel, two outputs", Set::mono(), Set::stereo(), Set::stereo() },
     };
 
     for (const auto& c : cases)
@@ -163,7 +180,7 @@ TEST_F (KestrumBlockProcessingTest, ChangingTheChoiceCrossFadesOverOneBlock)
         {
             if (sidechainChannels == 0)
                 return 0.0f;
-            if (outputs == 1)
+            if (outputs == 1 || mainChannels == 1)
                 return sidechainChannels == 1 ? sidechainSignal (0, n)
                                               : (sidechainSignal (0, n) + sidechainSignal (1, n)) / 2.0f;
             return sidechainSignal (std::min (ch, sidechainChannels - 1), n);
@@ -197,6 +214,61 @@ TEST_F (KestrumBlockProcessingTest, ChangingTheChoiceCrossFadesOverOneBlock)
                                  toSidechain ? sidechainAt (ch, rig.start + i) : mainAt (ch, rig.start + i), 1e-6)
                         << c.name << ": the block after, channel " << ch << ", sample " << i;
         }
+    }
+}
+
+TEST_F (KestrumBlockProcessingTest, OneMainChannelFeedsBothOutputsAlike)
+{
+    // Everything that keeps per-channel state on the stereo road at once:
+    // colour stages cross-fading (their filters gliding), the sidechain
+    // filter gliding, a stereo detector pair heard in audition, the detector
+    // moving between input and sidechain.
+    struct Case
+    {
+        const char* name;
+        Set sidechain;
+        bool averageStereo;
+    };
+
+    const Case cases[] = {
+        { "stereo sidechain", Set::stereo(), true },
+        { "stereo sidechain, louder channel", Set::stereo(), false },
+        { "mono sidechain", Set::mono(), true },
+        { "no sidechain channels", Set::disabled(), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig (Set::mono(), Set::stereo(), c.sidechain);
+        ASSERT_TRUE (rig.layoutAccepted) << c.name;
+        rig.p.getAverageStereoOption()->value = c.averageStereo ? 1.0f : 0.0f;
+        rig.set (VantorAudioProcessor::thresholdIndex, 0.6f);
+        rig.set (VantorAudioProcessor::ratioIndex, 0.5f);
+        rig.set (VantorAudioProcessor::lookaheadIndex, 0.3f);
+        rig.set (VantorAudioProcessor::colourIndex, 0.3f);
+        rig.set (VantorAudioProcessor::filterIndex, 0.8f);
+        rig.set (VantorAudioProcessor::sidechainIndex, 1.0f);
+        rig.prepare();
+
+        for (int block = 0; block < 24; ++block)
+        {
+            // A new colour stage every few blocks, each switch a 0.05 s
+            // cross-fade; the detector and audition move in between.
+            rig.set (VantorAudioProcessor::colourModeIndex, (float) ((block / 3) % 7) / 6.0f);
+            rig.set (VantorAudioProcessor::sidechainIndex, (block / 5) % 2 == 0 ? 1.0f : 0.0f);
+            rig.set (VantorAudioProcessor::auditionIndex, (block / 4) % 2 == 0 ? 1.0f : 0.0f);
+            rig.processBlock();
+
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (rig.outputSample (0, i), rig.outputSample (1, i))
+                    << c.name << ", block " << block << ", sample " << i;
+        }
+
+        // An editor shows two output bars: the right one reads the copy.
+        const auto& engine = *rig.p.getEngine();
+        EXPECT_GT (engine.getOutputMeter (1).getLevel(), 0.0) << c.name;
+        EXPECT_EQ (engine.getOutputMeter (0).getLevel(), engine.getOutputMeter (1).getLevel()) << c.name;
+        EXPECT_EQ (engine.getInputMeter (0).getLevel(), engine.getInputMeter (1).getLevel()) << c.name;
     }
 }
 

@@ -137,3 +137,94 @@ TEST_F (KestrumDelayLineTest, ReportedLatencyMatchesTheDelayedAudio)
         EXPECT_EQ (found, c.latency) << c.rate << " Hz, x = " << c.lookahead;
     }
 }
+
+TEST_F (KestrumDelayLineTest, ALookaheadThatStartsStandsAtItsTargetWhileAChangeWhilePlayingGlides)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int latency = 480; // 0.01 s
+    const auto lookahead = std::sqrt (0.1f);
+
+    enum class Start
+    {
+        preparation,
+        stateLoad,
+        changeWhilePlaying
+    };
+
+    struct Case
+    {
+        const char* name;
+        Start start;
+    };
+
+    const Case cases[] = {
+        { "set before preparation", Start::preparation },
+        { "loaded with a state while prepared", Start::stateLoad },
+        { "changed while playing", Start::changeWhilePlaying },
+    };
+
+    for (const auto& c : cases)
+    {
+        VantorAudioProcessor p;
+        auto* parameter = p.getCvParameter (VantorAudioProcessor::lookaheadIndex);
+        p.setRateAndBufferSizeDetails (rate, blockSize);
+
+        juce::AudioBuffer<float> buffer (4, blockSize);
+        juce::MidiBuffer midi;
+
+        if (c.start == Start::preparation)
+            parameter->setValueFromUI (lookahead);
+
+        p.prepareToPlay (rate, blockSize);
+
+        // A few blocks at no lookahead first, as a session plays.
+        if (c.start != Start::preparation)
+        {
+            for (int b = 0; b < 4; ++b)
+            {
+                buffer.clear();
+                p.processBlock (buffer, midi);
+            }
+
+            if (c.start == Start::stateLoad)
+            {
+                juce::MemoryBlock state;
+                parameter->setValueFromUI (lookahead);
+                p.getStateInformation (state);
+                parameter->setValueFromUI (0.0f);
+                p.setStateInformation (state.getData(), (int) state.getSize());
+                ASSERT_EQ (parameter->getValue(), lookahead) << c.name;
+            }
+            else
+            {
+                parameter->setValueFromUI (lookahead);
+            }
+        }
+
+        // An impulse at once: the host is told the latency with this block.
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        buffer.setSample (1, 0, 1.0f);
+        p.processBlock (buffer, midi);
+
+        int found = -1;
+
+        for (int i = 0; i < blockSize && found < 0; ++i)
+            if (std::abs (buffer.getSample (0, i)) > 0.5f)
+                found = i;
+
+        EXPECT_EQ (p.getLatencySamples(), latency) << c.name;
+
+        if (c.start == Start::changeWhilePlaying)
+        {
+            // The glide has hardly begun: the impulse is not yet held back
+            // by the full lookahead.
+            EXPECT_LT (found, latency) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (found, latency) << c.name;
+        }
+    }
+}

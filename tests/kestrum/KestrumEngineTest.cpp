@@ -114,6 +114,13 @@ TEST_F (KestrumEngineTest, AutomaticMakeupGain)
         { "threshold 0 dB", true, 0, 100, false, VantorDSP::amplitudeMode, 1.0 },
         { "ratio 1", true, -60, 1, false, VantorDSP::amplitudeMode, 1.0 },
         { "AGC off", false, -40, 4, false, VantorDSP::amplitudeMode, 1.0 },
+        // An automatic threshold can leave 0..-80 dB: the make-up follows it
+        // on both sides, but never below unity.
+        { "-110 dB", true, -110, 4, false, VantorDSP::amplitudeMode, 1 + 8 * 1.375 * a4 },
+        { "quietness, -110 dB", true, -110, 4, false, VantorDSP::quietnessMode, 1 + 8 * 0.1375 * a4 },
+        { "expanding, -110 dB", true, -110, 4, true, VantorDSP::amplitudeMode, 1.0 },
+        { "expanding, +8 dB", true, 8, 4, true, VantorDSP::amplitudeMode, 1 + 8 * 0.55 * a4 },
+        { "compressing, +8 dB", true, 8, 4, false, VantorDSP::amplitudeMode, 1.0 },
     };
 
     for (const auto& c : cases)

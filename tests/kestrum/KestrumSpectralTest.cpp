@@ -1,11 +1,13 @@
 #include "KestrumRateFixture.h"
 
 #include "framework/dsp/CvDecibels.h"
+#include "gam/STFT.h"
 #include "kestrum/VantorDSP.h"
 
 #include <cmath>
 #include <complex>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -209,5 +211,104 @@ TEST_F (KestrumSpectralTest, FramesEvery256SamplesFromTheDetectorSignal)
         const std::vector<double> frame (history.end() - windowSize, history.end());
         const auto reference = referenceFeature (c.mode, referenceSpectrum (frame), 48000.0 / windowSize);
         EXPECT_NEAR (featureDb (dsp.getSpectralFeature()), featureDb (reference), c.toleranceDb) << c.name;
+    }
+}
+
+namespace
+{
+    // The features as one running single-precision sum per quantity, a
+    // logarithm per bin: what the lane-wise sums and the logarithms of
+    // products stand for, to within float rounding.
+    float plainFeature (int mode, const std::vector<std::complex<float>>& bins, double binWidthHz)
+    {
+        const auto numBins = (int) bins.size();
+        const auto width = (float) binWidthHz;
+        float sum = 0.0f, weighted = 0.0f, logSum = 0.0f;
+
+        for (int k = 0; k < numBins; ++k)
+        {
+            const auto magnitude = std::abs (bins[(size_t) k]);
+            sum += magnitude;
+            weighted += (float) k * width * magnitude;
+            logSum += magnitude < 1.0e-6f ? -10.0f : std::log (magnitude);
+        }
+
+        if (mode == VantorDSP::brightnessMode || mode == VantorDSP::darknessMode)
+        {
+            const auto fraction = (sum < 1.0e-6f ? 0.0f : weighted / sum) / (width * (float) numBins);
+            const auto brightness = fraction * fraction;
+            return mode == VantorDSP::brightnessMode ? brightness : (float) VantorDSP::mirrorLevel (brightness);
+        }
+
+        const auto mean = sum / (float) numBins;
+        const auto flatness = mean < 1.0e-6f ? 0.0f : std::exp (logSum / (float) numBins) / mean;
+        const auto noisiness = std::clamp (flatness * flatness, 0.0f, 1.0f);
+        return mode == VantorDSP::noisinessMode ? noisiness : (float) VantorDSP::mirrorLevel (noisiness);
+    }
+} // namespace
+
+TEST_F (KestrumSpectralTest, FeaturesMatchThePlainSinglePrecisionSums)
+{
+    const int modes[] = { VantorDSP::brightnessMode, VantorDSP::darknessMode, VantorDSP::noisinessMode,
+                          VantorDSP::tonalnessMode };
+    const auto binWidth = 48000.0 / windowSize;
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+
+    // Spectra of frames as the analyser sees them: noise, a tone, a tone over
+    // a floor of bins below 1e-6 (they count -10), and bins around 1e-6.
+    std::vector<std::pair<std::string, std::vector<std::complex<float>>>> spectra;
+    gam::STFT stft;
+    std::vector<float> frame (windowSize);
+
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        for (int n = 0; n < windowSize; ++n)
+        {
+            const auto tone = (float) (0.5 * std::sin (2.0 * pi * 37.2 * n / windowSize));
+            frame[(size_t) n] = kind == 0 ? 0.3f * uniform (random) : kind == 1 ? tone : tone + 1.0e-9f * uniform (random);
+        }
+
+        stft.analyse (frame.data());
+        spectra.emplace_back (kind == 0 ? "noise" : kind == 1 ? "tone" : "tone over a floor",
+                              std::vector<std::complex<float>> (stft.getBins(), stft.getBins() + numBins));
+    }
+
+    std::vector<std::complex<float>> threshold (numBins);
+    for (int k = 0; k < numBins; ++k)
+        threshold[(size_t) k] = { k % 3 == 0 ? 1.0e-6f : k % 3 == 1 ? std::nextafter (1.0e-6f, 0.0f) : 0.02f, 0.0f };
+    spectra.emplace_back ("bins at and just below 1e-6", threshold);
+
+    // Bin counts that leave the whole-chunk path, or use only the rest.
+    for (const auto count : { 7, 64, 65, 200 })
+        spectra.emplace_back ("noise, " + std::to_string (count) + " bins",
+                              std::vector<std::complex<float>> (spectra[0].second.begin(),
+                                                                spectra[0].second.begin() + count));
+
+    double largest = 0.0;
+
+    for (const auto& [name, bins] : spectra)
+    {
+        for (const auto mode : modes)
+        {
+            const auto fast = VantorDSP::computeSpectralFeature (mode, bins.data(), (int) bins.size(), binWidth);
+            const auto plain = plainFeature (mode, bins, binWidth);
+            const auto relative = std::abs ((double) fast - plain) / std::max (1.0e-30, std::abs ((double) plain));
+            largest = std::max (largest, relative);
+            EXPECT_LT (relative, 1.0e-4) << name << ", mode " << mode << ": " << fast << " against " << plain;
+        }
+    }
+
+    RecordProperty ("largestRelativeDifference", std::to_string (largest));
+
+    // A magnitude beyond the float range: no feature, as with the plain sums.
+    auto overflowing = spectra[0].second;
+    overflowing[9] = { 3.0e38f, 3.0e38f };
+
+    for (const auto mode : { VantorDSP::noisinessMode, VantorDSP::brightnessMode })
+    {
+        const auto fast = VantorDSP::computeSpectralFeature (mode, overflowing.data(), numBins, binWidth);
+        const auto plain = plainFeature (mode, overflowing, binWidth);
+        EXPECT_EQ (std::isnan (fast), std::isnan (plain)) << "mode " << mode << ": " << fast << " against " << plain;
     }
 }

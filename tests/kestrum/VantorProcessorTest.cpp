@@ -146,6 +146,7 @@ TEST (VantorProcessor, LatencyFollowsTheLookahead)
         VantorAudioProcessor p;
         p.getCvParameter (VantorAudioProcessor::lookaheadIndex)->setValueFromUI (c.lookahead);
         p.prepareToPlay (c.rate, 512);
+        EXPECT_EQ (p.getLatencySamples(), c.latency) << c.lookahead << " at " << c.rate << ": known once prepared";
         p.updateLatency();
         EXPECT_EQ (p.getProductLatency(), c.latency) << c.lookahead << " at " << c.rate;
     }

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -84,26 +83,40 @@ TEST (PendrelProcessor, RandomRanges)
     }
 }
 
-TEST (PendrelProcessor, OutputsWithoutAnInputEnterAsSilence)
+// The delay plays two channels: a host may offer it one or two on each side,
+// nothing it would play only in part or without an input.
+TEST (PendrelProcessor, BusLayoutRule)
 {
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        const char* name;
+        Set in, out;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { "stereo", Set::stereo(), Set::stereo(), true },
+        { "mono", Set::mono(), Set::mono(), true },
+        { "mono in stereo out", Set::mono(), Set::stereo(), true },
+        { "stereo in mono out", Set::stereo(), Set::mono(), true },
+        { "no input", Set::disabled(), Set::stereo(), false },
+        { "no output", Set::mono(), Set::disabled(), false },
+        { "5.0", Set::create5point0(), Set::create5point0(), false },
+        { "7.1", Set::create7point1(), Set::create7point1(), false },
+        { "stereo in LCR out", Set::stereo(), Set::createLCR(), false },
+        { "quad in mono out", Set::quadraphonic(), Set::mono(), false },
+    };
+
     PendrelAudioProcessor p;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses = { juce::AudioChannelSet::disabled() };
-    layout.outputBuses = { juce::AudioChannelSet::stereo() };
-    ASSERT_TRUE (p.setBusesLayout (layout));
-    p.prepareToPlay (48000.0, 256);
 
-    // A host may hand over output channels holding anything, even NaN.
-    juce::AudioBuffer<float> buffer (2, 256);
-    for (int channel = 0; channel < 2; ++channel)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), std::numeric_limits<float>::quiet_NaN(), 256);
-
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (buffer.getSample (channel, i), 0.0f) << "channel " << channel << ", sample " << i;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses = { c.in };
+        layout.outputBuses = { c.out };
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.name;
+    }
 }
 
 namespace

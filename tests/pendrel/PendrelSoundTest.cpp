@@ -538,24 +538,6 @@ namespace
         }
     }
 
-    TEST_P (PendrelSound, NoOutputChannelLeavesTheBufferAlone)
-    {
-        create (0);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        buffer.clear();
-
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (i % 2, i, 0.001f * (float) i);
-
-        juce::AudioBuffer<float> original (buffer);
-        juce::MidiBuffer midi;
-        processor->processAudioBlock (buffer, midi);
-
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                ASSERT_EQ (buffer.getSample (channel, i), original.getSample (channel, i)) << "channel " << channel << ", sample " << i;
-    }
-
     TEST_P (PendrelSound, ProcessingAllocatesNothing)
     {
         create (2, true);

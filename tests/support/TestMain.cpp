@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+#endif
+
 // Every test process gets a HOME of its own below the one CTest gives its
 // binary (JUCE keeps the options file under HOME, and CTest runs the tests of
 // one binary in parallel), and runs with a JUCE message manager on the main
@@ -12,6 +16,13 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+   #if JUCE_LINUX
+    // As a host does: JUCE asks the display for properties that only a
+    // window manager sets, and the tests' virtual display has none. Xlib's
+    // own handler would end the process at the first such error.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+   #endif
 
     juce::File home;
 

@@ -1,15 +1,20 @@
 #include "tools/corvane-host/CvHostTool.h"
 
 #include "tools/hosting/CvAudioFile.h"
+#include "tools/hosting/CvEditorWindow.h"
 #include "tools/hosting/CvPluginBenchmark.h"
+#include "tools/hosting/CvScopedProductOption.h"
 #include "tools/hosting/CvVst3Introspection.h"
 
 #include <iostream>
+#include <optional>
+#include <set>
 
 namespace
 {
     const juce::StringArray valueOptions { "--in", "--signal", "--seconds", "--out", "--rate", "--block", "--tempo",
-                                           "--sidechain", "--state", "--set", "--lv2", "--bits", "--preroll" };
+                                           "--sidechain", "--state", "--set", "--lv2", "--bits", "--preroll",
+                                           "--scale", "--wait" };
     const juce::StringArray flagOptions { "--bypass", "--stopped", "--product", "--help" };
 
     juce::String yesNo (bool value)
@@ -59,6 +64,13 @@ juce::String CvHostTool::getUsage()
            "        [--state <file.xml>] [--set P=V ...]\n"
            "      CPU seconds per second of audio; several plug-ins are run block by block in\n"
            "      turn and compared with the first (--state and --set apply to the first)\n"
+           "  snapshot <plugin> --out <file.png> [--state <file.xml>] [--scale S] [--set P=V ...]\n"
+           "           [--wait MS]\n"
+           "      opens the plug-in's editor on the current display (e.g. under xvfb-run) and\n"
+           "      writes a PNG of what the screen shows of it, every child window included;\n"
+           "      --scale 1|1.25|1.5|1.75|2 opens it at that interface scale (the product's\n"
+           "      \"InterfaceSize\" option, put back as it was afterwards); --wait lets it\n"
+           "      paint for MS milliseconds first (default 1000)\n"
            "\n"
            "  <plugin>   a .vst3 bundle path, or lv2:<uri>\n"
            "  <signal>   impulse[:levelDb] | sine[:frequencyHz[:levelDb]] | noise[:levelDb[:seed]] | silence\n"
@@ -84,6 +96,7 @@ int CvHostTool::run (const juce::StringArray& arguments)
         if (command == "info")    return runInfo (parsed);
         if (command == "render")  return runRender (parsed);
         if (command == "bench")   return runBench (parsed);
+        if (command == "snapshot") return runSnapshot (parsed);
 
         if (command == "state")
         {
@@ -335,7 +348,7 @@ int CvHostTool::runInfo (const Arguments& arguments)
         if (auto classInfo = CvVst3Introspection::readClassInfo (plugin->getBundle()))
             print ("vst3 class: " + classInfo->classId + " \"" + classInfo->name + "\" vendor \"" + classInfo->vendor
                    + "\" version " + classInfo->version + " sub-categories " + classInfo->subCategories + " sdk "
-                   + classInfo->sdkVersion);
+                   + classInfo->sdkVersion + ", controller " + classInfo->controllerClassId);
 
         for (const auto& bus : CvVst3Introspection::readAudioBuses (instance))
             print (juce::String (bus.isInput ? "vst3 input bus: " : "vst3 output bus: ") + bus.name + ", "
@@ -365,7 +378,8 @@ int CvHostTool::runInfo (const Arguments& arguments)
     if (plugin->isVst3())
         if (auto programs = CvVst3Introspection::readPrograms (instance))
             print ("vst3 program lists: " + juce::String (programs->numProgramLists) + ", programs in the first: "
-                   + juce::String (programs->numProgramsInFirstList));
+                   + juce::String (programs->numProgramsInFirstList) + ", the first named \""
+                   + programs->firstProgramName + "\"");
 
     print ("parameters: " + juce::String (plugin->getNumParameters()));
     printParameters (*plugin);
@@ -386,6 +400,9 @@ void CvHostTool::printParameters (CvHostedPlugin& plugin)
 
         if (parameter->getLabel().isNotEmpty())
             line << " unit \"" << parameter->getLabel() << "\"";
+
+        if (parameter->isDiscrete())
+            line << " (" << parameter->getNumSteps() << " steps)";
 
         if (parameter == bypass)
             line << " (host bypass)";
@@ -669,6 +686,113 @@ int CvHostTool::runBench (const Arguments& arguments)
                + (other > 0.0 ? juce::String (results.front().getCpuPerAudioSecond() / other, 3) : juce::String ("n/a")));
     }
 
+    return 0;
+}
+
+int CvHostTool::runSnapshot (const Arguments& arguments)
+{
+    if (! arguments.has ("--out"))
+        throw UsageError { "snapshot needs --out" };
+
+    int waitMilliseconds = 1000;
+    std::optional<int> scaleItem;
+
+    try
+    {
+        if (arguments.has ("--wait"))
+            waitMilliseconds = (int) parseNumber (arguments.get ("--wait"), "--wait", 0.0, 60000.0);
+
+        if (arguments.has ("--scale"))
+        {
+            // 1, 1.25, ... 2: the items of the interface-scale option.
+            const auto scale = parseNumber (arguments.get ("--scale"), "--scale", 1.0, 2.0);
+            const auto item = (scale - 1.0) / 0.25;
+
+            if (std::abs (item - std::round (item)) > 1.0e-6)
+                throw std::invalid_argument ("--scale must be 1, 1.25, 1.5, 1.75 or 2");
+
+            scaleItem = (int) std::round (item);
+        }
+    }
+    catch (const std::invalid_argument& error)
+    {
+        throw UsageError { error.what() };
+    }
+
+    CvEditorWindow::ignoreDisplayErrors();
+    const auto setup = readSetup (arguments, 48000.0);
+    const auto& pluginArgument = arguments.positional[1];
+
+    // Declared first, so that it puts the option back after the plug-in,
+    // which writes its options when it goes, is gone.
+    std::unique_ptr<CvScopedProductOption> scaleOption;
+
+    if (scaleItem.has_value())
+    {
+        // The plug-in reads the option when it is created, and its options
+        // file is named after it.
+        const auto productName = loadPlugin (pluginArgument, setup.sampleRate, setup.blockSize)->getInstance().getName();
+        scaleOption = std::make_unique<CvScopedProductOption> (productName, "InterfaceSize", *scaleItem);
+        print ("interface scale " + juce::String (100 + 25 * *scaleItem) + "% for " + productName);
+    }
+
+    auto plugin = loadPlugin (pluginArgument, setup.sampleRate, setup.blockSize);
+
+    if (! plugin->prepare (setup))
+        throw Failure { "the plug-in refused its own layout" };
+
+    if (arguments.has ("--state"))
+        applyStateFile (*plugin, arguments.get ("--state"));
+
+    applySettings (*plugin, arguments.settings);
+
+    // A few blocks, so that parameter changes arrive and modulators move.
+    juce::AudioBuffer<float> silence (plugin->getNumBufferChannels(), setup.blockSize);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        silence.clear();
+        plugin->processBlock (silence);
+    }
+
+    juce::String error;
+    auto window = CvEditorWindow::open (plugin->getInstance(), error);
+
+    if (window == nullptr)
+        throw Failure { error };
+
+    CvEditorWindow::pumpMessages (waitMilliseconds);
+    const auto bounds = window->getScreenBounds();
+    const auto image = window->capture (error);
+    window.reset();
+    plugin.reset();
+
+    if (! image.isValid())
+        throw Failure { error };
+
+    print ("editor window " + juce::String (bounds.getWidth()) + " x " + juce::String (bounds.getHeight())
+           + (image.getBounds().getWidth() < bounds.getWidth() || image.getHeight() < bounds.getHeight()
+                  ? " (cut to the screen)"
+                  : ""));
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.get ("--out"));
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+
+    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+        throw Failure { "cannot write " + file.getFullPathName() };
+
+    stream.flush();
+
+    // A window that never painted shows one colour.
+    std::set<juce::uint32> colours;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+
+    print ("wrote " + file.getFullPathName() + " (" + juce::String (image.getWidth()) + " x "
+           + juce::String (image.getHeight()) + " pixels, " + juce::String ((int) colours.size()) + " colours)");
     return 0;
 }
 

@@ -44,6 +44,7 @@ private:
     int runStateGet (const Arguments&);
     int runStateSet (const Arguments&);
     int runBench (const Arguments&);
+    int runSnapshot (const Arguments&);
 
     std::unique_ptr<CvHostedPlugin> loadPlugin (const juce::String& pluginArgument, double sampleRate, int blockSize);
     CvHostedPlugin::ProcessSetup readSetup (const Arguments&, double defaultSampleRate) const;

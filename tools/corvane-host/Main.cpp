@@ -4,8 +4,8 @@
 
 int main (int argc, char** argv)
 {
-    // Plug-ins expect a message thread; nothing here opens a window, so no
-    // display is needed.
+    // Plug-ins expect a message thread. Only "snapshot" opens a window and
+    // needs a display.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     juce::StringArray arguments;

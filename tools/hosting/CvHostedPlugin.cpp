@@ -1,12 +1,54 @@
 #include "tools/hosting/CvHostedPlugin.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+
+namespace Vst2
+{
+#include "plugins/vst2chunk/pluginterfaces/vst2.x/vstfxstore.h"
+}
 
 namespace
 {
     const char* const rawStateTag = "CorvaneHostRawState";
     const char* const vst3StateTag = "VST3PluginState";
     const char* const vst3ComponentTag = "IComponent";
+
+    // A component state in the form a VST 2 build of the plug-in also reads
+    // ("VstW" header, "CcnK" bank record, then the plug-in's own data) is
+    // reduced to the plug-in's data; any other state is the plug-in's data.
+    juce::MemoryBlock pluginDataOf (const juce::MemoryBlock& componentState)
+    {
+        const auto* bytes = static_cast<const char*> (componentState.getData());
+        const auto size = componentState.getSize();
+
+        auto startsWith = [&] (size_t offset, const char* magic)
+        {
+            return offset + 4 <= size && std::memcmp (bytes + offset, magic, 4) == 0;
+        };
+
+        auto bigEndianAt = [&] (size_t offset)
+        {
+            return offset + 4 <= size ? (size_t) juce::ByteOrder::bigEndianInt (bytes + offset) : (size_t) 0;
+        };
+
+        size_t bank = 0;
+
+        if (startsWith (0, "VstW"))
+            bank = 8 + bigEndianAt (4);
+
+        if (! startsWith (bank, "CcnK"))
+            return bank == 0 ? componentState : juce::MemoryBlock();
+
+        const auto start = bank + offsetof (Vst2::fxBank, content.data.chunk);
+
+        if (start > size)
+            return {};
+
+        const auto length = juce::jmin (bigEndianAt (bank + offsetof (Vst2::fxBank, content.data.size)), size - start);
+        return juce::MemoryBlock (bytes + start, length);
+    }
 }
 
 std::unique_ptr<CvHostedPlugin> CvHostedPlugin::load (const juce::String& pluginArgument, juce::String& errorMessage,
@@ -324,22 +366,25 @@ std::unique_ptr<juce::XmlElement> CvHostedPlugin::getProductStateXml()
 
 std::unique_ptr<juce::XmlElement> CvHostedPlugin::unwrapProductStateXml (const juce::XmlElement& hostState)
 {
-    if (! hostState.hasTagName (vst3StateTag))
-        return {};
-
-    auto* component = hostState.getChildByName (vst3ComponentTag);
-
-    if (component == nullptr)
-        return {};
-
-    juce::MemoryBlock blob;
-
-    if (! blob.fromBase64Encoding (component->getAllSubText().trim()))
-        return {};
+    const auto data = pluginDataOf (getComponentState (hostState));
 
     // JUCE's VST3 client appends its own private data after the plug-in's
     // binary XML; the binary XML header carries its length, so it is ignored.
-    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+}
+
+juce::MemoryBlock CvHostedPlugin::getComponentState (const juce::XmlElement& hostState)
+{
+    juce::MemoryBlock blob;
+
+    if (! hostState.hasTagName (vst3StateTag))
+        return blob;
+
+    if (auto* component = hostState.getChildByName (vst3ComponentTag))
+        if (! blob.fromBase64Encoding (component->getAllSubText().trim()))
+            blob.reset();
+
+    return blob;
 }
 
 std::unique_ptr<juce::XmlElement> CvHostedPlugin::wrapProductStateXml (const juce::XmlElement& productState)

@@ -106,6 +106,10 @@ public:
     std::unique_ptr<juce::XmlElement> getProductStateXml();
 
     static std::unique_ptr<juce::XmlElement> unwrapProductStateXml (const juce::XmlElement& hostState);
+
+    // The VST3 component's state inside the host's state, as the component
+    // wrote it; empty when the host state holds none.
+    static juce::MemoryBlock getComponentState (const juce::XmlElement& hostState);
     static std::unique_ptr<juce::XmlElement> wrapProductStateXml (const juce::XmlElement& productState);
 
     //==============================================================================

@@ -129,6 +129,30 @@ namespace
         EXPECT_EQ (box.getCurrentText (3), "Offset") << "the current text follows the index";
     }
 
+    // What a host asks to draw and automate a switch or a choice as steps:
+    // the items' texts as the product named them, even when the host asked
+    // before they were named.
+    TEST (SteppedParameters, TellTheHostTheirStepsAndTexts)
+    {
+        CvParameterBoolean tempoSync ("Tempo Sync", 1.0f, "active", "TempoSync");
+        EXPECT_TRUE (tempoSync.isDiscrete());
+        EXPECT_TRUE (tempoSync.isBoolean());
+        EXPECT_EQ (tempoSync.getNumSteps(), 2);
+        EXPECT_EQ (tempoSync.getAllValueStrings(), juce::StringArray ({ "Inactive", "Active" }));
+
+        CvParameterComboBox box ("Filter Mode", 0.0f, 3, "FilterMode");
+        EXPECT_EQ (box.getAllValueStrings().size(), 3);
+        named (box, { "Low-Pass", "High-Pass", "Band-Pass" });
+        EXPECT_TRUE (box.isDiscrete());
+        EXPECT_FALSE (box.isBoolean());
+        EXPECT_EQ (box.getNumSteps(), 3);
+        EXPECT_EQ (box.getAllValueStrings(), juce::StringArray ({ "Low-Pass", "High-Pass", "Band-Pass" }));
+
+        CvParameterPercent feedback ("Feedback", 0.0f, "Feedback");
+        EXPECT_FALSE (feedback.isDiscrete());
+        EXPECT_FALSE (feedback.isBoolean());
+    }
+
     // States, presets and hosts can hand in anything; the selection must stay
     // one of the items.
     TEST (CvParameterComboBox, ValuesFromOutsideStayInsideTheList)

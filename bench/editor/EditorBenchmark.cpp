@@ -1,0 +1,353 @@
+// What an open editor costs the threads that are not the audio thread: a host
+// opens the editor in a window of its own while another thread plays audio
+// in real time, and the CPU time of each thread of the process is read before
+// and after some seconds, first without the editor, then with it. The message
+// thread is timed by its own CPU clock; the others (JUCE's timer threads, an
+// OpenGL renderer, ...) from /proc, grouped by name.
+//
+//     editor_bench [--plugin <bundle.vst3>] [--seconds S] [--scale 1|1.25|1.5|1.75|2]
+//                  [--opengl 0|1] [--panel 0|1] [--cables 0|1] [--snapshot <file.png>]
+//
+// Without --plugin it opens the framework's test editor over the test
+// product, with a sine LFO cabled to two of its controls; with --plugin it
+// hosts a built VST3 as a DAW does. --scale and --opengl set the product's
+// options for the run (a hosted product's options file is put back
+// afterwards); --panel shows or hides the test product's modulation panel and
+// --cables 0 leaves its LFO unconnected, so that nothing is modulated.
+
+#include "tools/hosting/CvCommandLine.h"
+#include "tools/hosting/CvCpuClock.h"
+#include "tools/hosting/CvEditorWindow.h"
+#include "tools/hosting/CvHostedPlugin.h"
+#include "tools/hosting/CvScopedProductOption.h"
+#include "tools/hosting/CvTestSignal.h"
+#include "tools/hosting/CvThreadTimes.h"
+
+#if CORVANE_EDITOR_BENCH_TEST_EDITOR
+ #include "framework/processor/CvBaseOptions.h"
+ #include "framework/processor/CvParameter.h"
+ #include "modulation/ModulationComponent.h"
+ #include "modulation/ModulationManager.h"
+ #include "tests/support/editor/CvTestEditorProcessor.h"
+#endif
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#if JUCE_LINUX
+namespace juce
+{
+    // JUCE's own step of its message loop: dispatches what has arrived, or
+    // sleeps until something does.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+#endif
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    // Plays blocks at the pace of real time on a thread of its own.
+    class AudioThread
+    {
+    public:
+        explicit AudioThread (std::function<void (juce::AudioBuffer<float>&)> processBlock, int numChannels)
+            : process (std::move (processBlock)), channels (numChannels)
+        {
+            thread = std::thread ([this] { run(); });
+
+            while (threadId.load() == 0)
+                std::this_thread::yield();
+        }
+
+        ~AudioThread()
+        {
+            stop = true;
+            thread.join();
+        }
+
+        int getThreadId() const noexcept { return threadId.load(); }
+        double getCpuSeconds() const noexcept { return cpuSeconds.load(); }
+
+    private:
+        void run()
+        {
+            threadId = CvThreadTimes::getCurrentThreadId();
+            const auto input = CvTestSignal::noise (-12.0).generate (channels, blockSize * 64, sampleRate);
+            juce::AudioBuffer<float> block (channels, blockSize);
+            const auto blockMilliseconds = 1000.0 * blockSize / sampleRate;
+            auto next = juce::Time::getMillisecondCounterHiRes();
+
+            for (int i = 0; ! stop; ++i)
+            {
+                for (int c = 0; c < channels; ++c)
+                    block.copyFrom (c, 0, input, c, (i % 64) * blockSize, blockSize);
+
+                process (block);
+                cpuSeconds = CvCpuClock::getThreadSeconds();
+
+                next += blockMilliseconds;
+                const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+
+                if (wait > 0.0)
+                    std::this_thread::sleep_for (std::chrono::microseconds ((int) (wait * 1000.0)));
+            }
+        }
+
+        std::function<void (juce::AudioBuffer<float>&)> process;
+        const int channels;
+        std::atomic<bool> stop { false };
+        std::atomic<int> threadId { 0 };
+        std::atomic<double> cpuSeconds { 0.0 };
+        std::thread thread;
+    };
+
+    struct Phase
+    {
+        double seconds = 0.0;
+        double messageThread = 0.0;  // CPU seconds
+        double audioThread = 0.0;
+        std::map<juce::String, double> others; // by thread name
+        std::map<juce::String, double> wakeUps; // by thread name; the message thread is "(message)"
+    };
+
+    // Runs the message loop for some seconds as a host runs it, asleep until
+    // something arrives. JUCE's timed loop instead looks for messages every
+    // millisecond, and that would be counted as the editor's.
+    void runMessageLoop (double seconds)
+    {
+       #if JUCE_LINUX
+        struct Waker : public juce::Timer
+        {
+            void timerCallback() override {}
+        } waker;
+
+        waker.startTimer (100);
+        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            juce::dispatchNextMessageOnSystemQueue (false);
+       #else
+        CvEditorWindow::pumpMessages ((int) (seconds * 1000.0));
+       #endif
+    }
+
+    // Runs the message loop for some seconds and reads what every thread used.
+    Phase measure (double seconds, const AudioThread& audio)
+    {
+        const auto mainId = CvThreadTimes::getProcessId();
+        const auto before = CvThreadTimes::read();
+        const auto mainBefore = CvCpuClock::getThreadSeconds();
+        const auto audioBefore = audio.getCpuSeconds();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        runMessageLoop (seconds);
+
+        Phase phase;
+        phase.messageThread = CvCpuClock::getThreadSeconds() - mainBefore;
+        phase.seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        phase.audioThread = audio.getCpuSeconds() - audioBefore;
+
+        for (const auto& [id, thread] : CvThreadTimes::read())
+        {
+            if (id == audio.getThreadId())
+                continue;
+
+            const auto earlier = before.find (id);
+            const auto known = earlier != before.end();
+            const auto name = id == mainId ? juce::String ("(message)") : thread.name;
+            phase.wakeUps[name] += (double) (thread.wakeUps - (known ? earlier->second.wakeUps : 0));
+
+            if (id != mainId)
+                phase.others[name] += thread.cpuSeconds - (known ? earlier->second.cpuSeconds : 0.0);
+        }
+
+        return phase;
+    }
+
+    bool isTimerThread (const juce::String& name)
+    {
+        return name.containsIgnoreCase ("timer") || name.startsWith ("HighResolution");
+    }
+
+    double percent (double cpuSeconds, double seconds)
+    {
+        return seconds > 0.0 ? 100.0 * cpuSeconds / seconds : 0.0;
+    }
+
+    void report (const char* title, const Phase& phase)
+    {
+        double timers = 0.0;
+
+        for (const auto& [name, used] : phase.others)
+            if (isTimerThread (name))
+                timers += used;
+
+        std::printf ("%s (%.1f s):\n", title, phase.seconds);
+        std::printf ("  message thread                 %6.2f %% of one core\n", percent (phase.messageThread, phase.seconds));
+        std::printf ("  timer threads                  %6.2f %%\n", percent (timers, phase.seconds));
+        std::printf ("  message + timer threads        %6.2f %%\n",
+                     percent (phase.messageThread + timers, phase.seconds));
+
+        for (const auto& [name, used] : phase.others)
+            if (used > 0.0)
+                std::printf ("    thread \"%s\"%*s%6.2f %%\n", name.toRawUTF8(), juce::jmax (1, 25 - name.length()), "",
+                             percent (used, phase.seconds));
+
+        std::printf ("  wake-ups per second:");
+
+        for (const auto& [name, count] : phase.wakeUps)
+            if (count > 0.0)
+                std::printf (" %s %.0f,", name.toRawUTF8(), count / phase.seconds);
+
+        std::printf ("\n");
+
+        std::printf ("  audio thread (for comparison)  %6.2f %%\n", percent (phase.audioThread, phase.seconds));
+    }
+
+    bool writePng (const juce::Image& image, const juce::String& path)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    CvEditorWindow::ignoreDisplayErrors();
+
+    const CvCommandLine commandLine (argc, argv);
+    const auto seconds = juce::jmax (1.0, commandLine.getOption ("--seconds", "5").getDoubleValue());
+    const auto scale = juce::jlimit (1.0, 2.0, commandLine.getOption ("--scale", "1").getDoubleValue());
+    const auto scaleItem = juce::roundToInt ((scale - 1.0) / 0.25);
+    const auto openGL = commandLine.getOption ("--opengl", "0").getIntValue() != 0;
+    const auto showPanel = commandLine.getOption ("--panel", "1").getIntValue() != 0;
+    const auto withCables = commandLine.getOption ("--cables", "1").getIntValue() != 0;
+    const auto pluginPath = commandLine.getOption ("--plugin");
+    const auto snapshotPath = commandLine.getOption ("--snapshot");
+
+    std::unique_ptr<CvScopedProductOption> scaleOption, openGLOption;
+    std::unique_ptr<CvHostedPlugin> hosted;
+    std::unique_ptr<juce::AudioProcessor> local;
+    juce::AudioProcessor* processor = nullptr;
+    juce::String description;
+
+    if (pluginPath.isNotEmpty())
+    {
+        juce::String error;
+        const auto productName = [&]
+        {
+            auto probe = CvHostedPlugin::load (pluginPath, error);
+            return probe != nullptr ? probe->getInstance().getName() : juce::String();
+        }();
+
+        if (productName.isEmpty())
+        {
+            std::printf ("could not load %s: %s\n", pluginPath.toRawUTF8(), error.toRawUTF8());
+            return 1;
+        }
+
+        scaleOption = std::make_unique<CvScopedProductOption> (productName, "InterfaceSize", scaleItem);
+        openGLOption = std::make_unique<CvScopedProductOption> (productName, "EnableOpenGL", openGL ? 1 : 0);
+
+        CvHostedPlugin::ProcessSetup setup;
+        setup.sampleRate = sampleRate;
+        setup.blockSize = blockSize;
+        hosted = CvHostedPlugin::loadPreparedOrSay (pluginPath, setup);
+
+        if (hosted == nullptr)
+            return 1;
+
+        processor = &hosted->getInstance();
+        description = productName + " (VST3)";
+    }
+    else
+    {
+       #if CORVANE_EDITOR_BENCH_TEST_EDITOR
+        auto product = std::make_unique<CvTestEditorProcessor>();
+        product->getInterfaceScaleOption()->value = (float) scaleItem;
+        product->getOpenGLOption()->value = openGL ? 1.0f : 0.0f;
+
+        // A sine LFO on the gain knob and the switch: sockets that move, as
+        // in a patched rack.
+        auto& manager = *product->getModulationManager();
+        manager.setModulationVisible (showPanel);
+
+        for (auto index : { CvTestEditorProcessor::gainIndex, CvTestEditorProcessor::enableIndex })
+            if (withCables)
+                manager.connect (manager.getSlot (0)->getOutputPin (0), product->getCvParameter (index)->getInputPin());
+
+        manager.refreshSlots();
+        product->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        product->prepareToPlay (sampleRate, blockSize);
+        processor = product.get();
+        local = std::move (product);
+        description = "the test editor";
+       #else
+        std::printf ("built without the test editor (tests off): give --plugin <bundle.vst3>\n");
+        return 2;
+       #endif
+    }
+
+    const auto numChannels = juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
+    juce::MidiBuffer midi;
+
+    AudioThread audio ([&] (juce::AudioBuffer<float>& block)
+                       {
+                           if (hosted != nullptr)
+                               hosted->processBlock (block);
+                           else
+                               processor->processBlock (block, midi);
+                       },
+                       numChannels);
+
+    std::printf ("%s, interface scale %.2f, OpenGL %s, %d-sample blocks at %.0f Hz in real time\n",
+                 description.toRawUTF8(), 1.0 + 0.25 * scaleItem, openGL ? "on" : "off", blockSize, sampleRate);
+
+    const auto closed = measure (seconds, audio);
+    report ("editor closed", closed);
+
+    juce::String error;
+    auto window = CvEditorWindow::open (*processor, error);
+
+    if (window == nullptr)
+    {
+        std::printf ("could not open the editor: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    CvEditorWindow::pumpMessages (1000); // it opens and paints once
+    const auto opened = measure (seconds, audio);
+    std::printf ("editor window %d x %d\n", window->getScreenBounds().getWidth(), window->getScreenBounds().getHeight());
+    report ("editor open", opened);
+
+    double openTimers = 0.0, closedTimers = 0.0;
+
+    for (const auto& [name, used] : opened.others)
+        openTimers += isTimerThread (name) ? used : 0.0;
+
+    for (const auto& [name, used] : closed.others)
+        closedTimers += isTimerThread (name) ? used : 0.0;
+
+    std::printf ("the open editor adds %.2f %% of one core to the message and timer threads\n",
+                 percent (opened.messageThread + openTimers, opened.seconds)
+                     - percent (closed.messageThread + closedTimers, closed.seconds));
+
+    if (snapshotPath.isNotEmpty())
+    {
+        const auto image = window->capture (error);
+
+        if (! image.isValid() || ! writePng (image, snapshotPath))
+            std::printf ("no snapshot: %s\n", error.isNotEmpty() ? error.toRawUTF8() : "cannot write the file");
+        else
+            std::printf ("wrote %s\n", snapshotPath.toRawUTF8());
+    }
+
+    window.reset();
+    return 0;
+}

@@ -1,0 +1,520 @@
+#include "framework/editor/CvPluginEditor.h"
+
+#include "framework/controls/CvButton.h"
+#include "framework/controls/CvComboBox.h"
+#include "framework/controls/CvComboBoxLR.h"
+#include "framework/controls/CvLabeledSlider.h"
+#include "framework/controls/CvParameterLabel.h"
+#include "framework/controls/CvSlider.h"
+#include "framework/editor/CvHvToolbar.h"
+#include "framework/editor/CvOptionsMenu.h"
+#include "framework/lookandfeel/CvColourScheme.h"
+#include "framework/processor/CvBaseOptions.h"
+#include "framework/processor/CvLockSelector.h"
+#include "framework/processor/CvParameter.h"
+#include "framework/processor/CvParameterComboBox.h"
+#include "framework/processor/CvPluginProcessor.h"
+#include "modulation/ModulationManager.h"
+#include "modulation/ModulationViewport.h"
+
+namespace
+{
+    constexpr int parameterLabelTextLength = 3;
+    // Each step of the "InterfaceSize" option adds a quarter to the scale.
+    constexpr float scalePerOptionStep = 0.25f;
+
+    std::function<juce::Rectangle<int>()>& displayAreaSource()
+    {
+        static std::function<juce::Rectangle<int>()> source;
+        return source;
+    }
+
+    juce::Rectangle<int> desktopMainUserArea()
+    {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+
+        if (auto* primary = displays.getPrimaryDisplay())
+            return primary->userArea;
+
+        return displays.displays.isEmpty() ? juce::Rectangle<int>() : displays.displays.getReference (0).userArea;
+    }
+
+    // The six colours a parameter label takes from the text colour.
+    void colourParameterLabel (juce::Label& label, const CvColourScheme& scheme)
+    {
+        const auto text = scheme.getTextColour();
+        label.setColour (juce::Label::textColourId, text);
+        label.setColour (juce::Label::textWhenEditingColourId, text);
+        label.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x00000000));
+        label.setColour (juce::TextEditor::highlightedTextColourId, text);
+        label.setColour (juce::Label::backgroundWhenEditingColourId, scheme.getEditingBackgroundColour());
+        label.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (0x00000000));
+    }
+}
+
+CvPluginEditor::CvPluginEditor (CvPluginProcessor& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit),
+      lockSelector (std::make_unique<CvLockSelector> (&processorToEdit)),
+      cvProcessor (processorToEdit),
+      colourScheme (processorToEdit.getColourScheme()),
+      fonts (processorToEdit.getFonts())
+{
+    interfaceScale = 1.0f;
+    lookAndFeel.setColourScheme (colourScheme);
+    highlightTable.insertMultiple (0, nullptr, processorToEdit.getParameters().size());
+}
+
+CvPluginEditor::~CvPluginEditor()
+{
+    stopTimer();
+
+    // The modulation panel and its sockets belong to the processor and
+    // outlive this editor: they are taken out, never deleted.
+    if (auto* manager = cvProcessor.getModulationManager())
+        if (manager->getParentComponent() == this)
+            removeChildComponent (manager);
+
+    tooltipWindow.hideTip();
+    tooltipWindow.setLookAndFeel (nullptr);
+
+    // The product's controls are gone by now: the lists are only forgotten.
+    lockSelector.reset();
+    toolbar.reset();
+    sliders.clear();
+    parameterLabels.clear();
+    comboBoxes.clear();
+    buttons.clear();
+    plainLabels.clear();
+    highlightTable.clear();
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void CvPluginEditor::initialiseControls()
+{
+    wrapperTypeName = cvProcessor.getWrapperTypeName();
+    initialising = true;
+
+    auto* manager = cvProcessor.getModulationManager();
+
+    if (manager != nullptr)
+        lastModulationVisible = manager->isModulationVisible();
+
+    if (colourScheme != nullptr)
+        colourScheme->resetToDefaults();
+
+    if (toolbar != nullptr)
+        removeChildComponent (toolbar.get());
+
+    toolbar = std::make_unique<CvHvToolbar> (&cvProcessor);
+    addAndMakeVisible (*toolbar);
+
+    attachSliders();
+    attachParameterLabels();
+    registerPlainLabels();
+    attachComboBoxes();
+    attachButtons();
+
+    setLookAndFeel (&lookAndFeel);
+    setupFonts();
+
+    // Filling the boxes may have selected items; none of that is the user's.
+    clearPendingComboChanges();
+    refreshControls();
+    clearPendingComboChanges();
+
+    tooltipWindow.setLookAndFeel (&lookAndFeel);
+
+    // Another instance may have changed an option since this one was made.
+    cvProcessor.reloadOptionsFile();
+
+    initialising = false;
+    startTimer (pollMilliseconds);
+}
+
+void CvPluginEditor::finishConstruction()
+{
+    if (auto* manager = cvProcessor.getModulationManager())
+        addAndMakeVisible (*manager);
+
+    baseWidth = getWidth();
+    baseHeight = getHeight();
+    applyInterfaceScaleOption();
+
+    if (auto* openGL = cvProcessor.getOpenGLOption())
+        useOpenGL = openGL->value.load() != 0.0f;
+
+    repaint();
+}
+
+//==============================================================================
+void CvPluginEditor::attachSlider (CvSlider* slider, int index)
+{
+    slider->bindToParameter (cvProcessor, index);
+    auto* parameter = slider->parameter;
+
+    if (auto* labeled = dynamic_cast<CvLabeledSlider*> (slider))
+        labeled->getParameterLabel()->bindToParameter (cvProcessor, index);
+
+    slider->setDoubleClickReturnValue (true, parameter->getDefaultValue());
+    slider->setValue (parameter->getValue(), juce::dontSendNotification);
+    slider->setMouseClickGrabsKeyboardFocus (false);
+    slider->addListener (this);
+    sliders.add (slider);
+
+    if (auto* pin = parameter->getInputPin())
+        slider->attachModulationPin (pin);
+
+    storeHighlightControl (slider, index);
+}
+
+void CvPluginEditor::attachComboBox (CvComboBox* box, int index)
+{
+    comboBoxes.add (box);
+    box->parameterIndex = index;
+
+    if (auto* choice = dynamic_cast<CvParameterComboBox*> (cvProcessor.getCvParameter (index)))
+        box->setParameter (choice);
+
+    box->setSelectedItemIndex (0, juce::dontSendNotification);
+
+    if (box->isTextEditable())
+        box->setEditableText (false);
+
+    box->setMouseClickGrabsKeyboardFocus (false);
+    box->setScrollWheelEnabled (true);
+    storeHighlightControl (box, index);
+}
+
+void CvPluginEditor::attachButton (CvButton* button, int index)
+{
+    buttons.add (button);
+    button->bindToParameter (cvProcessor, index);
+    button->setMouseClickGrabsKeyboardFocus (false);
+    button->addListener (this);
+
+    if (auto* pin = button->parameter->getInputPin())
+        button->attachModulationPin (pin);
+
+    storeHighlightControl (button, index);
+}
+
+void CvPluginEditor::addParameterLabel (CvParameterLabel* label)
+{
+    parameterLabels.addIfNotAlreadyThere (label);
+}
+
+void CvPluginEditor::addPlainLabel (juce::Label* label)
+{
+    plainLabels.addIfNotAlreadyThere (label);
+}
+
+void CvPluginEditor::storeHighlightControl (CvParamControl* control, int index)
+{
+    if (index < 0)
+        return;
+
+    if (index < highlightTable.size())
+        highlightTable.set (index, control);
+    else
+        highlightTable.add (control);
+}
+
+//==============================================================================
+void CvPluginEditor::timerCallback()
+{
+    refreshControls();
+}
+
+void CvPluginEditor::refreshControls()
+{
+    for (auto* slider : sliders)
+        slider->updateFromParameter();
+
+    for (auto* label : parameterLabels)
+    {
+        if (label->parameter == nullptr || label->isBeingEdited())
+            continue;
+
+        const auto text = label->parameter->getCurrentText (parameterLabelTextLength);
+
+        if (text != label->getText())
+            label->setText (text, juce::dontSendNotification);
+    }
+
+    for (auto* button : buttons)
+        button->updateFromParameter();
+
+    for (auto* box : comboBoxes)
+        box->updateFromParameter();
+
+    if (auto* manager = cvProcessor.getModulationManager())
+        manager->refreshControls();
+}
+
+void CvPluginEditor::sliderValueChanged (juce::Slider* slider)
+{
+    if (initialising)
+        return;
+
+    if (auto* cvSlider = dynamic_cast<CvSlider*> (slider))
+        cvSlider->writeToParameter();
+}
+
+void CvPluginEditor::sliderDragStarted (juce::Slider* slider)
+{
+    if (auto* cvSlider = dynamic_cast<CvSlider*> (slider))
+        if (cvSlider->isParameterAutomatable())
+            cvSlider->parameter->beginChangeGesture();
+}
+
+void CvPluginEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (auto* cvSlider = dynamic_cast<CvSlider*> (slider))
+        if (cvSlider->isParameterAutomatable())
+            cvSlider->parameter->endChangeGesture();
+}
+
+void CvPluginEditor::buttonClicked (juce::Button* button)
+{
+    if (auto* cvButton = dynamic_cast<CvButton*> (button))
+        cvButton->writeToParameter();
+}
+
+//==============================================================================
+void CvPluginEditor::setInterfaceScale (float scale)
+{
+    if (scale == interfaceScale)
+        return;
+
+    interfaceScale = scale;
+    lookAndFeel.interfaceScale = scale;
+
+    if (auto* optionsMenu = cvProcessor.getOptionsMenu())
+        optionsMenu->setInterfaceScale (scale);
+
+    if (auto* manager = cvProcessor.getModulationManager())
+        manager->setInterfaceScale (scale);
+
+    sizeChanged = true;
+}
+
+void CvPluginEditor::applyInterfaceScaleOption()
+{
+    float optionValue = 0.0f;
+
+    if (auto* option = cvProcessor.getInterfaceScaleOption())
+        optionValue = option->value.load();
+
+    setInterfaceScale (juce::jmax (1.0f, 1.0f + scalePerOptionStep * optionValue));
+    checkInterfaceScaleFitsScreen();
+
+    const auto s = getEffectiveScale();
+    setTransform (juce::AffineTransform::scale (s, s));
+    updateEditorSize (false);
+}
+
+void CvPluginEditor::checkInterfaceScaleFitsScreen()
+{
+    const auto s = getEffectiveScale();
+
+    if (s == 1.0f)
+        return;
+
+    const auto neededWidth = (int) ((float) baseWidth * s);
+    const auto neededHeight = (int) ((float) (getFullEditorHeight() + fitMarginHeight) * s);
+    const auto area = getMainDisplayUserArea();
+
+    // Without a display there is nothing to measure against.
+    if (area.isEmpty())
+        return;
+
+    if (neededWidth <= area.getWidth() && neededHeight <= area.getHeight())
+        return;
+
+    setInterfaceScale (1.0f);
+
+    if (auto* option = cvProcessor.getInterfaceScaleOption())
+    {
+        option->value = 0.0f;
+
+        if (storeRefusedInterfaceScale)
+            cvProcessor.writeOption (option);
+    }
+
+    showInterfaceScaleWarning();
+}
+
+void CvPluginEditor::showInterfaceScaleWarning()
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle ("Interface Scale")
+                                      .withMessage ("The chosen interface scale is too large to display on this "
+                                                    "monitor. It has been reset back to 100%.")
+                                      .withButton ("OK"),
+                                  nullptr);
+}
+
+juce::Rectangle<int> CvPluginEditor::getMainDisplayUserArea()
+{
+    if (auto& source = displayAreaSource())
+        return source();
+
+    return desktopMainUserArea();
+}
+
+void CvPluginEditor::setMainDisplayUserAreaSource (std::function<juce::Rectangle<int>()> source)
+{
+    displayAreaSource() = std::move (source);
+}
+
+int CvPluginEditor::getFullEditorHeight()
+{
+    // A panel that may be shown counts, so a scale is only kept when the
+    // editor fits with the panel open.
+    auto* manager = cvProcessor.getModulationManager();
+    const auto panel = manager != nullptr ? manager->getViewport()->getScrollBarThickness()
+                                                + ModulationManager::slotRowHeight
+                                          : getModulationPanelHeight();
+    return baseHeight + toolbarHeight + panel;
+}
+
+//==============================================================================
+int CvPluginEditor::getModulationPanelHeight()
+{
+    auto* manager = cvProcessor.getModulationManager();
+
+    if (manager == nullptr || ! manager->isModulationVisible())
+        return 0;
+
+    return manager->getViewport()->getScrollBarThickness() + ModulationManager::slotRowHeight;
+}
+
+bool CvPluginEditor::isModulationVisible()
+{
+    auto* manager = cvProcessor.getModulationManager();
+    return manager != nullptr && manager->isModulationVisible();
+}
+
+void CvPluginEditor::updateEditorSize (bool force)
+{
+    const auto s = getEffectiveScale();
+    const auto panel = getModulationPanelHeight();
+    const auto visible = isModulationVisible();
+
+    setBounds (getX(), getY(), (int) ((float) baseWidth * s), (int) ((float) (panel + baseHeight + toolbarHeight) * s));
+
+    if (auto* parent = getParentComponent())
+        parent->resized();
+
+    auto* manager = cvProcessor.getModulationManager();
+
+    if (! visible && manager != nullptr)
+        manager->updateLayout (false);
+
+    if (toolbar != nullptr)
+        toolbar->setBounds (0, (int) ((float) getHeight() / s - (float) toolbarHeight), (int) ((float) getWidth() / s),
+                            toolbarHeight);
+
+    if (visible == lastModulationVisible && ! force && ! sizeChanged)
+        return;
+
+    lastModulationVisible = visible;
+    sizeChanged = false;
+    repaint();
+}
+
+void CvPluginEditor::updateControlColours()
+{
+    if (colourScheme == nullptr)
+        return;
+
+    const auto text = colourScheme->getTextColour();
+    lookAndFeel.setColour (juce::Label::textColourId, text);
+
+    for (auto* label : parameterLabels)
+        colourParameterLabel (*label, *colourScheme);
+
+    for (auto* label : plainLabels)
+        label->setColour (juce::Label::textColourId, text);
+
+    for (auto* box : comboBoxes)
+    {
+        box->setColour (juce::ComboBox::textColourId, text);
+        box->setColour (juce::ComboBox::arrowColourId, text);
+
+        if (auto* arrows = dynamic_cast<CvComboBoxLR*> (box))
+            arrows->setArrowColour (text);
+    }
+
+    for (auto* slider : sliders)
+        if (auto* labeled = dynamic_cast<CvLabeledSlider*> (slider))
+            colourParameterLabel (*labeled->getParameterLabel(), *colourScheme);
+}
+
+//==============================================================================
+void CvPluginEditor::layoutModulationPanel()
+{
+    if (auto* manager = cvProcessor.getModulationManager())
+    {
+        const auto s = getEffectiveScale();
+        manager->setBounds (0, 0, (int) ((float) getWidth() / s), (int) ((float) getHeight() / s));
+    }
+}
+
+void CvPluginEditor::applyColourSchemeToModulationPanel()
+{
+    if (auto* manager = cvProcessor.getModulationManager())
+        manager->applyColourScheme();
+}
+
+void CvPluginEditor::setModulationPanelTypeface (const juce::Font& typeface, float size)
+{
+    if (auto* manager = cvProcessor.getModulationManager())
+        manager->setTypeface (typeface, size);
+}
+
+void CvPluginEditor::updateTooltipFlag()
+{
+    if (auto* option = cvProcessor.getTooltipsOption())
+        lookAndFeel.tooltipsEnabled = option->value.load() != 0.0f;
+}
+
+CvParameter* CvPluginEditor::getParameter (int index)
+{
+    return cvProcessor.getCvParameter (index);
+}
+
+void CvPluginEditor::clearPendingComboChanges()
+{
+    for (auto* box : comboBoxes)
+        box->userChangePending = false;
+}
+
+//==============================================================================
+void CvPluginEditor::setControlHighlight (ParameterControlHighlightInfo info)
+{
+    if (juce::isPositiveAndBelow (info.parameterIndex, highlightTable.size()))
+        if (auto* control = highlightTable.getUnchecked (info.parameterIndex))
+            control->setHighlight (info.isHighlighted, info.suggestedColour);
+
+    if (juce::isPositiveAndBelow (info.parameterIndex, (int) cvProcessor.getCvParameters().size()))
+        cvProcessor.getCvParameter (info.parameterIndex)->hostHighlight = info;
+}
+
+int CvPluginEditor::getControlParameterIndex (juce::Component& component)
+{
+    auto* control = dynamic_cast<CvParamControl*> (&component);
+
+    if (control == nullptr && component.getParentComponent() != nullptr)
+        control = dynamic_cast<CvParamControl*> (component.getParentComponent());
+
+    if (control == nullptr)
+        return -1;
+
+    if (control->parameter != nullptr && ! control->parameter->isAutomatable())
+        return -1;
+
+    return control->parameterIndex;
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "framework/lookandfeel/CvLookAndFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+class CvButton;
+class CvColourScheme;
+class CvComboBox;
+class CvFonts;
+class CvHvToolbar;
+class CvLockSelector;
+class CvParamControl;
+class CvParameter;
+class CvParameterLabel;
+class CvPluginProcessor;
+class CvSlider;
+
+// The base of the product editors. It owns the editor's look-and-feel,
+// tooltip window, toolbar and lock selector, keeps the controls that are bound
+// to parameters and polls them every 50 ms (parameters never notify the user
+// interface), scales itself by the interface-scale option and refuses a scale
+// the screen cannot show, sizes itself to the product's face plus the
+// modulation panel plus the toolbar, and answers the host's control
+// highlighting. Message thread only.
+//
+// A product editor is built in this order: this constructor;
+// initLockSelectorGroups; its controls, preset bar and logo;
+// initialiseControls; its skin (forced); setSize with its base size;
+// finishConstruction.
+class CvPluginEditor : public juce::AudioProcessorEditor,
+                       public juce::Timer,
+                       public juce::Slider::Listener,
+                       public juce::Button::Listener
+{
+public:
+    static constexpr int toolbarHeight = 24;
+    static constexpr int pollMilliseconds = 50;
+    // Room left under the editor for a window's title bar when the scale is checked.
+    static constexpr int fitMarginHeight = 40;
+
+    explicit CvPluginEditor (CvPluginProcessor& processor);
+    ~CvPluginEditor() override;
+
+    // juce::AudioProcessorEditor
+    void setControlHighlight (ParameterControlHighlightInfo info) override;
+    int getControlParameterIndex (juce::Component& component) override;
+
+    // juce::Timer and the listeners.
+    void timerCallback() override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+
+    // The editor's own virtual interface, in the order products meet it.
+    virtual void initLockSelectorGroups() = 0;
+    virtual void refreshControls();
+    virtual void attachSliders() {}
+    virtual void attachParameterLabels() {}
+    virtual void registerPlainLabels() {}
+    virtual void attachComboBoxes() {}
+    virtual void attachButtons() {}
+    virtual void setupFonts() {}
+    virtual void updateEditorSize (bool force);
+    virtual int getModulationPanelHeight();
+    virtual bool isModulationVisible();
+    virtual void updateControlColours();
+
+    // Construction steps the product calls.
+    void initialiseControls();
+    void finishConstruction();
+
+    // Bind a control to the processor's parameter at index; called from the
+    // product's attach hooks.
+    void attachSlider (CvSlider* slider, int index);
+    void attachComboBox (CvComboBox* box, int index);
+    void attachButton (CvButton* button, int index);
+    // Fill the parameter-label and plain-label lists from the product's hooks.
+    void addParameterLabel (CvParameterLabel* label);
+    void addPlainLabel (juce::Label* label);
+
+    // Interface scale.
+    void setInterfaceScale (float scale);
+    void checkInterfaceScaleFitsScreen();
+    void applyInterfaceScaleOption();
+    float getInterfaceScale() const noexcept { return interfaceScale; }
+    // max (1, scale): what every size and layout uses.
+    float getEffectiveScale() const noexcept { return juce::jmax (1.0f, interfaceScale); }
+    int getFullEditorHeight();
+
+    // Small operations the product editors use.
+    void layoutModulationPanel();
+    void applyColourSchemeToModulationPanel();
+    void setModulationPanelTypeface (const juce::Font& typeface, float size);
+    void updateTooltipFlag();
+    CvParameter* getParameter (int index);
+    void clearPendingComboChanges();
+
+    CvLockSelector* getLockSelector() const noexcept { return lockSelector.get(); }
+    CvHvToolbar* getToolbar() const noexcept { return toolbar.get(); }
+    CvLookAndFeel& getCvLookAndFeel() noexcept { return lookAndFeel; }
+    CvPluginProcessor& getCvProcessor() const noexcept { return cvProcessor; }
+    CvColourScheme* getColourScheme() const noexcept { return colourScheme; }
+    CvFonts* getFonts() const noexcept { return fonts; }
+    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    const juce::String& getWrapperTypeName() const noexcept { return wrapperTypeName; }
+    int getBaseWidth() const noexcept { return baseWidth; }
+    int getBaseHeight() const noexcept { return baseHeight; }
+    bool getUseOpenGL() const noexcept { return useOpenGL; }
+    bool isInitialising() const noexcept { return initialising; }
+
+    const juce::Array<CvSlider*>& getSliders() const noexcept { return sliders; }
+    const juce::Array<CvParameterLabel*>& getParameterLabels() const noexcept { return parameterLabels; }
+    const juce::Array<CvComboBox*>& getComboBoxes() const noexcept { return comboBoxes; }
+    const juce::Array<CvButton*>& getButtons() const noexcept { return buttons; }
+    const juce::Array<juce::Label*>& getPlainLabels() const noexcept { return plainLabels; }
+    CvParamControl* getHighlightControl (int index) const noexcept { return highlightTable[index]; }
+    int getHighlightTableSize() const noexcept { return highlightTable.size(); }
+
+    // The main display's user area (the desktop's first display without its
+    // task bars), against which a scale is checked. A test puts a display of
+    // known size in its place; an empty source restores the desktop's.
+    static juce::Rectangle<int> getMainDisplayUserArea();
+    static void setMainDisplayUserAreaSource (std::function<juce::Rectangle<int>()> source);
+
+protected:
+    // Product 2 refuses a scale without writing the options file, so its
+    // warning comes back at every opening until a scale that fits is chosen.
+    bool storeRefusedInterfaceScale = true;
+
+private:
+    void storeHighlightControl (CvParamControl* control, int index);
+    void showInterfaceScaleWarning();
+
+    CvLookAndFeel lookAndFeel;
+    juce::Array<CvSlider*> sliders;
+    juce::Array<CvParameterLabel*> parameterLabels;
+    juce::Array<CvComboBox*> comboBoxes;
+    juce::Array<CvButton*> buttons;
+    juce::Array<juce::Label*> plainLabels;
+    juce::Array<CvParamControl*> highlightTable;
+    std::unique_ptr<CvHvToolbar> toolbar;
+    std::unique_ptr<CvLockSelector> lockSelector;
+    CvPluginProcessor& cvProcessor;
+    CvColourScheme* colourScheme = nullptr;
+    CvFonts* fonts = nullptr;
+    juce::String wrapperTypeName;
+    bool lastModulationVisible = false;
+    bool sizeChanged = false;
+    bool initialising = false;
+    int baseWidth = 0;
+    int baseHeight = 0;
+    float interfaceScale = 1.0f;
+    bool useOpenGL = false;
+    juce::TooltipWindow tooltipWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CvPluginEditor)
+};

@@ -1,0 +1,169 @@
+#include "tools/hosting/CvEditorWindow.h"
+
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
+#endif
+
+namespace
+{
+    // The top-level window: opaque, black behind anything the editor leaves.
+    class Holder : public juce::Component
+    {
+    public:
+        Holder() { setOpaque (true); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
+}
+
+std::unique_ptr<CvEditorWindow> CvEditorWindow::open (juce::AudioProcessor& processor, juce::String& errorMessage)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        errorMessage = "no display to open the editor on (run under xvfb-run)";
+        return {};
+    }
+
+    std::unique_ptr<CvEditorWindow> window (new CvEditorWindow());
+    window->editor.reset (processor.createEditorIfNeeded());
+
+    if (window->editor == nullptr)
+    {
+        errorMessage = "the plug-in has no editor";
+        return {};
+    }
+
+    window->holder = std::make_unique<Holder>();
+    window->holder->setSize (juce::jmax (1, window->editor->getWidth()), juce::jmax (1, window->editor->getHeight()));
+    window->holder->addAndMakeVisible (*window->editor);
+    window->editor->setTopLeftPosition (0, 0);
+    window->editor->addComponentListener (window.get());
+    window->holder->setTopLeftPosition (0, 0);
+    window->holder->addToDesktop (0);
+    window->holder->setVisible (true);
+    return window;
+}
+
+CvEditorWindow::~CvEditorWindow()
+{
+    if (editor != nullptr)
+    {
+        editor->removeComponentListener (this);
+        holder->removeChildComponent (editor.get());
+        editor.reset();
+    }
+
+    holder.reset();
+}
+
+void CvEditorWindow::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    if (wasResized && &component == editor.get())
+        holder->setSize (juce::jmax (1, editor->getWidth()), juce::jmax (1, editor->getHeight()));
+}
+
+juce::Rectangle<int> CvEditorWindow::getScreenBounds() const
+{
+    return holder->getScreenBounds();
+}
+
+void CvEditorWindow::pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+void CvEditorWindow::ignoreDisplayErrors()
+{
+   #if JUCE_LINUX
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+   #endif
+}
+
+juce::Image CvEditorWindow::capture (juce::String& errorMessage) const
+{
+   #if JUCE_LINUX
+    auto* peer = holder->getPeer();
+
+    if (peer == nullptr)
+    {
+        errorMessage = "the editor's window is not on the display";
+        return {};
+    }
+
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+    {
+        errorMessage = "cannot open the display";
+        return {};
+    }
+
+    XSync (display, False);
+    const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    // Only what lies on the screen can be read; a window that hangs over the
+    // edge is cut there.
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, window, &attributes);
+    ::Window child = 0;
+    int screenX = 0, screenY = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &screenX, &screenY, &child);
+    const juce::Rectangle<int> screen (0, 0, DisplayWidth (display, DefaultScreen (display)),
+                                       DisplayHeight (display, DefaultScreen (display)));
+    const auto visible = juce::Rectangle<int> (screenX, screenY, attributes.width, attributes.height)
+                             .getIntersection (screen);
+
+    juce::Image image;
+
+    if (visible.isEmpty())
+    {
+        errorMessage = "the editor's window lies outside the screen";
+    }
+    else if (auto* pixels = XGetImage (display, DefaultRootWindow (display), visible.getX(), visible.getY(),
+                                       (unsigned int) visible.getWidth(), (unsigned int) visible.getHeight(), AllPlanes,
+                                       ZPixmap))
+    {
+        image = juce::Image (juce::Image::RGB, visible.getWidth(), visible.getHeight(), false);
+        const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+
+        auto channel = [] (unsigned long pixel, unsigned long mask)
+        {
+            if (mask == 0)
+                return (juce::uint8) 0;
+
+            int shift = 0;
+
+            while (((mask >> shift) & 1) == 0)
+                ++shift;
+
+            const auto value = (pixel & mask) >> shift;
+            const auto maximum = mask >> shift;
+            return (juce::uint8) ((value * 255) / maximum);
+        };
+
+        for (int y = 0; y < visible.getHeight(); ++y)
+            for (int x = 0; x < visible.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (pixels, x, y);
+                out.setPixelColour (x, y, juce::Colour (channel (pixel, pixels->red_mask),
+                                                        channel (pixel, pixels->green_mask),
+                                                        channel (pixel, pixels->blue_mask)));
+            }
+
+        XDestroyImage (pixels);
+    }
+    else
+    {
+        errorMessage = "cannot read the window's pixels";
+    }
+
+    XCloseDisplay (display);
+    return image;
+   #else
+    errorMessage = "reading the display is only built for Linux";
+    return {};
+   #endif
+}

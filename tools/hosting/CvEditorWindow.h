@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// A processor's editor opened the way a host opens it: in a window of its own
+// on the desktop (top left), which follows the editor's size. What the user
+// sees can then be read back from the display, child windows included (a
+// hosted plug-in draws into a window of its own). Message thread only.
+class CvEditorWindow : private juce::ComponentListener
+{
+public:
+    // Null with a message when the processor has no editor or there is no display.
+    static std::unique_ptr<CvEditorWindow> open (juce::AudioProcessor& processor, juce::String& errorMessage);
+
+    ~CvEditorWindow() override;
+
+    juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
+    // The window's area on the screen.
+    juce::Rectangle<int> getScreenBounds() const;
+
+    // Lets the editor (and a hosted plug-in, through the host's run loop)
+    // paint for a while.
+    static void pumpMessages (int milliseconds);
+
+    // The window's pixels as the display shows them, cut to the screen.
+    // Invalid when the display cannot be read.
+    juce::Image capture (juce::String& errorMessage) const;
+
+    // Hosts ignore the errors a display reports for properties only a window
+    // manager sets; without one (a virtual display) Xlib would end the
+    // process. Call once before the first window opens.
+    static void ignoreDisplayErrors();
+
+private:
+    CvEditorWindow() = default;
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+
+    std::unique_ptr<juce::Component> holder;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    JUCE_DECLARE_NON_COPYABLE (CvEditorWindow)
+};

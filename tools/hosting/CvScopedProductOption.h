@@ -1,0 +1,40 @@
+#pragma once
+
+#include "framework/processor/CvOptionsFileLocation.h"
+
+// One of a product's global options set in its options file for as long as
+// this lives, then put back as it was (or taken out again). Products read
+// their options when an instance is created, so it must outlive the instance.
+class CvScopedProductOption
+{
+public:
+    CvScopedProductOption (const juce::String& productName, const juce::String& optionKey, double value)
+        : settings (CvOptionsFileLocation::settingsFor (productName)), key (optionKey)
+    {
+        juce::PropertiesFile file (settings);
+        hadValue = file.containsKey (key);
+        previous = file.getValue (key);
+        file.setValue (key, value);
+        file.saveIfNeeded();
+    }
+
+    ~CvScopedProductOption()
+    {
+        juce::PropertiesFile file (settings);
+
+        if (hadValue)
+            file.setValue (key, previous);
+        else
+            file.removeValue (key);
+
+        file.saveIfNeeded();
+    }
+
+private:
+    juce::PropertiesFile::Options settings;
+    juce::String key;
+    bool hadValue = false;
+    juce::String previous;
+
+    JUCE_DECLARE_NON_COPYABLE (CvScopedProductOption)
+};
