@@ -10,6 +10,7 @@
 #include "modulation/ModulatorIcon.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -110,6 +111,11 @@ void InputFollowerModulator::follow (const ModulationContext* contexts, int coun
     for (int i = 0; i < count; ++i)
     {
         magnitude = std::abs ((double) read (contexts[i]));
+
+        // A sample that is not finite counts as silence: it would hold the
+        // level there until the next restart.
+        if (!(magnitude <= std::numeric_limits<double>::max()))
+            magnitude = 0.0;
 
         // The meter's step, with the new magnitude's share worked out beside
         // the level's own chain, which then takes one multiply and one add.

@@ -1,10 +1,11 @@
-// Renders stereo 48 kHz audio in 512-sample blocks through one instance of
-// each built product VST3 with, in turn, an empty modulation rack, the default
-// rack (two free LFO slots) and racks of six slots of one type (LFOs, input
-// followers, step sequencers and, in Kestrum, gain-reduction followers), each
-// slot cabled to one of the product's parameters; the racks alternate run by
-// run. Prints the CPU time of each and what the modulation adds to the
-// product's own cost.
+// Renders stereo 48 kHz audio in 512-sample blocks through instances of each
+// built product VST3 holding an empty modulation rack, the default rack (two
+// free LFO slots) and racks of six slots of one type (LFOs, input followers,
+// step sequencers and, in Kestrum, gain-reduction followers), each slot
+// cabled to one of the product's parameters: one instance per rack, every
+// block going through each in turn, so that they share the machine's state.
+// Prints the CPU time of each and what the modulation adds to the product's
+// own cost.
 //
 //     modulation_bench [--seconds <audio seconds per run>] [--repeats <runs>]
 //                      [--kestrum <bundle>] [--pendrel <bundle>] [--product kestrum|pendrel]
@@ -27,8 +28,7 @@ namespace
     constexpr int blockSize = 512;
     constexpr int numSlots = 6;
 
-    // The racks timed, in the order each run takes them; the first is the
-    // product's own cost.
+    // The racks timed, one instance each; the first is the product's own cost.
     struct RackKind
     {
         const char* label;
@@ -39,7 +39,7 @@ namespace
 
     const RackKind rackKinds[] = {
         {"empty rack:", nullptr, 0, false},
-        {"default rack (2 LFOs):", nullptr, -1, false},
+        {"default rack (2 LFOs):", nullptr, -1, false}, // as the product starts
         {"six LFOs, each cabled:", "sine", numSlots, false},
         {"six input followers:", "inputFollower", numSlots, false},
         {"six step sequencers:", "step", numSlots, false},
@@ -113,18 +113,6 @@ namespace
 
     bool runProduct (const char* name, const juce::String& bundle, const juce::AudioBuffer<float>& input, int repeats)
     {
-        auto plugin = loadPrepared (bundle);
-
-        if (plugin == nullptr)
-            return false;
-
-        auto state = plugin->getProductStateXml();
-
-        if (state == nullptr)
-            return false;
-
-        const auto targets = getParameterNames (*state);
-        const auto defaultRack = std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
         const bool isKestrum = juce::String (name) == "Kestrum";
         std::vector<const RackKind*> kinds;
 
@@ -132,20 +120,39 @@ namespace
             if (isKestrum || !kind.kestrumOnly)
                 kinds.push_back (&kind);
 
+        std::vector<std::unique_ptr<CvHostedPlugin>> instances;
+        std::vector<CvHostedPlugin*> plugins;
+        juce::StringArray targets;
+
+        for (const auto* kind : kinds)
+        {
+            auto plugin = loadPrepared (bundle);
+
+            if (plugin == nullptr)
+                return false;
+
+            auto state = plugin->getProductStateXml();
+
+            if (state == nullptr || state->getChildByName ("modulation") == nullptr)
+                return false;
+
+            targets = getParameterNames (*state);
+
+            if (kind->slots >= 0 && !setRack (*plugin, makeRack (kind->slots, targets, kind->type)))
+                return false;
+
+            plugins.push_back (plugin.get());
+            instances.push_back (std::move (plugin));
+        }
+
         std::vector<std::vector<double>> costs (kinds.size());
 
         for (int run = 0; run < repeats; ++run)
         {
+            const auto results = CvPluginBenchmark::run (plugins, input, nullptr);
+
             for (size_t i = 0; i < kinds.size(); ++i)
-            {
-                auto rack = kinds[i]->slots < 0 ? std::make_unique<juce::XmlElement> (*defaultRack)
-                                                : makeRack (kinds[i]->slots, targets, kinds[i]->type);
-
-                if (!setRack (*plugin, std::move (rack)))
-                    return false;
-
-                costs[i].push_back (CvPluginBenchmark::run ({plugin.get()}, input, nullptr)[0].getCpuPerAudioSecond());
-            }
+                costs[i].push_back (results[i].getCpuPerAudioSecond());
         }
 
         const auto own = median (costs[0]);

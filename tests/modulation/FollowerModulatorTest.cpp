@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -158,6 +159,29 @@ namespace
 
         context.input = 0.0f;
         EXPECT_FLOAT_EQ (modulator.getNextValue (&context), (float) (0.25 * levelFloor * 10.0));
+    }
+
+    TEST_F (FollowerRack, ASampleThatIsNotFiniteCountsAsSilence)
+    {
+        auto& modulator = follower (0);
+        modulator.updateControlRate();
+        ModulationContext context;
+        context.input = 0.5f;
+
+        for (int n = 0; n < 1000; ++n)
+            modulator.getNextValue (&context);
+
+        for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        {
+            const double before = modulator.getLevel();
+            context.input = bad;
+            const float value = modulator.getNextValue (&context);
+            EXPECT_TRUE (std::isfinite (value));
+            EXPECT_LT (modulator.getLevel(), before) << "a step towards silence";
+
+            context.input = 0.5f;
+            EXPECT_TRUE (std::isfinite (modulator.getNextValue (&context)));
+        }
     }
 
     TEST_F (FollowerRack, PanelsAsEachProductHasThem)
