@@ -211,8 +211,10 @@ void ModulationManager::setTempo (float bpm)
 
 void ModulationManager::setSidechainAvailable (bool available)
 {
-    // Only stored: the followers that use it take it up on the message thread.
+    // Only stored: the followers that use it look for it on the message
+    // thread, so the audio thread posts nothing.
     sidechainAvailable.store (available);
+    sidechainReported.store (true, std::memory_order_release);
 }
 
 //==============================================================================

@@ -212,6 +212,11 @@ public:
     CvFlatToggleLookFeel* getToggleLookAndFeel() const noexcept { return toggleLookAndFeel.get(); }
     juce::CriticalSection& getStructureLock() noexcept { return structureLock; }
     bool isSidechainAvailable() const noexcept { return sidechainAvailable.load(); }
+    // Whether the audio thread has reported at all since construction.
+    bool hasSidechainReport() const noexcept { return sidechainReported.load (std::memory_order_acquire); }
+    // Product 1's followers may listen to its sidechain; its processor says so at construction.
+    void setSidechainOffered (bool offered) noexcept { sidechainOffered = offered; }
+    bool isSidechainOffered() const noexcept { return sidechainOffered; }
     // Product 1 offers the gain-reduction follower; its processor says so at construction.
     void setGainReductionAvailable (bool available) noexcept { gainReductionAvailable = available; }
     bool isGainReductionAvailable() const noexcept { return gainReductionAvailable; }
@@ -270,6 +275,8 @@ private:
     // Weak: most modulator parameters have no socket whose going could clear it.
     juce::WeakReference<CvParameter> lastRightClickedParameter;
     std::atomic<bool> sidechainAvailable{false};
+    std::atomic<bool> sidechainReported{false};
+    bool sidechainOffered = false;
     bool gainReductionAvailable = false;
     int nextSlotSerial = 1;
 

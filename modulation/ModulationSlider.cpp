@@ -188,8 +188,8 @@ void ModulationSlider::readState (const juce::XmlElement& sliders)
 
     if (value != absentValue)
     {
-        // Clamped here: a value beyond float's range would become infinite,
-        // which the parameter ignores while the knob clamps it.
+        // Clamped before it becomes a float: a huge value would turn infinite
+        // and be refused by the parameter while the knob shows the clamp.
         const auto clamped = juce::jlimit (0.0, 1.0, value);
         knob->setValue (clamped, juce::sendNotificationAsync);
         parameter->setValue ((float) clamped);

@@ -1,9 +1,12 @@
-// Renders stereo 48 kHz audio in 512-sample blocks through one instance of
-// each built product VST3 with, in turn, an empty modulation rack, the default
-// rack (two free LFO slots) and racks of six slots of one type (LFOs, ADSRs
-// idle and fired, Lightpads), each slot cabled to one of the product's
-// parameters; the racks alternate run by run. Prints the CPU time of each and
-// what the modulation adds to the product's own cost.
+// Renders stereo 48 kHz audio in 512-sample blocks through instances of each
+// built product VST3 holding an empty modulation rack, the default rack (two
+// free LFO slots) and racks of six slots of one type (LFOs, input followers,
+// step sequencers, ADSRs idle and fired, Lightpads and, in Kestrum,
+// gain-reduction followers), each slot cabled to one of the product's
+// parameters: one instance per rack, every
+// block going through each in turn, so that they share the machine's state.
+// Prints the CPU time of each and what the modulation adds to the product's
+// own cost.
 //
 //     modulation_bench [--seconds <audio seconds per run>] [--repeats <runs>]
 //                      [--kestrum <bundle>] [--pendrel <bundle>] [--product kestrum|pendrel]
@@ -19,13 +22,34 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    constexpr int numLfoSlots = 6;
+    constexpr int numSlots = 6;
+
+    // The racks timed, one instance each; the first is the product's own cost.
+    struct RackKind
+    {
+        const char* label;
+        const char* type;   // null: the product's default rack, or none
+        int slots;
+        bool kestrumOnly;
+        bool fired = false; // a seventh slot, a square LFO, fires every slot's trigger
+    };
+
+    const RackKind rackKinds[] = {
+        {"empty rack:", nullptr, 0, false},
+        {"default rack (2 LFOs):", nullptr, -1, false}, // as the product starts
+        {"six LFOs, each cabled:", "sine", numSlots, false},
+        {"six input followers:", "inputFollower", numSlots, false},
+        {"six step sequencers:", "step", numSlots, false},
+        {"six ADSRs, idle:", "adsrmod", numSlots, false},
+        {"six ADSRs, fired*:", "adsrmod", numSlots, false, true},
+        {"six Lightpads, no block:", "lightpad", numSlots, false},
+        {"six gain-reduction followers:", "gainReduction", numSlots, true},
+    };
 
     std::unique_ptr<CvHostedPlugin> loadPrepared (const juce::String& argument)
     {
@@ -57,38 +81,31 @@ namespace
         return names;
     }
 
-    // Six slots made by makeSlot, slot i's first output cabled to parameter i;
-    // extraSlots more after them, cabled as extraCables says.
-    std::unique_ptr<juce::XmlElement> makeRack (const juce::String& slotXml, const juce::StringArray& targets,
-                                                const juce::StringArray& extraSlots = {},
-                                                const std::vector<BenchRack::Cable>& extraCables = {})
+    // A rack of one kind, slot i cabled to parameter i; a fired rack has a
+    // seventh slot, a square LFO at 2.5 Hz, cabled into every slot's trigger.
+    std::unique_ptr<juce::XmlElement> makeRack (const RackKind& kind, const juce::StringArray& targets)
     {
+        const juce::String type = kind.type != nullptr ? kind.type : "sine";
         juce::StringArray slots;
         std::vector<BenchRack::Cable> cables;
 
-        for (int i = 0; i < numLfoSlots; ++i)
+        for (int i = 0; i < kind.slots; ++i)
         {
-            slots.add (slotXml);
+            slots.add (BenchRack::slotOfType (type));
 
             if (i < targets.size())
-                cables.push_back ({targets[i], i, 0});
+                cables.push_back ({ targets[i], i, 0 });
         }
 
-        slots.addArray (extraSlots);
-        cables.insert (cables.end(), extraCables.begin(), extraCables.end());
+        if (kind.fired)
+        {
+            slots.add (BenchRack::lfoSlot ("square"));
+
+            for (int i = 0; i < kind.slots; ++i)
+                cables.push_back ({ "ADSRTrigger", kind.slots, 0, i });
+        }
+
         return BenchRack::make (slots, cables);
-    }
-
-    // Six envelopes kept busy: a seventh slot, a square LFO at 2.5 Hz, fires
-    // every one of them on each of its cycles.
-    std::unique_ptr<juce::XmlElement> makeFiredADSRRack (const juce::StringArray& targets)
-    {
-        std::vector<BenchRack::Cable> triggers;
-
-        for (int i = 0; i < numLfoSlots; ++i)
-            triggers.push_back ({"ADSRTrigger", numLfoSlots, 0, i});
-
-        return makeRack (BenchRack::adsrSlot(), targets, {BenchRack::lfoSlot ("square")}, triggers);
     }
 
     // Until the plug-in's message thread has rebuilt a rack from a state, the
@@ -137,58 +154,58 @@ namespace
 
     bool runProduct (const char* name, const juce::String& bundle, const juce::AudioBuffer<float>& input, int repeats)
     {
-        auto plugin = loadPrepared (bundle);
+        const bool isKestrum = juce::String (name) == "Kestrum";
+        std::vector<const RackKind*> kinds;
 
-        if (plugin == nullptr)
-            return false;
+        for (const auto& kind : rackKinds)
+            if (isKestrum || !kind.kestrumOnly)
+                kinds.push_back (&kind);
 
-        auto state = plugin->getProductStateXml();
+        std::vector<std::unique_ptr<CvHostedPlugin>> instances;
+        std::vector<CvHostedPlugin*> plugins;
+        juce::StringArray targets;
 
-        if (state == nullptr)
-            return false;
-
-        const auto targets = getParameterNames (*state);
-        const auto defaultRack = std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
-
-        struct RackKind
+        for (const auto* kind : kinds)
         {
-            const char* label;
-            std::function<std::unique_ptr<juce::XmlElement>()> make;
-        };
+            auto plugin = loadPrepared (bundle);
 
-        const RackKind kinds[] = {
-            {"empty rack", [] { return BenchRack::make (juce::StringArray(), {}); }},
-            {"default rack (2 LFOs)", [&defaultRack] { return std::make_unique<juce::XmlElement> (*defaultRack); }},
-            {"six LFOs, each cabled", [&targets] { return makeRack (BenchRack::lfoSlot(), targets); }},
-            {"six ADSRs, each cabled, idle", [&targets] { return makeRack (BenchRack::adsrSlot(), targets); }},
-            {"six ADSRs, each cabled, fired*", [&targets] { return makeFiredADSRRack (targets); }},
-            {"six Lightpads, no block", [&targets] { return makeRack (BenchRack::lightpadSlot(), targets); }},
-        };
+            if (plugin == nullptr)
+                return false;
 
-        constexpr int numKinds = (int) (sizeof (kinds) / sizeof (kinds[0]));
-        std::vector<double> costs[numKinds];
+            auto state = plugin->getProductStateXml();
 
-        // Kind by kind within each run, so a load on the machine falls on all alike.
+            if (state == nullptr || state->getChildByName ("modulation") == nullptr)
+                return false;
+
+            targets = getParameterNames (*state);
+
+            if (kind->slots >= 0 && !setRack (*plugin, makeRack (*kind, targets)))
+                return false;
+
+            plugins.push_back (plugin.get());
+            instances.push_back (std::move (plugin));
+        }
+
+        std::vector<std::vector<double>> costs (kinds.size());
+
         for (int run = 0; run < repeats; ++run)
         {
-            for (int i = 0; i < numKinds; ++i)
-            {
-                if (!setRack (*plugin, kinds[i].make()))
-                    return false;
+            const auto results = CvPluginBenchmark::run (plugins, input, nullptr);
 
-                costs[i].push_back (CvPluginBenchmark::run ({plugin.get()}, input, nullptr)[0].getCpuPerAudioSecond());
-            }
+            for (size_t i = 0; i < kinds.size(); ++i)
+                costs[i].push_back (results[i].getCpuPerAudioSecond());
         }
 
         const auto own = median (costs[0]);
         auto added = [own] (double cost) { return own > 0.0 ? (cost - own) / own : 0.0; };
 
-        std::printf ("%s (six slots into: %s)\n", name, targets.joinIntoString (", ", 0, numLfoSlots).toRawUTF8());
-        std::printf ("    %-32s %8.3f ms CPU per second of audio\n", kinds[0].label, 1000.0 * own);
+        std::printf ("%s (six slots into: %s)\n", name, targets.joinIntoString (", ", 0, numSlots).toRawUTF8());
+        std::printf ("    %-31s %8.3f ms CPU per second of audio\n", kinds[0]->label, 1000.0 * own);
 
-        for (int i = 1; i < numKinds; ++i)
-            std::printf ("    %-32s %8.3f ms   (+%.3f of the product's own cost%s)\n", kinds[i].label,
-                         1000.0 * median (costs[i]), added (median (costs[i])), i >= 2 ? "; target <= 0.5" : "");
+        for (size_t i = 1; i < kinds.size(); ++i)
+            std::printf ("    %-31s %8.3f ms   (+%.3f of the product's own cost%s)\n", kinds[i]->label,
+                         1000.0 * median (costs[i]), added (median (costs[i])),
+                         kinds[i]->slots == numSlots ? "; target <= 0.5" : "");
 
         std::printf ("    * with a seventh slot, a square LFO at 2.5 Hz, firing all six\n");
         return true;

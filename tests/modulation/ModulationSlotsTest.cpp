@@ -284,7 +284,7 @@ namespace
         }
     }
 
-    TEST_F (ModulationSlots, TypeMenuListsEveryTypeAndOffersOnlyTheBuiltOnes)
+    TEST_F (ModulationSlots, TypeMenuListsAndOffersEveryType)
     {
         auto& box = rack::slot (manager, 0).getController()->getTypeBox();
         juce::StringArray texts;
@@ -300,22 +300,22 @@ namespace
             texts.joinIntoString ("|"),
             "Sine LFO|Saw/Tri LFO|Square LFO|Input Follower|Macro Control|S+H Noise|Step Sequencer|ROLI Lightpad")
             << "without a gain reduction to follow, no \"Gain Reduction\" item";
-        EXPECT_EQ (enabled, juce::Array<bool> ({true, true, true, false, true, true, false, true}));
+        EXPECT_EQ (enabled, juce::Array<bool> ({true, true, true, true, true, true, true, true}));
 
         ModulationTestProduct withGainReduction;
         withGainReduction.manager().setGainReductionAvailable (true);
         withGainReduction.manager().addModulator();
         auto& fullBox = rack::slot (withGainReduction.manager(), 2).getController()->getTypeBox();
         EXPECT_EQ (fullBox.getItemText (fullBox.getNumItems() - 1), "Gain Reduction");
-        EXPECT_FALSE (fullBox.isItemEnabled (ModulatorTypes::gainReduction));
+        EXPECT_TRUE (fullBox.isItemEnabled (ModulatorTypes::gainReduction));
     }
 
-    TEST_F (ModulationSlots, StoredTypesThisBuildDoesNotCreateLoadAsSine)
+    TEST_F (ModulationSlots, StoredTypesLoadAsThemselvesAndUnknownOnesAsSine)
     {
         const char* const rows[][2] = {{"sine", "sine"},       {"saw", "saw"},
                                        {"square", "square"},   {"shnoise", "shnoise"},
                                        {"metamod", "metamod"}, {"adsrmod", "adsrmod"},
-                                       {"step", "sine"},       {"inputFollower", "sine"},
+                                       {"step", "step"},       {"inputFollower", "inputFollower"},
                                        {"lightpad", "lightpad"}, {"gainReduction", "sine"},
                                        {"nonsense", "sine"},   {"", "sine"}};
 
