@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <set>
 #include <vector>
@@ -577,7 +579,7 @@ namespace
              std::vector<float> (16, 1.0f), 1},
             {"movement 0 ignored", "", "0", {0.5f}, 1},
             {"negative movement ignored", "", "-2", {0.5f}, 1},
-            {"huge movement ignored", "", "99999999999", {0.5f}, 1},
+            {"huge movement reads as the largest and steps forward", "", "99999999999", {0.5f}, std::numeric_limits<int>::max()},
             {"movement absent", "0.6", nullptr, {0.6f}, 1},
             {"unknown movement steps forward", "", "7", {0.5f}, 7},
         };
