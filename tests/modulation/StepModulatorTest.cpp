@@ -12,9 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
