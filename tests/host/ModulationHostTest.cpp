@@ -126,53 +126,6 @@ namespace
         return best;
     }
 
-    std::unique_ptr<juce::XmlElement> readRack (CvHostedPlugin& plugin)
-    {
-        auto state = plugin.getProductStateXml();
-
-        if (state == nullptr || state->getChildByName ("modulation") == nullptr)
-            return {};
-
-        return std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
-    }
-
-    // Until the plug-in's message thread has rebuilt a rack from a state, the
-    // state it gives back carries that rack as it came; a rebuilt rack is
-    // written by the product, which drops attributes it does not know. So a
-    // mark on the rack handed over tells when the rebuild has happened.
-    constexpr const char* notYetRebuilt = "hostTestNotYetRebuilt";
-
-    // The product's state with its rack replaced; true once the plug-in has
-    // rebuilt the rack, waiting at most a few seconds of a loaded machine.
-    bool applyRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
-    {
-        auto state = plugin.getProductStateXml();
-
-        if (state == nullptr)
-            return false;
-
-        auto marked = std::make_unique<juce::XmlElement> (rack);
-        marked->setAttribute (notYetRebuilt, 1);
-        state->removeChildElement (state->getChildByName ("modulation"), true);
-        state->addChildElement (marked.release());
-
-        if (! plugin.setStateXml (*state))
-            return false;
-
-        for (int wait = 0; wait < 250; ++wait)
-        {
-            const auto current = readRack (plugin);
-
-            if (current != nullptr && ! current->hasAttribute (notYetRebuilt))
-                return true;
-
-            CvHostedPlugin::pumpMessages (20);
-        }
-
-        ADD_FAILURE() << "the plug-in did not rebuild the rack within 5 s";
-        return false;
-    }
-
     // Out Gain's curve: 2x up to the middle, then 7 (2x - 1)^2 + 1.
     double outGainOf (double normalised)
     {
@@ -200,7 +153,7 @@ TEST_P (ModulationHostTest, MacroCabledToOutGainSetsTheLevel)
     constexpr auto sampleRate = 48000.0;
     auto plugin = loadPreparedHostTestProduct (kestrum(), sampleRate, 512);
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (applyRack (*plugin, *makeMacroRack (c.macroNormalised, c.muted)));
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeMacroRack (c.macroNormalised, c.muted)));
 
     const auto numSamples = (int) (0.5 * sampleRate);
     juce::AudioBuffer<float> input (2, numSamples);
@@ -236,7 +189,7 @@ TEST (ModulationHostLfoTest, TempoSyncedSineMovesTheLevelOnceABeatAt120Bpm)
 
     // FREQ at 0.675 picks the 14th rate division, "1/4": one cycle a beat,
     // 0.5 s at 120 bpm.
-    ASSERT_TRUE (applyRack (*plugin, *makeSineRack (0.675, 0.625)));
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeSineRack (0.675, 0.625)));
 
     const auto numSamples = (int) (3.0 * sampleRate);
     juce::AudioBuffer<float> input (2, numSamples);
@@ -266,9 +219,9 @@ TEST_P (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
     const auto& product = getHostTestProducts()[(size_t) GetParam()];
     auto first = loadPreparedHostTestProduct (product);
     ASSERT_NE (first, nullptr);
-    ASSERT_TRUE (applyRack (*first, *makeMacroRack (0.625, true)));
+    ASSERT_TRUE (applyHostTestRack (*first, *makeMacroRack (0.625, true)));
 
-    const auto saved = readRack (*first);
+    const auto saved = first->getProductRack();
     ASSERT_NE (saved, nullptr);
 
     // What was written by hand is what the product writes.
@@ -284,9 +237,9 @@ TEST_P (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
 
     auto second = loadPreparedHostTestProduct (product);
     ASSERT_NE (second, nullptr);
-    ASSERT_TRUE (applyRack (*second, *saved));
+    ASSERT_TRUE (applyHostTestRack (*second, *saved));
 
-    const auto restored = readRack (*second);
+    const auto restored = second->getProductRack();
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
         << "saved:\n" << saved->toString() << "\nrestored:\n" << restored->toString();

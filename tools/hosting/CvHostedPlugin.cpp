@@ -373,6 +373,48 @@ std::unique_ptr<juce::XmlElement> CvHostedPlugin::unwrapProductStateXml (const j
     return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
 }
 
+std::unique_ptr<juce::XmlElement> CvHostedPlugin::getProductRack()
+{
+    auto state = getProductStateXml();
+    auto* rack = state != nullptr ? state->getChildByName ("modulation") : nullptr;
+    return rack != nullptr ? std::make_unique<juce::XmlElement> (*rack) : nullptr;
+}
+
+bool CvHostedPlugin::setProductRack (const juce::XmlElement& rack, int timeoutMilliseconds)
+{
+    // Until the rack is rebuilt, the state the plug-in gives back carries the
+    // rack as it came; a rebuilt rack is written by the product, which drops
+    // attributes it does not know. A mark on the rack handed over therefore
+    // tells when the rebuild has happened.
+    static constexpr const char* notYetRebuilt = "corvaneHostNotYetRebuilt";
+    static constexpr int pollMilliseconds = 20;
+
+    auto state = getProductStateXml();
+
+    if (state == nullptr)
+        return false;
+
+    auto marked = std::make_unique<juce::XmlElement> (rack);
+    marked->setAttribute (notYetRebuilt, 1);
+    state->removeChildElement (state->getChildByName ("modulation"), true);
+    state->addChildElement (marked.release());
+
+    if (! setStateXml (*state))
+        return false;
+
+    for (int waited = 0; waited <= timeoutMilliseconds; waited += pollMilliseconds)
+    {
+        const auto current = getProductRack();
+
+        if (current != nullptr && ! current->hasAttribute (notYetRebuilt))
+            return true;
+
+        pumpMessages (pollMilliseconds);
+    }
+
+    return false;
+}
+
 juce::MemoryBlock CvHostedPlugin::getComponentState (const juce::XmlElement& hostState)
 {
     juce::MemoryBlock blob;

@@ -107,6 +107,15 @@ public:
 
     static std::unique_ptr<juce::XmlElement> unwrapProductStateXml (const juce::XmlElement& hostState);
 
+    // The "modulation" element of the plug-in's own state; null without one.
+    std::unique_ptr<juce::XmlElement> getProductRack();
+
+    // Puts the rack into the plug-in's own state and waits, pumping messages,
+    // until the plug-in's message thread has rebuilt it (a state load rebuilds
+    // the rack by a posted message). False when the state was refused or the
+    // rebuild did not happen within the time given.
+    bool setProductRack (const juce::XmlElement& rack, int timeoutMilliseconds = 5000);
+
     // The VST3 component's state inside the host's state, as the component
     // wrote it; empty when the host state holds none.
     static juce::MemoryBlock getComponentState (const juce::XmlElement& hostState);
