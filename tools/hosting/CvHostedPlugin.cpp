@@ -1,5 +1,7 @@
 #include "tools/hosting/CvHostedPlugin.h"
 
+#include "framework/processor/CvOutsideXml.h"
+
 #include <cstdio>
 
 namespace
@@ -7,6 +9,33 @@ namespace
     const char* const rawStateTag = "CorvaneHostRawState";
     const char* const vst3StateTag = "VST3PluginState";
     const char* const vst3ComponentTag = "IComponent";
+    const char* const vst3ControllerTag = "IEditController";
+
+    // JUCE's MemoryBlock::fromBase64Encoding sizes the block by the number
+    // before the dot before it reads a character, so a negative number
+    // asks for SIZE_MAX bytes. Empty when the number is a size the
+    // characters after the dot (those the decoder reads, 6 bits each) can
+    // hold.
+    juce::String checkBase64Block (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+        const auto sizeText = trimmed.upToFirstOccurrenceOf (".", false, false);
+
+        if (! trimmed.containsChar ('.') || sizeText.isEmpty() || ! sizeText.containsOnly ("0123456789"))
+            return "its size prefix \"" + sizeText.substring (0, 20) + "\" is not a number of bytes";
+
+        juce::int64 numBits = 0;
+
+        for (auto c = trimmed.getCharPointer() + (sizeText.length() + 1); ! c.isEmpty(); ++c)
+            if (*c >= 43 && *c < 123)
+                numBits += 6;
+
+        if (sizeText.length() > 12 || sizeText.getLargeIntValue() > (numBits + 7) / 8)
+            return "its size prefix " + sizeText.substring (0, 20) + " is more bytes than its " + juce::String (numBits / 6)
+                 + " characters hold";
+
+        return {};
+    }
 }
 
 std::unique_ptr<CvHostedPlugin> CvHostedPlugin::load (const juce::String& pluginArgument, juce::String& errorMessage,
@@ -294,6 +323,9 @@ std::unique_ptr<juce::XmlElement> CvHostedPlugin::getStateXml()
 
 bool CvHostedPlugin::setStateXml (const juce::XmlElement& xml)
 {
+    if (checkStateXml (xml).isNotEmpty())
+        return false;
+
     juce::MemoryBlock state;
 
     if (xml.hasTagName (rawStateTag))
@@ -314,6 +346,41 @@ bool CvHostedPlugin::setStateXml (const juce::XmlElement& xml)
     return true;
 }
 
+juce::String CvHostedPlugin::checkStateXml (const juce::XmlElement& xml)
+{
+    if (xml.hasTagName (rawStateTag))
+    {
+        const auto problem = checkBase64Block (xml.getAllSubText());
+        return problem.isEmpty() ? problem : "the raw state: " + problem;
+    }
+
+    if (! xml.hasTagName (vst3StateTag))
+        return {};
+
+    for (const auto* tag : { vst3ComponentTag, vst3ControllerTag })
+    {
+        if (auto* block = xml.getChildByName (tag))
+        {
+            const auto problem = checkBase64Block (block->getAllSubText());
+
+            if (problem.isNotEmpty())
+                return juce::String (tag) + ": " + problem;
+        }
+    }
+
+    if (auto* component = xml.getChildByName (vst3ComponentTag))
+    {
+        juce::MemoryBlock blob;
+        blob.fromBase64Encoding (component->getAllSubText().trim());
+
+        if (! CvOutsideXml::isNestingWithin (CvOutsideXml::textOfBinary (blob.getData(), (int) blob.getSize())))
+            return juce::String (vst3ComponentTag) + ": the plug-in's state is not XML as states are written, or it nests "
+                 "elements deeper than " + juce::String (CvOutsideXml::maxNestingDepth) + " levels";
+    }
+
+    return {};
+}
+
 std::unique_ptr<juce::XmlElement> CvHostedPlugin::getProductStateXml()
 {
     if (auto hostState = getStateXml())
@@ -329,7 +396,7 @@ std::unique_ptr<juce::XmlElement> CvHostedPlugin::unwrapProductStateXml (const j
 
     auto* component = hostState.getChildByName (vst3ComponentTag);
 
-    if (component == nullptr)
+    if (component == nullptr || checkBase64Block (component->getAllSubText()).isNotEmpty())
         return {};
 
     juce::MemoryBlock blob;
@@ -339,7 +406,7 @@ std::unique_ptr<juce::XmlElement> CvHostedPlugin::unwrapProductStateXml (const j
 
     // JUCE's VST3 client appends its own private data after the plug-in's
     // binary XML; the binary XML header carries its length, so it is ignored.
-    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    return CvOutsideXml::parseBinary (blob.getData(), (int) blob.getSize());
 }
 
 std::unique_ptr<juce::XmlElement> CvHostedPlugin::wrapProductStateXml (const juce::XmlElement& productState)
