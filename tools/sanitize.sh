@@ -69,7 +69,8 @@ for kind in "${kinds[@]}"; do
         echo "== $kind: sanitizer reports"
         for report in $reports; do
             echo "-- $report"
-            grep -m 1 -E "^(WARNING|ERROR|SUMMARY|.*runtime error)" "$report" || head -n 3 "$report"
+            grep -m 1 -E "(ERROR|WARNING): |runtime error" "$report" || head -n 1 "$report"
+            grep -m 4 -E "^ +#[0-9]+ " "$report" || true
         done
         failed+=("$kind (sanitizer reports in $logs)")
     elif [ "$status" -ne 0 ]; then

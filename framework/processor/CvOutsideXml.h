@@ -305,13 +305,29 @@ namespace CvOutsideXml
         return parse (file.loadFileAsString());
     }
 
+    /** True when the data starts with the magic number of JUCE's binary XML
+        form (juce::AudioProcessor::copyXmlToBinary), taken from a block JUCE
+        wrote.
+    */
+    inline bool isBinaryXml (const void* data, int sizeInBytes)
+    {
+        static const auto magic = []
+        {
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("a"), block);
+            return juce::ByteOrder::littleEndianInt (block.getData());
+        }();
+
+        return data != nullptr && sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == magic;
+    }
+
     /** The text juce::AudioProcessor::getXmlFromBinary would parse: what
-        follows its 8-byte header (a magic number and the text's length).
-        Empty when there is none.
+        follows the 8-byte header of JUCE's binary XML form (the magic number
+        and the text's length). Empty when there is none.
     */
     inline juce::String textOfBinary (const void* data, int sizeInBytes)
     {
-        if (data == nullptr || sizeInBytes <= 8)
+        if (! isBinaryXml (data, sizeInBytes))
             return {};
 
         const auto* bytes = static_cast<const char*> (data);

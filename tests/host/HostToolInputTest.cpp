@@ -92,6 +92,8 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
     const auto deepProduct = "<" + tag + "><modulation>" + CvStateTexts::nestedElements (30000) + "</modulation></" + tag + ">";
     const auto deepBlob = CvStateTexts::toBinaryXml (deepProduct);
     const auto goodBlob = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Good\"/>");
+    const juce::String otherText ("not binary XML <<< but the state of a plug-in that has its own form");
+    const juce::MemoryBlock otherBlob (otherText.toRawUTF8(), otherText.getNumBytesAsUTF8());
 
     struct Row
     {
@@ -134,6 +136,9 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
           2, "not a signal" },
         { "a good component state", { "state", "set", bundle, file ("good.xml", wrapAsComponentState (goodBlob.toBase64Encoding())) },
           0, "preset \"Good\"" },
+        { "a component state that is not XML (another plug-in's)",
+          { "state", "set", bundle, file ("other.xml", wrapAsComponentState (otherBlob.toBase64Encoding())) }, 0,
+          "parameters after loading" },
     };
 
     for (const auto& row : rows)

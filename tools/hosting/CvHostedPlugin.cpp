@@ -368,12 +368,14 @@ juce::String CvHostedPlugin::checkStateXml (const juce::XmlElement& xml)
         }
     }
 
+    // Only a JUCE plug-in's component state is binary XML.
     if (auto* component = xml.getChildByName (vst3ComponentTag))
     {
         juce::MemoryBlock blob;
         blob.fromBase64Encoding (component->getAllSubText().trim());
 
-        if (! CvOutsideXml::isNestingWithin (CvOutsideXml::textOfBinary (blob.getData(), (int) blob.getSize())))
+        if (CvOutsideXml::isBinaryXml (blob.getData(), (int) blob.getSize())
+            && ! CvOutsideXml::isNestingWithin (CvOutsideXml::textOfBinary (blob.getData(), (int) blob.getSize())))
             return juce::String (vst3ComponentTag) + ": the plug-in's state is not XML as states are written, or it nests "
                  "elements deeper than " + juce::String (CvOutsideXml::maxNestingDepth) + " levels";
     }
