@@ -45,7 +45,6 @@ for kind in "${kinds[@]}"; do
     # tests start (the host tool, plug-ins in other hosts) are kept as well.
     rm -rf "$logs"
     mkdir -p "$logs"
-    suppressions="$root/tools/sanitizer-suppressions/$kind.txt"
 
     echo "== $kind: running the tests"
     status=0
@@ -53,13 +52,7 @@ for kind in "${kinds[@]}"; do
         cd "$tree"
         export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1"
         export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
-        export TSAN_OPTIONS="log_path=$logs/tsan:second_deadlock_stack=1:halt_on_error=0"
-
-        if [ -f "$suppressions" ]; then
-            export TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$suppressions"
-            export ASAN_OPTIONS="$ASAN_OPTIONS:suppressions=$suppressions"
-        fi
-
+        export TSAN_OPTIONS="log_path=$logs/tsan:second_deadlock_stack=1"
         xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" --timeout 3600
     ) || status=$?
 

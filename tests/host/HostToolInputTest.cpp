@@ -80,7 +80,7 @@ namespace
         }
 
         const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                      .getNonexistentChildFile ("corvane-host-inputs", "", false);
+                                      .getChildFile ("corvane-host-inputs-" + juce::String::toHexString (juce::Random().nextInt64()));
     };
 }
 

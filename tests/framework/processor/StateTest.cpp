@@ -13,9 +13,12 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
+    // A folder of its own for each test: ctest runs tests side by side, and
+    // each deletes its folder at the end.
     juce::File scratchFolder()
     {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvane-state-tests");
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("corvane-state-tests-" + juce::String::toHexString (juce::Random().nextInt64()));
         folder.createDirectory();
         return folder;
     }
