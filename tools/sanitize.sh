@@ -65,10 +65,12 @@ for kind in "${kinds[@]}"; do
             grep -m 1 -E "(ERROR|WARNING): |runtime error" "$report" || head -n 1 "$report"
             grep -m 4 -E "^ +#[0-9]+ " "$report" || true
         done
-        failed+=("$kind (sanitizer reports in $logs)")
-    elif [ "$status" -ne 0 ]; then
-        failed+=("$kind (failing tests)")
-    else
+        failed+=("$kind: sanitizer reports in $logs")
+    fi
+
+    if [ "$status" -ne 0 ]; then
+        failed+=("$kind: failing tests (ctest's list above)")
+    elif [ -z "$reports" ]; then
         echo "== $kind: no sanitizer reports, every test passed"
     fi
 done
