@@ -5,6 +5,8 @@
 
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
+#include "tests/support/CvStateTexts.h"
+#include "tools/hosting/CvTestSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,6 +245,58 @@ TEST_P (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
         << "saved:\n" << saved->toString() << "\nrestored:\n" << restored->toString();
+}
+
+TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)
+{
+    // Plausible states handed over as the VST3 component state, with what
+    // used to take down the thread that loaded them in their rack. A state
+    // that cannot be read changes nothing: parameters, preset name and rack
+    // stay as they were, and the instance goes on playing.
+    const auto& product = getHostTestProducts()[(size_t) GetParam()];
+    auto plugin = loadPreparedHostTestProduct (product);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (applyRack (*plugin, *makeMacroRack (0.625, false)));
+    plugin->setParameter (0, 0.3f);
+
+    juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), plugin->getSetup().blockSize);
+    block.clear();
+    plugin->processBlock (block);
+    CvHostedPlugin::pumpMessages (20);
+    const auto before = plugin->getState();
+    const auto rackBefore = readRack (*plugin);
+    ASSERT_NE (rackBefore, nullptr);
+
+    const std::pair<const char*, juce::String> racks[] = {
+        { "30,000 nested elements (a stack overflow)", CvStateTexts::nestedElements (30000) },
+        { "an instruction before text (a parser that never returns)", "<?x?>text" },
+    };
+
+    for (const auto& [what, inside] : racks)
+    {
+        SCOPED_TRACE (what);
+        const auto tag = juce::String (product.stateTag);
+        const auto productState = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Unreadable\"><modulation>" + inside
+                                                             + "</modulation></" + tag + ">");
+        juce::XmlElement hostState ("VST3PluginState");
+        hostState.createNewChildElement ("IComponent")->addTextElement (productState.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (hostState, wrapped);
+
+        plugin->setState (wrapped);
+        CvHostedPlugin::pumpMessages (50);
+
+        const auto noise = CvTestSignal::noise (-12.0, 4).generate (2, 4 * plugin->getSetup().blockSize,
+                                                                   plugin->getSetup().sampleRate);
+        EXPECT_EQ (CvSignalChecks::findBadSamples (plugin->render (noise)), "");
+
+        EXPECT_EQ (plugin->getParameter (0)->getValue(), 0.3f);
+        const auto rackAfter = readRack (*plugin);
+        ASSERT_NE (rackAfter, nullptr);
+        EXPECT_TRUE (rackAfter->isEquivalentTo (rackBefore.get(), false)) << rackAfter->toString();
+        EXPECT_EQ (plugin->getProductStateXml()->getStringAttribute ("presetName"), "Default");
+        EXPECT_TRUE (plugin->getState() == before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Products, ModulationHostStateTest, testing::Values (0, 1),
