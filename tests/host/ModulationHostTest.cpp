@@ -256,7 +256,7 @@ TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)
     const auto& product = getHostTestProducts()[(size_t) GetParam()];
     auto plugin = loadPreparedHostTestProduct (product);
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (applyRack (*plugin, *makeMacroRack (0.625, false)));
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeMacroRack (0.625, false)));
     plugin->setParameter (0, 0.3f);
 
     juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), plugin->getSetup().blockSize);
@@ -264,7 +264,7 @@ TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)
     plugin->processBlock (block);
     CvHostedPlugin::pumpMessages (20);
     const auto before = plugin->getState();
-    const auto rackBefore = readRack (*plugin);
+    const auto rackBefore = plugin->getProductRack();
     ASSERT_NE (rackBefore, nullptr);
 
     const std::pair<const char*, juce::String> racks[] = {
@@ -291,7 +291,7 @@ TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)
         EXPECT_EQ (CvSignalChecks::findBadSamples (plugin->render (noise)), "");
 
         EXPECT_EQ (plugin->getParameter (0)->getValue(), 0.3f);
-        const auto rackAfter = readRack (*plugin);
+        const auto rackAfter = plugin->getProductRack();
         ASSERT_NE (rackAfter, nullptr);
         EXPECT_TRUE (rackAfter->isEquivalentTo (rackBefore.get(), false)) << rackAfter->toString();
         EXPECT_EQ (plugin->getProductStateXml()->getStringAttribute ("presetName"), "Default");
