@@ -42,6 +42,22 @@ namespace
     {
         return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 2) + " dBFS" : "-inf dBFS";
     }
+
+    // How much longer a snapshot waits, at most, for a window to show its first frame.
+    constexpr int maxExtraPaintWaits = 100;
+    constexpr int extraPaintWaitMilliseconds = 100;
+
+    bool showsOneColour (const juce::Image& image)
+    {
+        const auto first = image.getPixelAt (0, 0);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) != first)
+                    return false;
+
+        return true;
+    }
 }
 
 //==============================================================================
@@ -73,7 +89,8 @@ juce::String CvHostTool::getUsage()
            "      writes a PNG of what the screen shows of it, every child window included;\n"
            "      --scale 1|1.25|1.5|1.75|2 opens it at that interface scale (the product's\n"
            "      \"InterfaceSize\" option, put back as it was afterwards); --wait lets it\n"
-           "      paint for MS milliseconds first (default 1000)\n"
+           "      paint for MS milliseconds first (default 1000), and up to ten seconds more\n"
+           "      while the window still shows nothing but one colour\n"
            "\n"
            "  <plugin>   a .vst3 bundle path, or lv2:<uri>\n"
            "  <signal>   impulse[:levelDb] | sine[:frequencyHz[:levelDb]] | noise[:levelDb[:seed]] | silence\n"
@@ -810,8 +827,18 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
         throw Failure { error };
 
     CvEditorWindow::pumpMessages (waitMilliseconds);
+    auto image = window->capture (error);
+
+    // An editor drawing through OpenGL on a busy software display may take
+    // longer than the wait to show its first frame: until it has, a window
+    // shows one colour.
+    for (int extra = 0; extra < maxExtraPaintWaits && image.isValid() && showsOneColour (image); ++extra)
+    {
+        CvEditorWindow::pumpMessages (extraPaintWaitMilliseconds);
+        image = window->capture (error);
+    }
+
     const auto bounds = window->getScreenBounds();
-    const auto image = window->capture (error);
     window.reset();
     plugin.reset();
 
