@@ -273,10 +273,30 @@ namespace
     }
 
     // The first pass in [from, to) whose socket reads otherwise than the pass
-    // before; to if none.
+    // before; to if none. Sums mostly hold still for long, so the search
+    // looks at eight passes at a time, without a branch within them.
     int firstChange (const float* read, int from, int to) noexcept
     {
-        for (int i = from; i < to; ++i)
+        constexpr int chunk = 8;
+        int i = from;
+
+        for (; i + chunk <= to; i += chunk)
+        {
+            uint32_t differs = 0;
+
+            for (int j = i; j < i + chunk; ++j)
+            {
+                uint32_t x, y;
+                std::memcpy (&x, read + j, sizeof (x));
+                std::memcpy (&y, read + j - 1, sizeof (y));
+                differs |= x ^ y;
+            }
+
+            if (differs != 0)
+                break;
+        }
+
+        for (; i < to; ++i)
             if (!sameBits (read[i], read[i - 1]))
                 return i;
 
