@@ -272,6 +272,22 @@ namespace
         return x == y;
     }
 
+    // How many of passes (from, to) read otherwise than the pass before.
+    int countChanges (const float* read, int from, int to) noexcept
+    {
+        int changes = 0;
+
+        for (int i = from + 1; i < to; ++i)
+        {
+            uint32_t x, y;
+            std::memcpy (&x, read + i, sizeof (x));
+            std::memcpy (&y, read + i - 1, sizeof (y));
+            changes += x != y ? 1 : 0;
+        }
+
+        return changes;
+    }
+
     // The first pass in [from, to) whose socket reads otherwise than the pass
     // before; to if none. Sums mostly hold still for long, so the search
     // looks at eight passes at a time, without a branch within them.
@@ -380,6 +396,8 @@ void ModulationPass::runFedSlot (const Slot& slot, const ModulationContext* cont
         handedOver = pass;
     };
 
+    bool denseChecked = false;
+
     for (int start = 0; start < count;)
     {
         // The stretch ends where some socket's sum first changes.
@@ -391,7 +409,20 @@ void ModulationPass::runFedSlot (const Slot& slot, const ModulationContext* cont
         if (stop - start < shortStretch)
         {
             // Passes one by one, as the bound slots run, where a stretch
-            // would gain nothing.
+            // would gain nothing; sums that change on most passes of the rest
+            // of the run leave no stretch worth its search there.
+            if (!denseChecked)
+            {
+                denseChecked = true;
+                int numChanges = 0;
+
+                for (auto input = first; input != end; ++input)
+                    numChanges += countChanges (input->read, start, count);
+
+                if (numChanges * shortStretch >= count - start)
+                    stop = count;
+            }
+
             for (int i = start; i < stop; ++i)
             {
                 handOverUpTo (i);
