@@ -450,10 +450,17 @@ namespace
 #if !CORVANE_ALLOCATION_HOOKS
         GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
 #else
-        // Free slots, a bound one (an LFO into another's AMP) and a trigger.
-        fillRack (manager, 4);
+        // Free slots, two followers side by side, slots fed by others (an LFO
+        // into another's AMP) and a loop (a sample-and-hold into its own AMP,
+        // its trigger fired by the LFO).
+        fillRack (manager, 6);
         rack::setType (manager, 1, ModulatorTypes::square);
         rack::setType (manager, 2, ModulatorTypes::sampleAndHold);
+        rack::setType (manager, 4, ModulatorTypes::inputFollower);
+        rack::setType (manager, 5, ModulatorTypes::inputFollower);
+        rack::cable (manager, rack::outputPin (manager, 4, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 5, 0), product.level().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 2, 0), rack::knobPin (manager, 2, "AMP"));
         rack::cable (manager, rack::outputPin (manager, 1, 0), rack::knobPin (manager, 0, "AMP"));
         rack::cable (manager, rack::outputPin (manager, 1, 1), rack::modulator (manager, 2).getTriggerPins()[0]);
         rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
