@@ -145,8 +145,8 @@ void InputFollowerModulator::follow (InputFollowerModulator* const* followers, c
 
             // The meter's step, with the new magnitude's share worked out
             // beside the level's own chain, which then takes one multiply and
-            // one add. Both sides are worked out and one kept, without a
-            // branch, so the lanes can go side by side.
+            // one add. Both sides are worked out and one kept, which leaves
+            // the compiler free to select rather than branch.
             const double stepped = level[f] * k[f] + magnitude[f] * rest[f];
             level[f] = std::abs (level[f] - magnitude[f]) < 1.0e-6 ? magnitude[f] : stepped;
 
