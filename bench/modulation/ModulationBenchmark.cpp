@@ -108,41 +108,12 @@ namespace
         return BenchRack::make (slots, cables);
     }
 
-    // Until the plug-in's message thread has rebuilt a rack from a state, the
-    // state it gives back carries that rack as it came; a rebuilt rack is
-    // written by the product, which drops attributes it does not know. A mark
-    // on the rack handed over therefore tells when the rebuild has happened,
-    // so that no run times the rack before.
-    constexpr const char* notYetRebuilt = "benchNotYetRebuilt";
-
     bool setRack (CvHostedPlugin& plugin, std::unique_ptr<juce::XmlElement> rack)
     {
-        auto state = plugin.getProductStateXml();
+        if (rack != nullptr && plugin.setProductRack (*rack, 10000))
+            return true;
 
-        if (state == nullptr || rack == nullptr)
-            return false;
-
-        if (auto* old = state->getChildByName ("modulation"))
-            state->removeChildElement (old, true);
-
-        rack->setAttribute (notYetRebuilt, 1);
-        state->addChildElement (rack.release());
-
-        if (! plugin.setStateXml (*state))
-            return false;
-
-        for (int wait = 0; wait < 500; ++wait)
-        {
-            const auto current = plugin.getProductStateXml();
-            const auto* modulation = current != nullptr ? current->getChildByName ("modulation") : nullptr;
-
-            if (modulation != nullptr && ! modulation->hasAttribute (notYetRebuilt))
-                return true;
-
-            CvHostedPlugin::pumpMessages (20);
-        }
-
-        std::printf ("the plug-in did not rebuild the rack within 10 s\n");
+        std::printf ("the plug-in did not take the rack within 10 s\n");
         return false;
     }
 

@@ -10,50 +10,6 @@
 
 namespace
 {
-    std::unique_ptr<juce::XmlElement> readRack (CvHostedPlugin& plugin)
-    {
-        auto state = plugin.getProductStateXml();
-
-        if (state == nullptr || state->getChildByName ("modulation") == nullptr)
-            return {};
-
-        return std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
-    }
-
-    // A rebuilt rack is written by the product, which drops attributes it
-    // does not know: a mark on the rack handed over tells when the plug-in's
-    // message thread has rebuilt it.
-    constexpr const char* notYetRebuilt = "hostTestNotYetRebuilt";
-
-    bool applyRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
-    {
-        auto state = plugin.getProductStateXml();
-
-        if (state == nullptr)
-            return false;
-
-        auto marked = std::make_unique<juce::XmlElement> (rack);
-        marked->setAttribute (notYetRebuilt, 1);
-        state->removeChildElement (state->getChildByName ("modulation"), true);
-        state->addChildElement (marked.release());
-
-        if (!plugin.setStateXml (*state))
-            return false;
-
-        for (int wait = 0; wait < 250; ++wait)
-        {
-            const auto current = readRack (plugin);
-
-            if (current != nullptr && !current->hasAttribute (notYetRebuilt))
-                return true;
-
-            CvHostedPlugin::pumpMessages (20);
-        }
-
-        ADD_FAILURE() << "the plug-in did not rebuild the rack within 5 s";
-        return false;
-    }
-
     // The product's first parameter as its state names it.
     juce::String firstParameterName (CvHostedPlugin& plugin)
     {
@@ -174,9 +130,9 @@ TEST_P (ModulatorTypesHostStateTest, RackWithTheTypeSurvivesSetAndGet)
     const auto target = firstParameterName (*first);
     ASSERT_TRUE (target.isNotEmpty());
     const bool isADSR = juce::String (c.type) == "adsrmod";
-    ASSERT_TRUE (applyRack (*first, isADSR ? *makeADSRRack (target, 0.5) : *makeLightpadRack (target)));
+    ASSERT_TRUE (applyHostTestRack (*first, isADSR ? *makeADSRRack (target, 0.5) : *makeLightpadRack (target)));
 
-    const auto saved = readRack (*first);
+    const auto saved = first->getProductRack();
     ASSERT_NE (saved, nullptr);
     auto* slot = saved->getChildByName ("mods")->getChildByName ("mod_0");
     ASSERT_NE (slot, nullptr) << saved->toString();
@@ -196,14 +152,7 @@ TEST_P (ModulatorTypesHostStateTest, RackWithTheTypeSurvivesSetAndGet)
         EXPECT_EQ (slot->getChildByName ("outputs")->getNumChildElements(), 4);
     }
 
-    auto second = loadPreparedHostTestProduct (product);
-    ASSERT_NE (second, nullptr);
-    ASSERT_TRUE (applyRack (*second, *saved));
-
-    const auto restored = readRack (*second);
-    ASSERT_NE (restored, nullptr);
-    EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
-        << "saved:\n" << saved->toString() << "\nrestored:\n" << restored->toString();
+    expectRackRestoresUnchanged (product, *saved);
 }
 
 INSTANTIATE_TEST_SUITE_P (Types, ModulatorTypesHostStateTest,
@@ -224,7 +173,7 @@ TEST (ModulatorTypesHostSoundTest, ADSRFiredByAMacroShapesKestrumsLevel)
     // The macro at full output fires the envelope at once: 0.25 s up to the
     // peak, the gate closing at 0.7 s, silent again at 1 s. Out Gain rides
     // on it from the middle of its range.
-    ASSERT_TRUE (applyRack (*plugin, *makeADSRRack ("OutGain", 1.0)));
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeADSRRack ("OutGain", 1.0)));
 
     const auto numSamples = (int) (1.6 * sampleRate);
     juce::AudioBuffer<float> input (2, numSamples);

@@ -26,53 +26,6 @@ namespace
         return normalised <= 0.5 ? 2.0 * normalised : 7.0 * std::pow (2.0 * normalised - 1.0, 2.0) + 1.0;
     }
 
-    std::unique_ptr<juce::XmlElement> readRack (CvHostedPlugin& plugin)
-    {
-        auto state = plugin.getProductStateXml();
-
-        if (state == nullptr || state->getChildByName ("modulation") == nullptr)
-            return {};
-
-        return std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
-    }
-
-    // Until the plug-in's message thread has rebuilt a rack, the state it
-    // gives back carries the rack as it came; a rebuilt rack is written by the
-    // product, which drops attributes it does not know. A mark on the rack
-    // handed over tells when the rebuild has happened.
-    constexpr const char* notYetRebuilt = "hostTestNotYetRebuilt";
-
-    // The product's state with its rack replaced; true once the plug-in has
-    // rebuilt it, waiting at most a few seconds of a loaded machine.
-    bool applyRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
-    {
-        auto state = plugin.getProductStateXml();
-
-        if (state == nullptr)
-            return false;
-
-        auto marked = std::make_unique<juce::XmlElement> (rack);
-        marked->setAttribute (notYetRebuilt, 1);
-        state->removeChildElement (state->getChildByName ("modulation"), true);
-        state->addChildElement (marked.release());
-
-        if (! plugin.setStateXml (*state))
-            return false;
-
-        for (int wait = 0; wait < 250; ++wait)
-        {
-            const auto current = readRack (plugin);
-
-            if (current != nullptr && ! current->hasAttribute (notYetRebuilt))
-                return true;
-
-            CvHostedPlugin::pumpMessages (20);
-        }
-
-        ADD_FAILURE() << "the plug-in did not rebuild the rack within 5 s";
-        return false;
-    }
-
     // A rack written the way the products write theirs.
     struct RackWriter
     {
@@ -192,9 +145,9 @@ TEST_P (ModulatorTypesHostState, RackOfFollowersAndStepsSurvivesSetAndGet)
 
     auto first = loadPreparedHostTestProduct (product);
     ASSERT_NE (first, nullptr);
-    ASSERT_TRUE (applyRack (*first, *writer.rack));
+    ASSERT_TRUE (applyHostTestRack (*first, *writer.rack));
 
-    const auto saved = readRack (*first);
+    const auto saved = first->getProductRack();
     ASSERT_NE (saved, nullptr);
 
     // Each slot is its own type again, with what was written.
@@ -213,14 +166,7 @@ TEST_P (ModulatorTypesHostState, RackOfFollowersAndStepsSurvivesSetAndGet)
     EXPECT_EQ (settings->getIntAttribute ("movementType"), 3);
     EXPECT_EQ (saved->getChildByName ("connections")->getNumChildElements(), isKestrum ? 3 : 2) << saved->toString();
 
-    auto second = loadPreparedHostTestProduct (product);
-    ASSERT_NE (second, nullptr);
-    ASSERT_TRUE (applyRack (*second, *saved));
-
-    const auto restored = readRack (*second);
-    ASSERT_NE (restored, nullptr);
-    EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
-        << "saved:\n" << saved->toString() << "\nrestored:\n" << restored->toString();
+    expectRackRestoresUnchanged (product, *saved);
 }
 
 INSTANTIATE_TEST_SUITE_P (Products, ModulatorTypesHostState, testing::Values (0, 1),
@@ -246,7 +192,7 @@ TEST (ModulatorTypesHostStep, StepSequencerSyncedAt120BpmPlaysItsSteps)
     RackWriter::setButton (step, "UniBi", true);
     RackWriter::setSteps (step, "0.5, 0.25, 0.75, 0.375, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1", 1);
     writer.connect (0, "OutGain");
-    ASSERT_TRUE (applyRack (*plugin, *writer.rack));
+    ASSERT_TRUE (applyHostTestRack (*plugin, *writer.rack));
 
     const auto input = sineWithLevels ({ 0.1 }, 3.0, sampleRate);
     const auto output = plugin->render (input, &input);
@@ -292,7 +238,7 @@ TEST_P (ModulatorTypesHostFollower, FollowerCabledToOutGainFollowsItsLevel)
     RackWriter::setKnob (follower, "SMOOTH", 0.05);
     RackWriter::setButton (follower, "Sidechain", c.sidechainButton);
     writer.connect (0, "OutGain");
-    ASSERT_TRUE (applyRack (*plugin, *writer.rack));
+    ASSERT_TRUE (applyHostTestRack (*plugin, *writer.rack));
 
     // The followed signal steps through three levels; the other one holds still.
     const std::vector<double> levels { 0.01, 0.1, 0.03 };

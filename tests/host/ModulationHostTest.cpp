@@ -5,6 +5,8 @@
 
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
+#include "tests/support/CvStateTexts.h"
+#include "tools/hosting/CvTestSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,53 +128,6 @@ namespace
         return best;
     }
 
-    std::unique_ptr<juce::XmlElement> readRack (CvHostedPlugin& plugin)
-    {
-        auto state = plugin.getProductStateXml();
-
-        if (state == nullptr || state->getChildByName ("modulation") == nullptr)
-            return {};
-
-        return std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
-    }
-
-    // Until the plug-in's message thread has rebuilt a rack from a state, the
-    // state it gives back carries that rack as it came; a rebuilt rack is
-    // written by the product, which drops attributes it does not know. So a
-    // mark on the rack handed over tells when the rebuild has happened.
-    constexpr const char* notYetRebuilt = "hostTestNotYetRebuilt";
-
-    // The product's state with its rack replaced; true once the plug-in has
-    // rebuilt the rack, waiting at most a few seconds of a loaded machine.
-    bool applyRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
-    {
-        auto state = plugin.getProductStateXml();
-
-        if (state == nullptr)
-            return false;
-
-        auto marked = std::make_unique<juce::XmlElement> (rack);
-        marked->setAttribute (notYetRebuilt, 1);
-        state->removeChildElement (state->getChildByName ("modulation"), true);
-        state->addChildElement (marked.release());
-
-        if (! plugin.setStateXml (*state))
-            return false;
-
-        for (int wait = 0; wait < 250; ++wait)
-        {
-            const auto current = readRack (plugin);
-
-            if (current != nullptr && ! current->hasAttribute (notYetRebuilt))
-                return true;
-
-            CvHostedPlugin::pumpMessages (20);
-        }
-
-        ADD_FAILURE() << "the plug-in did not rebuild the rack within 5 s";
-        return false;
-    }
-
     // Out Gain's curve: 2x up to the middle, then 7 (2x - 1)^2 + 1.
     double outGainOf (double normalised)
     {
@@ -200,7 +155,7 @@ TEST_P (ModulationHostTest, MacroCabledToOutGainSetsTheLevel)
     constexpr auto sampleRate = 48000.0;
     auto plugin = loadPreparedHostTestProduct (kestrum(), sampleRate, 512);
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (applyRack (*plugin, *makeMacroRack (c.macroNormalised, c.muted)));
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeMacroRack (c.macroNormalised, c.muted)));
 
     const auto numSamples = (int) (0.5 * sampleRate);
     juce::AudioBuffer<float> input (2, numSamples);
@@ -236,7 +191,7 @@ TEST (ModulationHostLfoTest, TempoSyncedSineMovesTheLevelOnceABeatAt120Bpm)
 
     // FREQ at 0.675 picks the 14th rate division, "1/4": one cycle a beat,
     // 0.5 s at 120 bpm.
-    ASSERT_TRUE (applyRack (*plugin, *makeSineRack (0.675, 0.625)));
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeSineRack (0.675, 0.625)));
 
     const auto numSamples = (int) (3.0 * sampleRate);
     juce::AudioBuffer<float> input (2, numSamples);
@@ -266,9 +221,9 @@ TEST_P (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
     const auto& product = getHostTestProducts()[(size_t) GetParam()];
     auto first = loadPreparedHostTestProduct (product);
     ASSERT_NE (first, nullptr);
-    ASSERT_TRUE (applyRack (*first, *makeMacroRack (0.625, true)));
+    ASSERT_TRUE (applyHostTestRack (*first, *makeMacroRack (0.625, true)));
 
-    const auto saved = readRack (*first);
+    const auto saved = first->getProductRack();
     ASSERT_NE (saved, nullptr);
 
     // What was written by hand is what the product writes.
@@ -282,14 +237,59 @@ TEST_P (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
     ASSERT_NE (cable, nullptr) << saved->toString();
     EXPECT_EQ (cable->getStringAttribute ("parameterXMLName"), "OutGain");
 
-    auto second = loadPreparedHostTestProduct (product);
-    ASSERT_NE (second, nullptr);
-    ASSERT_TRUE (applyRack (*second, *saved));
+    expectRackRestoresUnchanged (product, *saved);
+}
 
-    const auto restored = readRack (*second);
-    ASSERT_NE (restored, nullptr);
-    EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
-        << "saved:\n" << saved->toString() << "\nrestored:\n" << restored->toString();
+TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)
+{
+    // Plausible states handed over as the VST3 component state, with what
+    // used to take down the thread that loaded them in their rack. A state
+    // that cannot be read changes nothing: parameters, preset name and rack
+    // stay as they were, and the instance goes on playing.
+    const auto& product = getHostTestProducts()[(size_t) GetParam()];
+    auto plugin = loadPreparedHostTestProduct (product);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeMacroRack (0.625, false)));
+    plugin->setParameter (0, 0.3f);
+
+    juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), plugin->getSetup().blockSize);
+    block.clear();
+    plugin->processBlock (block);
+    CvHostedPlugin::pumpMessages (20);
+    const auto before = plugin->getState();
+    const auto rackBefore = plugin->getProductRack();
+    ASSERT_NE (rackBefore, nullptr);
+
+    const std::pair<const char*, juce::String> racks[] = {
+        { "30,000 nested elements (a stack overflow)", CvStateTexts::nestedElements (30000) },
+        { "an instruction before text (a parser that never returns)", "<?x?>text" },
+    };
+
+    for (const auto& [what, inside] : racks)
+    {
+        SCOPED_TRACE (what);
+        const auto tag = juce::String (product.stateTag);
+        const auto productState = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Unreadable\"><modulation>" + inside
+                                                             + "</modulation></" + tag + ">");
+        juce::XmlElement hostState ("VST3PluginState");
+        hostState.createNewChildElement ("IComponent")->addTextElement (productState.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (hostState, wrapped);
+
+        plugin->setState (wrapped);
+        CvHostedPlugin::pumpMessages (50);
+
+        const auto noise = CvTestSignal::noise (-12.0, 4).generate (2, 4 * plugin->getSetup().blockSize,
+                                                                   plugin->getSetup().sampleRate);
+        EXPECT_EQ (CvSignalChecks::findBadSamples (plugin->render (noise)), "");
+
+        EXPECT_EQ (plugin->getParameter (0)->getValue(), 0.3f);
+        const auto rackAfter = plugin->getProductRack();
+        ASSERT_NE (rackAfter, nullptr);
+        EXPECT_TRUE (rackAfter->isEquivalentTo (rackBefore.get(), false)) << rackAfter->toString();
+        EXPECT_EQ (plugin->getProductStateXml()->getStringAttribute ("presetName"), "Default");
+        EXPECT_TRUE (plugin->getState() == before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Products, ModulationHostStateTest, testing::Values (0, 1),
