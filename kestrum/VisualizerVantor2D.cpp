@@ -542,8 +542,7 @@ void VisualizerVantor2D::paint (juce::Graphics& g)
         compose();
     }
 
-    if (composite.isValid())
-        g.drawImage (composite, 0, 0, w, h, 0, 0, composite.getWidth(), composite.getHeight());
+    drawComposite (g);
 
     if (enabled)
     {
@@ -645,6 +644,36 @@ void VisualizerVantor2D::compose()
 
     for (const auto* layer : { &gridLayer, &thresholdLayer, &curveLayer })
         g.drawImageAt (*layer, 0, 0);
+
+    screenComposite = {};
+}
+
+void VisualizerVantor2D::drawComposite (juce::Graphics& g)
+{
+    if (! composite.isValid())
+        return;
+
+    // Scaling the layers down on every frame would cost more than all the
+    // rest of a frame: they are scaled once to the screen's pixels, and each
+    // frame only copies them there.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto screenWidth = juce::roundToInt ((float) getWidth() * pixelScale);
+    const auto screenHeight = juce::roundToInt ((float) getHeight() * pixelScale);
+
+    if (screenWidth <= 0 || screenHeight <= 0)
+        return;
+
+    if (! screenComposite.isValid() || screenComposite.getWidth() != screenWidth
+        || screenComposite.getHeight() != screenHeight)
+    {
+        screenComposite = screenWidth == composite.getWidth() && screenHeight == composite.getHeight()
+                              ? composite
+                              : composite.rescaled (screenWidth, screenHeight, juce::Graphics::highResamplingQuality);
+    }
+
+    g.drawImageTransformed (screenComposite,
+                            juce::AffineTransform::scale ((float) getWidth() / (float) screenWidth,
+                                                          (float) getHeight() / (float) screenHeight));
 }
 
 void VisualizerVantor2D::drawReadouts (juce::Graphics& g) const

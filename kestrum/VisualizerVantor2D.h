@@ -146,6 +146,7 @@ private:
     void redrawCurve (float zoom, double thresholdDb, bool autoThreshold, const DisplayParameters& parameters,
                       const CvColourScheme& scheme);
     void compose();
+    void drawComposite (juce::Graphics& g);
     void drawReadouts (juce::Graphics& g) const;
     void drawAuditionBadge (juce::Graphics& g) const;
 
@@ -177,6 +178,7 @@ private:
 
     // Message thread only.
     juce::Image gridLayer, thresholdLayer, curveLayer, composite;
+    juce::Image screenComposite; // the composite at the screen's pixel size
     juce::Colour layerTextColour;
     int layerRedraws = 0;
     int curveRedraws = 0;
