@@ -28,14 +28,19 @@ float CvSidechainComboBox::levelForRms (float rms) noexcept
 
 void CvSidechainComboBox::setChannelCounts (int mainCount, int sidechainCount)
 {
-    if (mainCount != mainChannels || sidechainCount != sidechainChannels)
+    const auto countsChanged = mainCount != mainChannels || sidechainCount != sidechainChannels;
+
+    if (countsChanged)
     {
         mainChannels = mainCount;
         sidechainChannels = sidechainCount;
         layoutMeters();
     }
 
-    startTimer (settleMilliseconds);
+    // Fed on every editor tick: with the counts and the choice as the dots
+    // last showed them there is nothing to settle, and no timer to wake.
+    if (countsChanged || getSelectedItemIndex() != visibleFor || isTimerRunning())
+        startTimer (settleMilliseconds);
 }
 
 void CvSidechainComboBox::setMeterLevel (int index, float rms)
@@ -46,7 +51,8 @@ void CvSidechainComboBox::setMeterLevel (int index, float rms)
 
 void CvSidechainComboBox::updateVisibleMeters()
 {
-    const auto inputChosen = getSelectedItemIndex() == inputItemIndex;
+    visibleFor = getSelectedItemIndex();
+    const auto inputChosen = visibleFor == inputItemIndex;
 
     for (int i = 0; i < maxMeters; ++i)
         meters[(size_t) i]->setVisible ((i < mainChannels) == inputChosen && i < mainChannels + sidechainChannels);

@@ -27,8 +27,8 @@ public:
     explicit CvSidechainComboBox (const juce::String& name);
     ~CvSidechainComboBox() override;
 
-    // Relays the dots out when either count changed; in any case the
-    // visibility follows settleMilliseconds later.
+    // Relays the dots out when either count changed; the visibility follows
+    // settleMilliseconds after the last change of the counts or the choice.
     void setChannelCounts (int mainCount, int sidechainCount);
     int getMainChannelCount() const noexcept { return mainChannels; }
     int getSidechainChannelCount() const noexcept { return sidechainChannels; }
@@ -57,6 +57,8 @@ private:
     std::array<std::unique_ptr<CvSidechainSelector::Meter>, maxMeters> meters;
     int mainChannels = 2;
     int sidechainChannels = 2;
+    // The choice the dots' visibility was last worked out for.
+    int visibleFor = -2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CvSidechainComboBox)
 };

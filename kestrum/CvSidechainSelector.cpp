@@ -2,6 +2,8 @@
 
 #include "framework/lookandfeel/CvColourScheme.h"
 
+#include <cmath>
+
 CvSidechainSelector::Meter::Meter()
 {
     setInterceptsMouseClicks (false, false);
@@ -9,11 +11,12 @@ CvSidechainSelector::Meter::Meter()
 
 void CvSidechainSelector::Meter::setLevel (float newLevel)
 {
-    if (level == newLevel)
-        return;
-
     level = newLevel;
-    repaint();
+
+    // A steady signal moves the dot by far less than a pixel from block to
+    // block; those steps are not worth a frame.
+    if (std::abs (getDiameter() - paintedDiameter) >= smallestVisibleStep)
+        repaint();
 }
 
 void CvSidechainSelector::Meter::setColourScheme (CvColourScheme* scheme)
@@ -28,6 +31,7 @@ void CvSidechainSelector::Meter::paint (juce::Graphics& g)
         return;
 
     const auto diameter = getDiameter();
+    paintedDiameter = diameter;
     g.setColour (colourScheme->getAccentColour());
     g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (getLocalBounds().toFloat().getCentre()));
 }

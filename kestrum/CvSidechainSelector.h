@@ -14,10 +14,12 @@ struct CvSidechainSelector
     public:
         static constexpr float smallestDiameter = 3.0f;
         static constexpr float diameterRange = 9.0f;
+        // The change of diameter, in pixels, that asks for a repaint.
+        static constexpr float smallestVisibleStep = 0.05f;
 
         Meter();
 
-        // 0..1; repaints when it changes.
+        // 0..1; repaints when the dot changes visibly.
         void setLevel (float newLevel);
         float getLevel() const noexcept { return level; }
         void setColourScheme (CvColourScheme* scheme);
@@ -27,6 +29,7 @@ struct CvSidechainSelector
 
     private:
         float level = 0.0f;
+        float paintedDiameter = smallestDiameter;
         CvColourScheme* colourScheme = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)

@@ -54,10 +54,12 @@ float KestrumMeter::levelToY (float level, float zoom, float height) noexcept
     return height - (level - offset) * zoom * height;
 }
 
-void KestrumMeter::stepSide (Side side, double levelDb) noexcept
+bool KestrumMeter::stepSide (Side side, double levelDb) noexcept
 {
     const auto now = toScale (levelDb);
-    auto shown = held[(size_t) side].load (std::memory_order_relaxed);
+    const auto before = current[(size_t) side].load (std::memory_order_relaxed);
+    const auto heldBefore = held[(size_t) side].load (std::memory_order_relaxed);
+    auto shown = heldBefore;
     auto& counter = holdCounters[(size_t) side];
 
     if (shown < now)
@@ -76,13 +78,24 @@ void KestrumMeter::stepSide (Side side, double levelDb) noexcept
 
     current[(size_t) side].store (now, std::memory_order_relaxed);
     held[(size_t) side].store (shown, std::memory_order_relaxed);
+
+    // A held line fallen out of sight at any zoom keeps falling unseen.
+    return now != before || (shown != heldBefore && heldBefore > lowestVisibleHeld);
+}
+
+bool KestrumMeter::step() noexcept
+{
+    const auto leftMoved = stepSide (left, readings.getLevelDb (sources[left]));
+    const auto rightMoved = stepSide (right, readings.getLevelDb (sources[right]));
+    return leftMoved || rightMoved;
 }
 
 void KestrumMeter::hiResTimerCallback()
 {
-    stepSide (left, readings.getLevelDb (sources[left]));
-    stepSide (right, readings.getLevelDb (sources[right]));
-    repaintFromAnyThread();
+    // A still meter (silence, or a held line below the bottom) asks for
+    // nothing: the same picture again would only cost the message thread.
+    if (step())
+        repaintFromAnyThread();
 }
 
 void KestrumMeter::paint (juce::Graphics& g)

@@ -13,9 +13,10 @@ class CvColourScheme;
     the 80 dB scale of the visualiser and at its zoom.
 
     It samples two of the engine's published levels every 30 ms on a timer
-    thread of its own and only asks for repaints from there; painting, the
-    stereo flag and the zoom belong to the message thread. The levels it
-    shows cross between the two threads as atomic words.
+    thread (its own, or the visualiser's, which clocks the editor's meters)
+    and only asks for repaints from there; painting, the stereo flag and the
+    zoom belong to the message thread. The levels it shows cross between
+    the threads as atomic words.
 */
 class KestrumMeter : public CvThreadSafeRepainter, public juce::HighResolutionTimer
 {
@@ -51,7 +52,13 @@ public:
     float getCurrentLevel (Side side) const noexcept { return current[(size_t) side].load (std::memory_order_relaxed); }
     float getHeldLevel (Side side) const noexcept { return held[(size_t) side].load (std::memory_order_relaxed); }
 
-    // Timer thread (or a test with the timer stopped): one 30 ms step.
+    // One 30 ms step, on whichever thread clocks the meter: its own timer
+    // thread, or the visualiser's when that clocks it. True when the meter
+    // now draws differently and wants a repaint.
+    bool step() noexcept;
+
+    // Its own timer thread (or a test with the timer stopped): a step, and a
+    // repaint when it moved.
     void hiResTimerCallback() override;
 
     void paint (juce::Graphics& g) override;
@@ -64,7 +71,11 @@ public:
     static float levelToY (float level, float zoom, float height) noexcept;
 
 private:
-    void stepSide (Side side, double levelDb) noexcept;
+    // True when the side now draws differently.
+    bool stepSide (Side side, double levelDb) noexcept;
+
+    // Below this the held line lies under the bottom edge at every zoom.
+    static constexpr float lowestVisibleHeld = -0.01f;
 
     CvColourScheme* colourScheme;
     const KestrumEngineReadings& readings;

@@ -71,7 +71,7 @@ namespace
 }
 
 VisualizerVantor2D::VisualizerVantor2D (CvColourScheme* scheme, const KestrumEngineReadings& engineReadings,
-                                        const KestrumMeter* input, const KestrumMeter* output)
+                                        KestrumMeter* input, KestrumMeter* output)
     : colourScheme (scheme),
       readings (engineReadings),
       inputMeter (input),
@@ -84,6 +84,10 @@ VisualizerVantor2D::VisualizerVantor2D (CvColourScheme* scheme, const KestrumEng
 
     for (auto& history : histories)
         history.assign (initialHistoryLength, 0.0f);
+
+    for (auto* meter : { inputMeter, outputMeter })
+        if (meter != nullptr)
+            meter->stopTimer();
 
     setOpaque (true);
     startTimer (tickMilliseconds);
@@ -421,8 +425,36 @@ void VisualizerVantor2D::hiResTimerCallback()
         lastTickDisplayEnabled = displayEnabled;
     }
 
+    const auto inputMoved = inputMeter != nullptr && inputMeter->step();
+    const auto outputMoved = outputMeter != nullptr && outputMeter->step();
+
+    if (! (wantsRepaint || inputMoved || outputMoved))
+        return;
+
+    // One message for all three, so that they are drawn in one frame.
+    // Only the message thread clears them.
     if (wantsRepaint)
-        repaintFromAnyThread();
+        displayMoved = true;
+
+    if (inputMoved)
+        inputMeterMoved = true;
+
+    if (outputMoved)
+        outputMeterMoved = true;
+
+    repaintFromAnyThread();
+}
+
+void VisualizerVantor2D::handleMessage (const juce::Message&)
+{
+    if (inputMeterMoved.exchange (false) && inputMeter != nullptr)
+        inputMeter->repaint();
+
+    if (outputMeterMoved.exchange (false) && outputMeter != nullptr)
+        outputMeter->repaint();
+
+    if (displayMoved.exchange (false))
+        repaint();
 }
 
 void VisualizerVantor2D::resized()

@@ -3,6 +3,7 @@
 #include "framework/controls/CvThreadSafeRepainter.h"
 #include "kestrum/KestrumEngineReadings.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -17,10 +18,13 @@ class KestrumMeter;
     the meters' read-outs.
 
     A timer thread of its own samples the engine's published readings every
-    30 ms and appends to the histories; it only asks for repaints. Painting
-    and the display settings the editor feeds it belong to the message
-    thread. What both threads touch is kept under one lock, which nothing
-    holds for long and the audio thread never sees.
+    30 ms and appends to the histories; it only asks for repaints. It also
+    clocks the two meters it is given, so that the three displays move in
+    one frame rather than three: each frame costs the message thread far
+    more than what it draws. Painting and the display settings the editor
+    feeds it belong to the message thread. What both threads touch is kept
+    under one lock, which nothing holds for long and the audio thread never
+    sees.
 */
 class VisualizerVantor2D : public CvThreadSafeRepainter, public juce::HighResolutionTimer
 {
@@ -57,9 +61,11 @@ public:
         bool audition = false;
     };
 
-    // Starts sampling at once. The meters are read for the read-outs only.
-    VisualizerVantor2D (CvColourScheme* scheme, const KestrumEngineReadings& readings, const KestrumMeter* inputMeter,
-                        const KestrumMeter* outputMeter);
+    // Starts sampling at once, and stops the meters' own timers to step them
+    // on its own; they must stay until its timer has stopped. Either meter
+    // may be null.
+    VisualizerVantor2D (CvColourScheme* scheme, const KestrumEngineReadings& readings, KestrumMeter* inputMeter,
+                        KestrumMeter* outputMeter);
     ~VisualizerVantor2D() override;
 
     //==============================================================================
@@ -84,6 +90,8 @@ public:
 
     void resized() override;
     void paint (juce::Graphics& g) override;
+    // Repaints what the last steps moved: this display, its meters or both.
+    void handleMessage (const juce::Message& message) override;
 
     //==============================================================================
     // What a step and a paint work out, for the display and its tests.
@@ -152,8 +160,10 @@ private:
 
     CvColourScheme* colourScheme;
     const KestrumEngineReadings& readings;
-    const KestrumMeter* inputMeter;
-    const KestrumMeter* outputMeter;
+    KestrumMeter* inputMeter;
+    KestrumMeter* outputMeter;
+    // What the message thread is to repaint, set by the timer thread.
+    std::atomic<bool> displayMoved { false }, inputMeterMoved { false }, outputMeterMoved { false };
     juce::Font gridFont;
     juce::Font readoutFont;
 
