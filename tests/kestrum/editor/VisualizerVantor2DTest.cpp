@@ -217,6 +217,25 @@ namespace
             << "the first entry written has scrolled out";
     }
 
+    TEST_F (VisualiserTest, StepsItsMetersOnItsOwnClock)
+    {
+        // Made with their own timers running, as the editor makes them.
+        KestrumMeter input { &scheme, readings, KestrumEngineReadings::inputLeft, KestrumEngineReadings::inputRight };
+        KestrumMeter output { &scheme, readings, KestrumEngineReadings::outputLeft, KestrumEngineReadings::outputRight };
+        EXPECT_TRUE (input.isTimerRunning());
+
+        VisualizerVantor2D clocked { &scheme, readings, &input, &output };
+        clocked.stopTimer();
+        EXPECT_FALSE (input.isTimerRunning()) << "one clock for the three displays";
+        EXPECT_FALSE (output.isTimerRunning());
+
+        readings.setLevel (KestrumEngineReadings::inputLeft, gainFor (-12.0));
+        readings.setLevel (KestrumEngineReadings::outputRight, gainFor (-40.0));
+        clocked.hiResTimerCallback();
+        EXPECT_NEAR (input.getCurrentLevel (KestrumMeter::left), 0.85f, 1.0e-5f);
+        EXPECT_NEAR (output.getHeldLevel (KestrumMeter::right), 0.5f, 1.0e-5f);
+    }
+
     TEST_F (VisualiserTest, RestsWhileIdleOrWithTheDisplayOff)
     {
         publish (-20.0, -30.0, -6.0);
