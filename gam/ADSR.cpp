@@ -15,29 +15,68 @@ ADSR::ADSR (double attackSeconds, double decaySeconds, double releaseSeconds,
 {
 }
 
-float ADSR::next() noexcept
+void ADSR::advanceStage() noexcept
 {
-    for (;;)
+    ++stage;
+
+    if (stage < doneStage)
+        beginSegment (stage, levels[stage]);
+}
+
+int ADSR::render (float* out, int count) noexcept
+{
+    int notDone = 0;
+    int i = 0;
+    // Whether sample i began with the envelope not done: a stage that ends
+    // on it still counts as sample i's.
+    bool sampleStartsNotDone = stage < doneStage;
+
+    while (i < count)
     {
         if (stage >= doneStage)
-            return levels[numSegments];
+        {
+            if (sampleStartsNotDone)
+            {
+                out[i++] = levels[numSegments];
+                ++notDone;
+            }
+
+            std::fill (out + i, out + count, levels[numSegments]);
+            return notDone;
+        }
 
         if (stage == sustainPoint && ! released)
-            return levels[sustainPoint];
+        {
+            std::fill (out + i, out + count, levels[sustainPoint]);
+            return notDone + count - i;
+        }
 
         if (position < segmentLength)
         {
-            curveValue = curveStart + curveScale * (1.0 - curveExp);
-            curveExp *= curveGrowth;
-            ++position;
-            return (float) curveValue;
+            // The same arithmetic as next(), sample for sample.
+            const int n = std::min (count - i, segmentLength - position);
+            double value = curveValue, exponential = curveExp;
+
+            for (int k = 0; k < n; ++k)
+            {
+                value = curveStart + curveScale * (1.0 - exponential);
+                exponential *= curveGrowth;
+                out[i + k] = (float) value;
+            }
+
+            curveValue = value;
+            curveExp = exponential;
+            position += n;
+            i += n;
+            notDone += n;
+            sampleStartsNotDone = true;
+            continue;
         }
 
-        ++stage;
-
-        if (stage < doneStage)
-            beginSegment (stage, levels[stage]);
+        advanceStage();
     }
+
+    return notDone;
 }
 
 void ADSR::setLengths (double attackSeconds, double decaySeconds, double releaseSeconds) noexcept

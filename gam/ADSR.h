@@ -28,8 +28,36 @@ public:
     ADSR (double attackSeconds = 0.01, double decaySeconds = 0.1, double releaseSeconds = 1.0,
           float peakLevel = 1.0f, float sustainLevel = 0.7f, float curvature = -4.0f);
 
-    /** The next output sample. */
-    float next() noexcept;
+    /** The next output sample. Inline: the modulation pass asks for it once
+        per sample for every envelope of the rack.
+    */
+    float next() noexcept
+    {
+        for (;;)
+        {
+            if (stage >= doneStage)
+                return levels[numSegments];
+
+            if (stage == sustainPoint && ! released)
+                return levels[sustainPoint];
+
+            if (position < segmentLength)
+            {
+                curveValue = curveStart + curveScale * (1.0 - curveExp);
+                curveExp *= curveGrowth;
+                ++position;
+                return (float) curveValue;
+            }
+
+            advanceStage();
+        }
+    }
+
+    /** What count calls of next() give, into out. Returns how many of those
+        samples began with the envelope not done; once done it stays done, so
+        they are the first ones.
+    */
+    int render (float* out, int count) noexcept;
 
     /** New lengths and curvatures apply from the next segment start. */
     void setLengths (double attackSeconds, double decaySeconds, double releaseSeconds) noexcept;
@@ -80,6 +108,7 @@ public:
 
 private:
     void beginSegment (int segment, double startValue) noexcept;
+    void advanceStage() noexcept;
 
     double lengths[numSegments];
     float curvatures[numSegments];

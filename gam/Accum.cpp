@@ -9,6 +9,12 @@ Accum::Accum (float frequency, double startPhase)
 {
     setFrequency (frequency);
     setPhase (startPhase);
+    observeDomain();
+}
+
+Accum::~Accum()
+{
+    stopObservingDomain();
 }
 
 void Accum::setFrequency (float frequency) noexcept

@@ -12,11 +12,12 @@ namespace gam
     increment of round32 (frequency * 2^32 / rate) per sample. The increment
     follows the shared sample rate.
 */
-class Accum : public DomainObserver
+class Accum final : public DomainObserver
 {
 public:
     /** startPhase is a fraction of a cycle (0.5 starts half-way). */
     explicit Accum (float frequencyHz = 0.0f, double startPhase = 0.0);
+    ~Accum() override;
 
     /** Stores the frequency and recomputes the increment. */
     void setFrequency (float frequencyHz) noexcept;

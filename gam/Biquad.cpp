@@ -10,6 +10,12 @@ Biquad::Biquad (double frequency, double q, Type responseType)
     : frequencyHz (frequency), resonance (q), type (responseType)
 {
     updateCoefficients();
+    observeDomain();
+}
+
+Biquad::~Biquad()
+{
+    stopObservingDomain();
 }
 
 void Biquad::setResonance (double q) noexcept

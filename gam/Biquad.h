@@ -12,7 +12,7 @@ namespace gam
     direct form II. Frequency, Q and type may change on every sample; the
     coefficients follow the shared sample rate.
 */
-class Biquad : public DomainObserver
+class Biquad final : public DomainObserver
 {
 public:
     /** Response types; the numbers are used as they are by callers. */
@@ -31,6 +31,7 @@ public:
     static constexpr double minAngularFrequency = 1.0e-4;
 
     explicit Biquad (double frequencyHz = 1000.0, double q = 0.707, Type type = lowPass);
+    ~Biquad() override;
 
     void setFrequency (double newFrequencyHz) noexcept
     {

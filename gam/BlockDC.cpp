@@ -9,6 +9,12 @@ BlockDC::BlockDC (float width)
     : widthHz (width)
 {
     updateCoefficient();
+    observeDomain();
+}
+
+BlockDC::~BlockDC()
+{
+    stopObservingDomain();
 }
 
 void BlockDC::setWidth (float width) noexcept

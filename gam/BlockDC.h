@@ -12,10 +12,11 @@ namespace gam
     b1 = exp (-pi * width / rate) computed in double and kept as a float. The
     coefficient follows the shared sample rate.
 */
-class BlockDC : public DomainObserver
+class BlockDC final : public DomainObserver
 {
 public:
     explicit BlockDC (float widthHz = 35.0f);
+    ~BlockDC() override;
 
     void setWidth (float widthHz) noexcept;
     float getWidth() const noexcept { return widthHz; }

@@ -53,30 +53,51 @@ void Domain::addObserver (DomainObserver* observer)
 {
     auto& registry = getRegistry();
     const std::lock_guard<std::mutex> guard (registry.lock);
+
+    if (observer->observing)
+        return;
+
     registry.observers.push_back (observer);
-    observer->domainRate.store (sharedRate.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    observer->observing = true;
+
+    // A change made while the object was being built reached no one.
+    const auto rate = sharedRate.load (std::memory_order_relaxed);
+
+    if (observer->getDomainRate() != rate)
+        observer->deliverDomainRate (rate);
 }
 
 void Domain::removeObserver (DomainObserver* observer)
 {
     auto& registry = getRegistry();
     const std::lock_guard<std::mutex> guard (registry.lock);
+
+    if (! observer->observing)
+        return;
+
     auto& list = registry.observers;
     list.erase (std::remove (list.begin(), list.end(), observer), list.end());
+    observer->observing = false;
 }
 
 //==============================================================================
-DomainObserver::DomainObserver()
+DomainObserver::DomainObserver() noexcept
+    : domainRate (Domain::getSampleRate())
 {
-    Domain::addObserver (this);
-}
-
-DomainObserver::DomainObserver (const DomainObserver&)
-{
-    Domain::addObserver (this);
 }
 
 DomainObserver::~DomainObserver()
+{
+    // Normally a no-op: the derived destructor has already left the list.
+    Domain::removeObserver (this);
+}
+
+void DomainObserver::observeDomain()
+{
+    Domain::addObserver (this);
+}
+
+void DomainObserver::stopObservingDomain()
 {
     Domain::removeObserver (this);
 }

@@ -45,7 +45,8 @@ private:
 
 
     /** Registration also hands the observer the rate in force, under the
-        same lock as the walk, so it can never keep a stale rate.
+        same lock as the walk, so it can never keep a stale rate. Both do
+        nothing when the observer is already in, or already out of, the list.
     */
     static void addObserver (DomainObserver* observer);
     static void removeObserver (DomainObserver* observer);

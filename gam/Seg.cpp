@@ -9,6 +9,12 @@ Seg::Seg (double lengthSeconds, float start, float end, float startPhase)
     : frequencyHz (0.0), phase (startPhase), startValue (start), endValue (end)
 {
     setLength (lengthSeconds);
+    observeDomain();
+}
+
+Seg::~Seg()
+{
+    stopObservingDomain();
 }
 
 void Seg::setLength (double seconds) noexcept

@@ -10,10 +10,11 @@ namespace gam
     by frequency / rate per sample and the output holds the end value once the
     phase has reached 1. The increment follows the shared sample rate.
 */
-class Seg : public DomainObserver
+class Seg final : public DomainObserver
 {
 public:
     explicit Seg (double lengthSeconds = 0.5, float startValue = 0.0f, float endValue = 1.0f, float phase = 0.0f);
+    ~Seg() override;
 
     /** Returns the value at the present phase, then advances the phase. */
     float next() noexcept

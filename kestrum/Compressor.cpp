@@ -5,6 +5,12 @@
 #include <cmath>
 
 Compressor::Compressor (double attack, double release)
+    : Compressor (attack, release, DerivedConstruction {})
+{
+    startObservingSampleRate();
+}
+
+Compressor::Compressor (double attack, double release, DerivedConstruction)
     : attackSeconds (attack),
       releaseSeconds (release)
 {

@@ -15,6 +15,7 @@
 class Compressor : public Distortion
 {
 public:
+    /** A compressor on its own, following the rate from the start. */
     Compressor (double attackSeconds, double releaseSeconds);
     ~Compressor() override;
 
@@ -184,6 +185,12 @@ public:
     DelayLine delayRight { 0.0, 0.5 };
 
 protected:
+    /** For derived classes, which start observing the rate themselves once
+        they are whole.
+    */
+    struct DerivedConstruction {};
+    Compressor (double attackSeconds, double releaseSeconds, DerivedConstruction);
+
     /** lin (current gain), recomputed only when the gain has moved. */
     double currentLinearGain() noexcept
     {

@@ -11,6 +11,7 @@ DelayLine::DelayLine (double initialDelaySeconds, double maximumDelaySeconds)
       takenTargetSeconds (initialDelaySeconds)
 {
     prepare (rate);
+    startObservingSampleRate();
 }
 
 DelayLine::~DelayLine()

@@ -15,7 +15,7 @@
     instance's thread while this one may be processing; it then only moves the
     wrap point inside the buffer already there.
 */
-class DelayLine : public SampleRate::Observer
+class DelayLine final : public SampleRate::Observer
 {
 public:
     DelayLine (double initialDelaySeconds, double maximumDelaySeconds);

@@ -1,12 +1,13 @@
 #include "kestrum/Limiter.h"
 
 Limiter::Limiter()
-    : Compressor (0.00002, 0.5)
+    : Compressor (0.00002, 0.5, DerivedConstruction {})
 {
     threshold = -1.0;
     ratio = 3000.0;
     setKnee (0.0);
     detector.setPeakMode (true);
+    startObservingSampleRate();
 }
 
 Limiter::~Limiter()

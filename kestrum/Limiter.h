@@ -6,7 +6,7 @@
     The output limiter: a peak-reading compressor at -1 dB with a ratio of
     3000, a near-instant attack (20 us) and a 0.5 s release, without delay.
 */
-class Limiter : public Compressor
+class Limiter final : public Compressor
 {
 public:
     Limiter();

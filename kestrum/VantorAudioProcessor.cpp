@@ -52,6 +52,7 @@ VantorAudioProcessor::VantorAudioProcessor()
     lastProcessTime.store (juce::Time::currentTimeMillis());
     modulationManager = std::make_unique<ModulationManager> (this);
     modulationManager->setGainReductionAvailable (true);
+    modulationManager->setSidechainOffered (true);
     setSettingsTag ("VANTORSETTINGS");
     engine = std::make_unique<VantorDSP>();
 

@@ -21,7 +21,7 @@ namespace
 } // namespace
 
 VantorDSP::VantorDSP()
-    : Compressor (0.02, 0.02),
+    : Compressor (0.02, 0.02, DerivedConstruction {}),
       auditionRamp (auditionSeconds, 1.0f, 0.0f, 0.0f)
 {
     sidechainHighPass.cutoff.init (parkedHighPassHz, sidechainHighPass.cutoff.timeSeconds);
@@ -31,6 +31,7 @@ VantorDSP::VantorDSP()
     wetAmount.init (1.0, 0.1);
 
     updateFollowerCoefficients();
+    startObservingSampleRate();
 }
 
 VantorDSP::~VantorDSP()

@@ -10,6 +10,7 @@
 #include "modulation/ModulationManager.h"
 #include "modulation/ModulationOutput.h"
 #include "modulation/ModulationSlider.h"
+#include "modulation/ModulationStateValues.h"
 #include "modulation/Modulator.h"
 #include "modulation/PinComponent.h"
 
@@ -241,7 +242,7 @@ void ModulationComponent::readState (const juce::XmlElement& element)
 
     if (auto* outputList = element.getChildByName ("outputs"))
     {
-        for (auto* child : outputList->getChildIterator())
+        for (auto* child : ModulationStateValues::entriesOf (*outputList))
         {
             if (outputs.size() >= maxStoredOutputs)
                 break;
@@ -286,13 +287,13 @@ void ModulationComponent::restoreLayout (int outputCount)
     {
         if (auto* mods = snapshot.getChildByName ("mods"))
         {
-            if (auto* slotElement = mods->getFirstChildElement())
+            if (auto* slotElement = ModulationStateValues::entriesOf (*mods).getFirst())
             {
                 if (auto* outputList = slotElement->getChildByName ("outputs"))
                 {
                     deleteAllOutputs();
 
-                    for (auto* child : outputList->getChildIterator())
+                    for (auto* child : ModulationStateValues::entriesOf (*outputList))
                     {
                         if (outputs.size() >= maxStoredOutputs)
                             break;
@@ -358,11 +359,12 @@ void ModulationComponent::mouseDown (const juce::MouseEvent& e)
     }
 
     juce::Component::SafePointer<ModulationComponent> safeThis (this);
+    juce::WeakReference<CvParameter> weakParameter (parameter);
     menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [safeThis, parameter] (int result)
+                        [safeThis, weakParameter] (int result)
                         {
                             if (safeThis != nullptr)
-                                safeThis->handleMenuResult (result, parameter);
+                                safeThis->handleMenuResult (result, weakParameter.get());
                         });
 }
 
@@ -381,7 +383,8 @@ void ModulationComponent::handleMenuResult (int result, CvParameter* parameter)
         return;
     }
 
-    // The parameter may have gone with a type change while the menu was open.
+    // Only this slot's own parameters are linked here; one that went with a
+    // type change while the menu was open arrives as null.
     bool belongsHere = false;
 
     for (auto* slider : getModulator()->getSliders())

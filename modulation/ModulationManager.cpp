@@ -211,8 +211,10 @@ void ModulationManager::setTempo (float bpm)
 
 void ModulationManager::setSidechainAvailable (bool available)
 {
-    // Only stored: the followers that use it take it up on the message thread.
+    // Only stored: the followers that use it look for it on the message
+    // thread, so the audio thread posts nothing.
     sidechainAvailable.store (available);
+    sidechainReported.store (true, std::memory_order_release);
 }
 
 //==============================================================================
@@ -407,9 +409,6 @@ void ModulationManager::unregisterPin (PinComponent* pin)
                        { return cable.getSource() == pin || cable.getTarget() == pin; });
 
     sockets.removeFirstMatchingValue (pin);
-
-    if (lastRightClickedParameter != nullptr && lastRightClickedParameter->getInputPin() == pin)
-        lastRightClickedParameter = nullptr;
 }
 
 int ModulationManager::findSlotOfPin (const PinComponent* pin) const
@@ -1029,7 +1028,7 @@ void ModulationManager::readState (const juce::XmlElement& state)
 
         if (auto* mods = modulation->getChildByName ("mods"))
         {
-            for (auto* element : mods->getChildIterator())
+            for (auto* element : ModulationStateValues::entriesOf (*mods))
             {
                 if (slots.size() >= maxStoredSlots)
                     break;
@@ -1051,19 +1050,17 @@ void ModulationManager::readState (const juce::XmlElement& state)
 
 void ModulationManager::buildConnectionsFromState (const juce::XmlElement& connections)
 {
-    for (auto* entry : connections.getChildIterator())
+    for (auto* entry : ModulationStateValues::entriesOf (connections))
     {
         const int modIndex = ModulationStateValues::readIndex (*entry, "modIndex", absentIndex);
         const int outIndex = ModulationStateValues::readIndex (*entry, "outIndex", absentIndex);
         const int inputModIndex = ModulationStateValues::readIndex (*entry, "inputModIndex", absentIndex);
         const auto name = entry->getStringAttribute ("parameterXMLName");
 
-        // A slot named for the target must exist: an index that names no slot
-        // never falls back to a socket of the same name elsewhere.
-        const bool checkSlot = entry->hasAttribute ("inputModIndex");
-
-        if (checkSlot && !ModulationStateValues::isInRange (inputModIndex, slots.size()))
-            continue;
+        // Up to 998 the index says whose knob or trigger the target is (-1:
+        // no slot's), and a socket of that name elsewhere never stands in;
+        // from 999, what an absent index reads as, the name alone decides.
+        const bool checkSlot = inputModIndex < absentIndex;
 
         PinComponent* target = nullptr;
 
@@ -1141,7 +1138,7 @@ void ModulationManager::readConnections (const juce::XmlElement& snapshot, int s
 
         if (connections != nullptr && slot != nullptr)
         {
-            for (auto* entry : connections->getChildIterator())
+            for (auto* entry : ModulationStateValues::entriesOf (*connections))
             {
                 const int outIndex = ModulationStateValues::readIndex (*entry, "outIndex", absentIndex);
                 const auto name = entry->getStringAttribute ("parameterXMLName");

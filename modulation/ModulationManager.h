@@ -185,7 +185,8 @@ public:
 
     void recordRightClick (CvParameter* parameter);
     juce::int64 getLastRightClickTime() const noexcept { return lastRightClickTime; }
-    CvParameter* getLastRightClickedParameter() const noexcept { return lastRightClickedParameter; }
+    // Null once that parameter is gone (its slot removed, a state loaded).
+    CvParameter* getLastRightClickedParameter() const noexcept { return lastRightClickedParameter.get(); }
 
     //==============================================================================
     // State.
@@ -211,6 +212,11 @@ public:
     CvFlatToggleLookFeel* getToggleLookAndFeel() const noexcept { return toggleLookAndFeel.get(); }
     juce::CriticalSection& getStructureLock() noexcept { return structureLock; }
     bool isSidechainAvailable() const noexcept { return sidechainAvailable.load(); }
+    // Whether the audio thread has reported at all since construction.
+    bool hasSidechainReport() const noexcept { return sidechainReported.load (std::memory_order_acquire); }
+    // Product 1's followers may listen to its sidechain; its processor says so at construction.
+    void setSidechainOffered (bool offered) noexcept { sidechainOffered = offered; }
+    bool isSidechainOffered() const noexcept { return sidechainOffered; }
     // Product 1 offers the gain-reduction follower; its processor says so at construction.
     void setGainReductionAvailable (bool available) noexcept { gainReductionAvailable = available; }
     bool isGainReductionAvailable() const noexcept { return gainReductionAvailable; }
@@ -266,8 +272,11 @@ private:
     std::atomic<bool> passRunning{false};
     juce::OwnedArray<AutomationBadge> automationBadges;
     juce::int64 lastRightClickTime = 0;
-    CvParameter* lastRightClickedParameter = nullptr;
+    // Weak: most modulator parameters have no socket whose going could clear it.
+    juce::WeakReference<CvParameter> lastRightClickedParameter;
     std::atomic<bool> sidechainAvailable{false};
+    std::atomic<bool> sidechainReported{false};
+    bool sidechainOffered = false;
     bool gainReductionAvailable = false;
     int nextSlotSerial = 1;
 

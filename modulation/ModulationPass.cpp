@@ -15,6 +15,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     slots.clear();
     boundSlots.clear();
     outputs.clear();
+    shownOutputs.clear();
     everyPassInputs.clear();
     runInputs.clear();
     sourceValues.clear();
@@ -40,7 +41,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         const auto slotIndex = slots.size();
         const bool fixedOutputs = modulator->getFixedOutputCount() != 0;
         const int numFixed = juce::jmin (component->getNumOutputs(), (int) Modulator::maxFixedOutputs);
-        Slot slot{component, modulator, (int) outputs.size(), 0, fixedOutputs, nullptr};
+        Slot slot{component, modulator, (int) outputs.size(), 0, (int) shownOutputs.size(), 0, false, nullptr, fixedOutputs};
 
         for (int i = 0; i < component->getNumOutputs(); ++i)
         {
@@ -50,8 +51,12 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
                 everyPassSockets.emplace_back (scalePin, slotIndex);
 
             if (fixedOutputs ? i < numFixed : output->getPin()->feedsCables)
-                outputs.push_back ({output, output->getPin(), fixedOutputs ? i : -1, nullptr});
+                outputs.push_back ({output, output->getPin(), fixedOutputs ? i : -1, nullptr, nullptr});
+            else if (!fixedOutputs)
+                shownOutputs.push_back (output);
         }
+
+        slot.endShown = (int) shownOutputs.size();
 
         for (auto* slider : modulator->getSliders())
             if (auto* pin = slider->getParameter()->getInputPin())
@@ -100,9 +105,12 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         }
     }
 
-    // One run's values per slot and per computed output, and one run's sums.
+    // One run's values per slot and per computed output, the unscaled run of
+    // each fixed output, one run to discard and one run's sums.
     const auto runLength = (size_t) maxRunLength;
-    valueStore.assign ((slots.size() + outputs.size() + 1) * runLength, 0.0f);
+    const auto numFixedRuns = (size_t) std::count_if (outputs.begin(), outputs.end(),
+                                                  [] (const Output& output) { return output.fixedIndex >= 0; });
+    valueStore.assign ((slots.size() + outputs.size() + numFixedRuns + 2) * runLength, 0.0f);
     float* next = valueStore.data();
 
     for (auto& slot : slots)
@@ -118,8 +126,16 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     {
         output.values = next;
         next += runLength;
+
+        if (output.fixedIndex >= 0)
+        {
+            output.raw = next;
+            next += runLength;
+        }
     }
 
+    discardedRun = next;
+    next += runLength;
     sums = next;
 
     for (size_t i = 0; i < sourceValues.size(); ++i)
@@ -158,11 +174,38 @@ bool ModulationPass::mustRunInPassOrder() const noexcept
 void ModulationPass::runFreeSlot (const Slot& slot, const ModulationContext* contexts, int count) noexcept
 {
     float* values = slot.values;
+
+    if (slot.fixed)
+    {
+        float* runs[Modulator::maxFixedOutputs];
+        std::fill (std::begin (runs), std::end (runs), discardedRun);
+
+        for (int o = slot.firstOutput; o < slot.endOutput; ++o)
+            runs[outputs[(size_t) o].fixedIndex] = outputs[(size_t) o].raw;
+
+        slot.modulator->getNextOutputValues (contexts, count, values, runs);
+        slot.component->setLastValue (values[count - 1]);
+
+        for (int o = slot.firstOutput; o < slot.endOutput; ++o)
+            outputs[(size_t) o].output->setModulatorValues (outputs[(size_t) o].raw, outputs[(size_t) o].values,
+                                                            count);
+        return;
+    }
+
     slot.modulator->getNextValues (contexts, count, values);
     slot.component->setLastValue (values[count - 1]);
 
     for (int o = slot.firstOutput; o < slot.endOutput; ++o)
         outputs[(size_t) o].output->setModulatorValues (values, outputs[(size_t) o].values, count);
+
+    // Its scale holds still all run long, so the last pass's value is this.
+    showOutputs (slot, values[count - 1]);
+}
+
+void ModulationPass::showOutputs (const Slot& slot, float modulatorValue) const noexcept
+{
+    for (int o = slot.firstShown; o < slot.endShown; ++o)
+        shownOutputs[(size_t) o]->setModulatorValue (modulatorValue);
 }
 
 void ModulationPass::runBoundSlots (const ModulationContext* contexts, int count, bool muted) noexcept
@@ -180,6 +223,11 @@ void ModulationPass::runBoundSlots (const ModulationContext* contexts, int count
                 output.values[i] = output.output->setModulatorValue (
                     output.fixedIndex >= 0 ? slot->modulator->getOutputValue (output.fixedIndex) : value);
             }
+
+            // Only the last pass's value stays to be seen; its scale may move
+            // from pass to pass here, so it is read within that pass.
+            if (i == count - 1)
+                showOutputs (*slot, value);
         }
 
         // What the bound slots read in the next pass.
@@ -246,6 +294,8 @@ void ModulationPass::runInPassOrder (const ModulationContext* contexts, int coun
                 output.output->setModulatorValue (
                     output.fixedIndex >= 0 ? slot.modulator->getOutputValue (output.fixedIndex) : value);
             }
+
+            showOutputs (slot, value);
         }
 
         for (const auto& input : everyPassInputs)

@@ -23,14 +23,15 @@ class PinComponent;
 // - a free slot, none of whose every-pass sockets has a cable, sees the same
 //   values all run long, so it computes all its values in one loop and each
 //   of its outputs scales them in another;
-// - a bound slot (a cable reaches such a socket, or the type hands over
-//   several values per pass) runs pass by pass, and the sockets it reads are
-//   summed after each pass;
+//   A type with fixed outputs hands over a run per output in the same way;
+// - a bound slot (a cable reaches such a socket) runs pass by pass, and the
+//   sockets it reads are summed after each pass;
 // - every other input socket is read by nobody before the run ends (product
 //   parameters and knobs wait for the control-rate tick), so its sums are
 //   formed from the stored values afterwards.
 // Every value and sum is the same float, added in the same order, as the
-// pass-by-pass order gives. The few states this cannot express (a source no
+// pass-by-pass order gives. An output socket without a cable is read by
+// nobody but the panel showing it, so a run sets it only from its last pass. The few states this cannot express (a source no
 // slot computes, a socket cleared by the pass that still holds a value) run
 // in that order outright.
 class ModulationPass
@@ -43,7 +44,8 @@ public:
 
     // Message thread, while the structure lock holds the audio thread off.
     // inputs: the input sockets to sum, in socket order; output sockets whose
-    // feedsCables is set are the ones computed.
+    // feedsCables is set are the ones computed for every pass, the others
+    // are only shown.
     void rebuild (const juce::OwnedArray<ModulationComponent>& slots, const juce::Array<PinComponent*>& inputs);
 
     // Audio thread: count passes (1..maxRunLength), contexts[i] for the i-th.
@@ -73,8 +75,12 @@ private:
         ModulationComponent* component;
         Modulator* modulator;
         int firstOutput, endOutput;
+        // Its outputs without a cable, in shownOutputs.
+        int firstShown, endShown;
         bool bound;
         float* values;
+        // The type fixes its outputs and gives each its own values.
+        bool fixed;
     };
 
     struct Output
@@ -84,6 +90,8 @@ private:
         // The modulator's own value for this output, for types with fixed outputs; -1 otherwise.
         int fixedIndex;
         float* values;
+        // For fixed outputs: the modulator's own values for it, before the scale.
+        float* raw;
     };
 
     struct Input
@@ -97,6 +105,8 @@ private:
     void runReordered (const ModulationContext* contexts, int count, bool muted) noexcept;
     void runFreeSlot (const Slot& slot, const ModulationContext* contexts, int count) noexcept;
     void runBoundSlots (const ModulationContext* contexts, int count, bool muted) noexcept;
+    // The slot's outputs without a cable, from the modulator's value of one pass.
+    void showOutputs (const Slot& slot, float modulatorValue) const noexcept;
     // One pass's sum of the input's sources, from their stored values.
     float sumAt (const Input& input, int pass) const noexcept;
     void sumRun (const Input& input, int count, bool muted) noexcept;
@@ -104,6 +114,7 @@ private:
     std::vector<Slot> slots;
     std::vector<Slot*> boundSlots;
     std::vector<Output> outputs;
+    std::vector<ModulationOutput*> shownOutputs;
     // Read every pass by a bound slot: summed after each pass.
     std::vector<Input> everyPassInputs;
     // Read by nobody within a run: summed at its end.
@@ -114,6 +125,8 @@ private:
     std::vector<PinComponent*> settlingSockets;
     bool hasUncomputedSource = false;
     std::vector<float> valueStore;
+    // Where a free slot's fixed outputs without a column go.
+    float* discardedRun = nullptr;
     float* sums = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ModulationPass)

@@ -188,8 +188,11 @@ void ModulationSlider::readState (const juce::XmlElement& sliders)
 
     if (value != absentValue)
     {
-        knob->setValue (value, juce::sendNotificationAsync);
-        parameter->setValue ((float) value);
+        // Clamped before it becomes a float: a huge value would turn infinite
+        // and be refused by the parameter while the knob shows the clamp.
+        const auto clamped = juce::jlimit (0.0, 1.0, value);
+        knob->setValue (clamped, juce::sendNotificationAsync);
+        parameter->setValue ((float) clamped);
     }
 
     const auto automationIndex = ModulationStateValues::readIndex (*entry, "automationIndex", -1);

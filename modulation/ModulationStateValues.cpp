@@ -34,8 +34,19 @@ int ModulationStateValues::readIndex (const juce::XmlElement& element, const juc
         value = value * 10 + (text.getAndAdvance() - '0');
 
         if (value > (juce::int64) INT_MAX)
-            return invalidIndex;
+            return negative ? INT_MIN : INT_MAX;
     }
 
     return (int) (negative ? -value : value);
+}
+
+juce::Array<const juce::XmlElement*> ModulationStateValues::entriesOf (const juce::XmlElement& list)
+{
+    juce::Array<const juce::XmlElement*> entries;
+
+    for (auto* child : list.getChildIterator())
+        if (!child->isTextElement())
+            entries.add (child);
+
+    return entries;
 }

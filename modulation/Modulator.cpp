@@ -77,6 +77,20 @@ void Modulator::getNextValues (const ModulationContext* contexts, int count, flo
         values[i] = getNextValue (contexts + i);
 }
 
+void Modulator::getNextOutputValues (const ModulationContext* contexts, int count, float* values,
+                                     float* const* outputRuns)
+{
+    const int numOutputs = juce::jmin (getFixedOutputCount(), (int) maxFixedOutputs);
+
+    for (int i = 0; i < count; ++i)
+    {
+        values[i] = getNextValue (contexts + i);
+
+        for (int j = 0; j < numOutputs; ++j)
+            outputRuns[j][i] = outputValues[(size_t) j];
+    }
+}
+
 bool Modulator::readsEveryPass (const PinComponent*) const
 {
     return true;

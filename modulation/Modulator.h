@@ -40,6 +40,12 @@ public:
     // still for the whole run; a type computes the run in one loop.
     virtual void getNextValues (const ModulationContext* contexts, int count, float* values);
 
+    // For types with fixed outputs: the same run, with outputRuns[j][i] the
+    // value outputValues[j] holds after the i-th call (j below
+    // getFixedOutputCount()).
+    virtual void getNextOutputValues (const ModulationContext* contexts, int count, float* values,
+                                      float* const* outputRuns);
+
     // Whether getNextValue reads the socket's sum, so that a cable into it
     // feeds back within the rack from one pass to the next; false for sockets
     // that only updateControlRate reads.

@@ -1,10 +1,15 @@
 #include "modulation/ModulatorTypes.h"
 
+#include "modulation/ADSRModulator.h"
+#include "modulation/GainReductionModulator.h"
+#include "modulation/InputFollowerModulator.h"
+#include "modulation/LightpadModulator.h"
 #include "modulation/MetaModulator.h"
 #include "modulation/SHNoiseModulator.h"
 #include "modulation/SawModulator.h"
 #include "modulation/SineModulator.h"
 #include "modulation/SquareModulator.h"
+#include "modulation/StepModulator.h"
 
 namespace
 {
@@ -18,13 +23,13 @@ namespace
         {"sine", "Sine LFO", ModulatorTypes::sine, false, make<SineModulator>},
         {"saw", "Saw/Tri LFO", ModulatorTypes::saw, false, make<SawModulator>},
         {"square", "Square LFO", ModulatorTypes::square, false, make<SquareModulator>},
-        {"inputFollower", "Input Follower", ModulatorTypes::inputFollower, false, nullptr},
+        {"inputFollower", "Input Follower", ModulatorTypes::inputFollower, false, make<InputFollowerModulator>},
         {"metamod", "Macro Control", ModulatorTypes::macro, false, make<MetaModulator>},
         {"shnoise", "S+H Noise", ModulatorTypes::sampleAndHold, false, make<SHNoiseModulator>},
-        {"adsrmod", "", ModulatorTypes::adsr, false, nullptr},
-        {"step", "Step Sequencer", ModulatorTypes::stepSequencer, false, nullptr},
-        {"lightpad", "ROLI Lightpad", ModulatorTypes::lightpad, false, nullptr},
-        {"gainReduction", "Gain Reduction", ModulatorTypes::gainReduction, true, nullptr},
+        {"adsrmod", "", ModulatorTypes::adsr, false, make<ADSRModulator>},
+        {"step", "Step Sequencer", ModulatorTypes::stepSequencer, false, make<StepModulator>},
+        {"lightpad", "ROLI Lightpad", ModulatorTypes::lightpad, false, make<LightpadModulator>},
+        {"gainReduction", "Gain Reduction", ModulatorTypes::gainReduction, true, make<GainReductionModulator>},
     };
 
     const ModulatorTypes::Entry* findEntry (int id) noexcept
@@ -60,10 +65,11 @@ int ModulatorTypes::findIdForKey (const juce::String& key, bool gainReductionAva
         if (key != type.key)
             continue;
 
+        // A product without a gain reduction to follow has no such type.
         if (type.needsGainReduction && !gainReductionAvailable)
             return fallbackId;
 
-        return isAvailable (type.id) ? type.id : fallbackId;
+        return type.id;
     }
 
     return fallbackId;

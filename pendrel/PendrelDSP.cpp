@@ -35,6 +35,22 @@ void PendrelDSP::prepare()
 {
     line.prepare();
     shortestTapOffset = line.getLine().getPhaseForSeconds (PendrelDelayTimes::minimumSeconds);
+    restartClearTimer();
+}
+
+void PendrelDSP::restartClearTimer() noexcept
+{
+    // A segment takes its length from the shared rate when it starts, and a
+    // channel is often built while another instance has set that rate to its
+    // own: the running segment starts again at the rate of this preparation.
+    if (clearTimer.isDone())
+        return;
+
+    const auto wasReleased = clearTimer.isReleased();
+    clearTimer.reset();
+
+    if (wasReleased)
+        clearTimer.release();
 }
 
 float PendrelDSP::processSample (float x) noexcept

@@ -37,8 +37,9 @@ public:
     */
     explicit PendrelDSP (PendrelTapWindows& windows);
 
-    /** Sizes the line for the shared rate in force (the owner's preparation,
-        after the rate is set). Allocates only when the rate changed.
+    /** Sizes the line and times the clear timer for the shared rate in
+        force (the owner's preparation, after the rate is set). Allocates
+        only when the rate changed.
     */
     void prepare();
 
@@ -139,6 +140,7 @@ private:
     void updateTimeInputs() noexcept;
     void updateDelayTime() noexcept;
     void serviceClearRequest() noexcept;
+    void restartClearTimer() noexcept;
     float getJitteredSeconds (float seconds) const noexcept;
     void emptyChannel() noexcept;
 

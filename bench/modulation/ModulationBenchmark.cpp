@@ -1,8 +1,12 @@
-// Renders stereo 48 kHz audio in 512-sample blocks through one instance of
-// each built product VST3 with, in turn, an empty modulation rack, the default
-// rack (two free LFO slots) and six LFO slots, each cabled to one of the
-// product's parameters; the three alternate run by run. Prints the CPU time of
-// each and what the modulation adds to the product's own cost.
+// Renders stereo 48 kHz audio in 512-sample blocks through instances of each
+// built product VST3 holding an empty modulation rack, the default rack (two
+// free LFO slots) and racks of six slots of one type (LFOs, input followers,
+// step sequencers, ADSRs idle and fired, Lightpads and, in Kestrum,
+// gain-reduction followers), each slot cabled to one of the product's
+// parameters: one instance per rack, every
+// block going through each in turn, so that they share the machine's state.
+// Prints the CPU time of each and what the modulation adds to the product's
+// own cost.
 //
 //     modulation_bench [--seconds <audio seconds per run>] [--repeats <runs>]
 //                      [--kestrum <bundle>] [--pendrel <bundle>] [--product kestrum|pendrel]
@@ -23,7 +27,29 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    constexpr int numLfoSlots = 6;
+    constexpr int numSlots = 6;
+
+    // The racks timed, one instance each; the first is the product's own cost.
+    struct RackKind
+    {
+        const char* label;
+        const char* type;   // null: the product's default rack, or none
+        int slots;
+        bool kestrumOnly;
+        bool fired = false; // a seventh slot, a square LFO, fires every slot's trigger
+    };
+
+    const RackKind rackKinds[] = {
+        {"empty rack:", nullptr, 0, false},
+        {"default rack (2 LFOs):", nullptr, -1, false}, // as the product starts
+        {"six LFOs, each cabled:", "sine", numSlots, false},
+        {"six input followers:", "inputFollower", numSlots, false},
+        {"six step sequencers:", "step", numSlots, false},
+        {"six ADSRs, idle:", "adsrmod", numSlots, false},
+        {"six ADSRs, fired*:", "adsrmod", numSlots, false, true},
+        {"six Lightpads, no block:", "lightpad", numSlots, false},
+        {"six gain-reduction followers:", "gainReduction", numSlots, true},
+    };
 
     std::unique_ptr<CvHostedPlugin> loadPrepared (const juce::String& argument)
     {
@@ -55,33 +81,40 @@ namespace
         return names;
     }
 
-    // A rack of sine LFOs, slot i cabled to parameter i.
-    std::unique_ptr<juce::XmlElement> makeRack (int numSlots, const juce::StringArray& targets)
+    // A rack of one kind, slot i cabled to parameter i; a fired rack has a
+    // seventh slot, a square LFO at 2.5 Hz, cabled into every slot's trigger.
+    std::unique_ptr<juce::XmlElement> makeRack (const RackKind& kind, const juce::StringArray& targets)
     {
+        const juce::String type = kind.type != nullptr ? kind.type : "sine";
+        juce::StringArray slots;
         std::vector<BenchRack::Cable> cables;
 
-        for (int i = 0; i < juce::jmin (numSlots, targets.size()); ++i)
-            cables.push_back ({ targets[i], i, 0 });
+        for (int i = 0; i < kind.slots; ++i)
+        {
+            slots.add (BenchRack::slotOfType (type));
 
-        return BenchRack::make (numSlots, cables);
+            if (i < targets.size())
+                cables.push_back ({ targets[i], i, 0 });
+        }
+
+        if (kind.fired)
+        {
+            slots.add (BenchRack::lfoSlot ("square"));
+
+            for (int i = 0; i < kind.slots; ++i)
+                cables.push_back ({ "ADSRTrigger", kind.slots, 0, i });
+        }
+
+        return BenchRack::make (slots, cables);
     }
 
     bool setRack (CvHostedPlugin& plugin, std::unique_ptr<juce::XmlElement> rack)
     {
-        auto state = plugin.getProductStateXml();
+        if (rack != nullptr && plugin.setProductRack (*rack, 10000))
+            return true;
 
-        if (state == nullptr || rack == nullptr)
-            return false;
-
-        if (auto* old = state->getChildByName ("modulation"))
-            state->removeChildElement (old, true);
-
-        state->addChildElement (rack.release());
-        const auto applied = plugin.setStateXml (*state);
-
-        // The rack is rebuilt by a message to the message thread.
-        CvHostedPlugin::pumpMessages (200);
-        return applied;
+        std::printf ("the plug-in did not take the rack within 10 s\n");
+        return false;
     }
 
     double median (std::vector<double> values)
@@ -92,44 +125,60 @@ namespace
 
     bool runProduct (const char* name, const juce::String& bundle, const juce::AudioBuffer<float>& input, int repeats)
     {
-        auto plugin = loadPrepared (bundle);
+        const bool isKestrum = juce::String (name) == "Kestrum";
+        std::vector<const RackKind*> kinds;
 
-        if (plugin == nullptr)
-            return false;
+        for (const auto& kind : rackKinds)
+            if (isKestrum || !kind.kestrumOnly)
+                kinds.push_back (&kind);
 
-        auto state = plugin->getProductStateXml();
+        std::vector<std::unique_ptr<CvHostedPlugin>> instances;
+        std::vector<CvHostedPlugin*> plugins;
+        juce::StringArray targets;
 
-        if (state == nullptr)
-            return false;
+        for (const auto* kind : kinds)
+        {
+            auto plugin = loadPrepared (bundle);
 
-        const auto targets = getParameterNames (*state);
-        const auto defaultRack = std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
-        const int slotCounts[] = {0, -1, numLfoSlots};
-        std::vector<double> costs[3];
+            if (plugin == nullptr)
+                return false;
+
+            auto state = plugin->getProductStateXml();
+
+            if (state == nullptr || state->getChildByName ("modulation") == nullptr)
+                return false;
+
+            targets = getParameterNames (*state);
+
+            if (kind->slots >= 0 && !setRack (*plugin, makeRack (*kind, targets)))
+                return false;
+
+            plugins.push_back (plugin.get());
+            instances.push_back (std::move (plugin));
+        }
+
+        std::vector<std::vector<double>> costs (kinds.size());
 
         for (int run = 0; run < repeats; ++run)
         {
-            for (int i = 0; i < 3; ++i)
-            {
-                auto rack = slotCounts[i] < 0 ? std::make_unique<juce::XmlElement> (*defaultRack)
-                                              : makeRack (slotCounts[i], targets);
+            const auto results = CvPluginBenchmark::run (plugins, input, nullptr);
 
-                if (!setRack (*plugin, std::move (rack)))
-                    return false;
-
-                costs[i].push_back (CvPluginBenchmark::run ({plugin.get()}, input, nullptr)[0].getCpuPerAudioSecond());
-            }
+            for (size_t i = 0; i < kinds.size(); ++i)
+                costs[i].push_back (results[i].getCpuPerAudioSecond());
         }
 
         const auto own = median (costs[0]);
         auto added = [own] (double cost) { return own > 0.0 ? (cost - own) / own : 0.0; };
 
-        std::printf ("%s (six LFOs into: %s)\n", name, targets.joinIntoString (", ", 0, numLfoSlots).toRawUTF8());
-        std::printf ("    empty rack:              %8.3f ms CPU per second of audio\n", 1000.0 * own);
-        std::printf ("    default rack (2 LFOs):   %8.3f ms   (+%.3f of the product's own cost)\n",
-                     1000.0 * median (costs[1]), added (median (costs[1])));
-        std::printf ("    six LFOs, each cabled:   %8.3f ms   (+%.3f of the product's own cost; target <= 0.5)\n",
-                     1000.0 * median (costs[2]), added (median (costs[2])));
+        std::printf ("%s (six slots into: %s)\n", name, targets.joinIntoString (", ", 0, numSlots).toRawUTF8());
+        std::printf ("    %-31s %8.3f ms CPU per second of audio\n", kinds[0]->label, 1000.0 * own);
+
+        for (size_t i = 1; i < kinds.size(); ++i)
+            std::printf ("    %-31s %8.3f ms   (+%.3f of the product's own cost%s)\n", kinds[i]->label,
+                         1000.0 * median (costs[i]), added (median (costs[i])),
+                         kinds[i]->slots == numSlots ? "; target <= 0.5" : "");
+
+        std::printf ("    * with a seventh slot, a square LFO at 2.5 Hz, firing all six\n");
         return true;
     }
 } // namespace

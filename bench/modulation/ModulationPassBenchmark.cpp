@@ -1,8 +1,9 @@
 // Times the modulation pass on its own, without a product's DSP around it:
 // a bare product with six modulatable parameters and, in turn, an empty rack,
-// the default rack, six cabled LFOs, and six cabled LFOs of which one also
+// the default rack, six cabled LFOs, six cabled LFOs of which one also
 // drives another's FREQ knob (read at the control rate) or AMP knob (read
-// every pass). Each rack runs once pass by pass, as a product that calls
+// every pass), and six cabled slots of each follower type and of step
+// sequencers. Each rack runs once pass by pass, as a product that calls
 // processSample per sample does, and once in runs up to the next tick within
 // 512-sample blocks, as a product that calls processSamples does.
 //
@@ -36,6 +37,8 @@ namespace
                                      .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         {
             modulationManager = std::make_unique<ModulationManager> (this);
+            // Every type loads as itself.
+            modulationManager->setGainReductionAvailable (true);
             setSettingsTag ("MODPASSBENCHSETTINGS");
             initialise();
         }
@@ -61,9 +64,10 @@ namespace
         void processAudioBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     };
 
-    // Sine LFOs, slot i cabled to parameter i; with a knob name, slot 1's
-    // second output also drives that knob of slot 0.
-    std::unique_ptr<juce::XmlElement> makeRack (int numSlots, int numCabled, const juce::String& knobOfSlot0)
+    // Slots of one type, slot i cabled to parameter i; with a knob name, slot
+    // 1's second output also drives that knob of slot 0.
+    std::unique_ptr<juce::XmlElement> makeRack (int numSlots, int numCabled, const juce::String& knobOfSlot0,
+                                                const juce::String& type)
     {
         std::vector<BenchRack::Cable> cables;
 
@@ -73,7 +77,7 @@ namespace
         if (knobOfSlot0.isNotEmpty())
             cables.push_back ({ knobOfSlot0, 1, 1, 0 });
 
-        return BenchRack::make (numSlots, cables);
+        return BenchRack::make (numSlots, cables, type);
     }
 
     struct Timing
@@ -139,20 +143,27 @@ int main (int argc, char** argv)
     juce::Random random (1);
 
     for (auto& context : contexts)
+    {
         context.input = context.followerInput = random.nextFloat() - 0.5f;
+        context.gainReduction = random.nextFloat();
+    }
 
     struct Rack
     {
         const char* name;
         int slots, cabled;
         const char* knob;
+        const char* type;
     };
 
-    const Rack racks[] = {{"empty rack", 0, 0, ""},
-                          {"default rack (2 LFOs)", -1, 0, ""},
-                          {"six LFOs, each cabled", 6, 6, ""},
-                          {"six cabled, one into a FREQ", 6, 6, "FREQ"},
-                          {"six cabled, one into an AMP", 6, 6, "AMP"}};
+    const Rack racks[] = {{"empty rack", 0, 0, "", "sine"},
+                          {"default rack (2 LFOs)", -1, 0, "", "sine"},
+                          {"six LFOs, each cabled", 6, 6, "", "sine"},
+                          {"six cabled, one into a FREQ", 6, 6, "FREQ", "sine"},
+                          {"six cabled, one into an AMP", 6, 6, "AMP", "sine"},
+                          {"six input followers", 6, 6, "", "inputFollower"},
+                          {"six gain-reduction followers", 6, 6, "", "gainReduction"},
+                          {"six step sequencers", 6, 6, "", "step"}};
 
     std::printf ("modulation pass alone, %.0f Hz, %d-sample blocks, %.1f s per run, fastest of %d runs\n", sampleRate,
                  blockSize, seconds, repeats);
@@ -165,7 +176,7 @@ int main (int argc, char** argv)
         else
         {
             juce::XmlElement state ("state");
-            state.addChildElement (makeRack (rack.slots, rack.cabled, rack.knob).release());
+            state.addChildElement (makeRack (rack.slots, rack.cabled, rack.knob, rack.type).release());
             manager.readState (state);
         }
 

@@ -7,6 +7,7 @@ MeterAmplitude::MeterAmplitude (double time)
     : timeSeconds (time)
 {
     updateCoefficient();
+    startObservingSampleRate();
 }
 
 MeterAmplitude::~MeterAmplitude()

@@ -11,7 +11,7 @@
     directions, leaving 1 % of a step after the time; peak mode takes a rising
     magnitude at once and only falls that way. Follows SampleRate.
 */
-class MeterAmplitude : public SampleRate::Observer
+class MeterAmplitude final : public SampleRate::Observer
 {
 public:
     explicit MeterAmplitude (double timeSeconds = 0.2);

@@ -32,9 +32,21 @@ void SampleRate::setRate (double x)
 void SampleRate::add (Observer* observer)
 {
     const std::lock_guard<std::mutex> guard (lock);
+
+    if (observer->registered)
+        return;
+
     observers.push_back (observer);
-    observer->rate = currentRate.load (std::memory_order_relaxed);
     observer->registered = true;
+
+    // A change made while the observer was being built reached no one.
+    const auto x = currentRate.load (std::memory_order_relaxed);
+
+    if (observer->rate != x)
+    {
+        observer->rate = x;
+        observer->sampleRateChanged();
+    }
 }
 
 void SampleRate::remove (Observer* observer)
@@ -50,18 +62,19 @@ void SampleRate::remove (Observer* observer)
 
 //==============================================================================
 SampleRate::Observer::Observer()
+    : rate (SampleRate::instance().getRate())
 {
-    SampleRate::instance().add (this);
-}
-
-SampleRate::Observer::Observer (const Observer&)
-{
-    SampleRate::instance().add (this);
 }
 
 SampleRate::Observer::~Observer()
 {
+    // Normally a no-op: the derived destructor has already left the list.
     SampleRate::instance().remove (this);
+}
+
+void SampleRate::Observer::startObservingSampleRate()
+{
+    SampleRate::instance().add (this);
 }
 
 void SampleRate::Observer::stopObservingSampleRate()

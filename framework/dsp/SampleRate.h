@@ -13,6 +13,13 @@
     runs from a host's preparation call; since the record is process-wide,
     another instance may be processing meanwhile: observers must only update
     values there and never replace a buffer that processing may be using.
+
+    For the same reason an observer is told of changes only while it is
+    whole: the most derived class calls startObservingSampleRate as the last
+    step of each of its constructors and stopObservingSampleRate as the first
+    step of its destructor. Until then it works from the rate in force when
+    its base was built; startObservingSampleRate hands it any change made
+    meanwhile.
 */
 class SampleRate
 {
@@ -20,26 +27,30 @@ public:
     class Observer
     {
     public:
-        /** Registers at the end of the list and copies the rate in force. */
+        /** Copies the rate in force; not yet on the list (see above). */
         Observer();
-        Observer (const Observer&);
+        /** A copy registers only when its own constructor says so. */
+        Observer (const Observer&) = delete;
         Observer& operator= (const Observer&) noexcept { return *this; }
 
-        /** Unregisters. */
+        /** Leaves the list, should the derived class not have done so. */
         virtual ~Observer();
 
         /** The rate changed; rate already holds the new value. Runs under the
-            list lock on the thread that changed the rate.
+            list lock on the thread that changed the rate, or on the one that
+            registered the observer when the rate moved while it was built.
         */
         virtual void sampleRateChanged() = 0;
 
         double getRate() const noexcept { return rate; }
 
     protected:
-        /** Leaves the list early. A derived class whose destruction may
-            overlap a rate change on another thread calls this first in its
-            destructor, so no notification reaches it half-destroyed.
+        /** Joins the end of the list; a rate changed since construction is
+            delivered at once. Nothing when already on the list.
         */
+        void startObservingSampleRate();
+
+        /** Leaves the list; after it returns no notification is under way. */
         void stopObservingSampleRate();
 
         double rate;

@@ -146,6 +146,10 @@ private:
     const PinComponent* knownSocket = nullptr;
     const std::atomic<float>* knownSocketSum = nullptr;
     const std::atomic<bool>* knownSocketEnabled = nullptr;
+
+    // Whoever remembers a parameter past its own lifetime (the last
+    // right-clicked control, an open menu) holds it weakly.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (CvParameter)
 };
 
 // One of the sixteen "Modulation Control" automation slots, through which

@@ -8,6 +8,7 @@
 #include "framework/processor/CvBaseOptions.h"
 #include "framework/processor/CvNumberText.h"
 #include "framework/processor/CvOptionsFileLocation.h"
+#include "framework/processor/CvOutsideXml.h"
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvParameterComboBox.h"
 #include "framework/processor/CvPluginVersion.h"
@@ -489,7 +490,7 @@ void CvPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    if (auto state = getXmlFromBinary (data, sizeInBytes))
+    if (auto state = CvOutsideXml::parseBinary (data, sizeInBytes))
         readStateXml (*state);
 }
 
@@ -584,10 +585,7 @@ bool CvPluginProcessor::savePresetFile (const juce::File& file)
 
 bool CvPluginProcessor::loadPresetFile (const juce::File& file)
 {
-    std::unique_ptr<juce::XmlElement> state;
-
-    if (file.existsAsFile())
-        state = juce::parseXML (file);
+    const auto state = CvOutsideXml::parse (file);
 
     if (state != nullptr && state->hasTagName (settingsTag))
     {

@@ -3,6 +3,7 @@
 #include "gam/ADSR.h"
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -167,4 +168,52 @@ TEST_F (ADSRTest, TimerCyclesThroughHoldAndFall)
 
     EXPECT_EQ (untilHold, 11);   // the rise, then the step into the hold
     EXPECT_EQ (timer.next(), 1.0f);
+}
+
+TEST_F (ADSRTest, RenderGivesWhatNextGivesSampleForSample)
+{
+    // Two envelopes through the same events: one sample by sample, one in
+    // runs of any length.
+    gam::ADSR plain (0.020, 0.030, 0.040, 1.0f, 0.6f, -2.0f), block (0.020, 0.030, 0.040, 1.0f, 0.6f, -2.0f);
+    std::mt19937 generator (7);
+    auto randomInt = [&generator] (int below) { return (int) (generator() % (unsigned) below); };
+    std::vector<float> out (200);
+
+    for (int run = 0; run < 3000; ++run)
+    {
+        const int event = randomInt (12);
+        const double attack = randomInt (4) * 0.01, release = randomInt (3) * 0.015;
+
+        for (auto* env : { &plain, &block })
+        {
+            if (event == 0)
+                env->softRestart();
+            else if (event == 1)
+                env->release();
+            else if (event == 2)
+                env->setLengths (attack, 0.02, release);
+            else if (event == 3)
+                env->setCurvatures (-3.0f, 2.0f, 0.0f);
+            else if (event == 4)
+                env->setSustain (0.3f);
+        }
+
+        const int count = 1 + randomInt (150);
+        int notDone = 0;
+        std::vector<float> expected;
+
+        for (int i = 0; i < count; ++i)
+        {
+            notDone += plain.isDone() ? 0 : 1;
+            expected.push_back (plain.next());
+        }
+
+        ASSERT_EQ (block.render (out.data(), count), notDone) << "run " << run;
+
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ (out[(size_t) i], expected[(size_t) i]) << "run " << run << ", sample " << i;
+
+        ASSERT_EQ (block.getStage(), plain.getStage());
+        ASSERT_EQ (block.getValue(), plain.getValue());
+    }
 }

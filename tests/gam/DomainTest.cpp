@@ -7,7 +7,9 @@
 #include "gam/DomainObserver.h"
 #include "gam/Seg.h"
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -17,7 +19,13 @@ namespace
     {
     public:
         explicit RecordingObserver (std::vector<int>* orderToRecord = nullptr, int idToRecord = 0)
-            : order (orderToRecord), id (idToRecord) {}
+            : order (orderToRecord), id (idToRecord)
+        {
+            observeDomain();
+        }
+
+        RecordingObserver (const RecordingObserver& other) : RecordingObserver (other.order, other.id) {}
+        ~RecordingObserver() override { stopObservingDomain(); }
 
         int calls = 0;
         double lastRate = 0.0;
@@ -130,21 +138,107 @@ TEST_F (DomainTest, RateChangeNeverTouchesADelayBuffer)
     EXPECT_EQ (line.getBuffer()[50], 1.0f);
 }
 
+namespace
+{
+    struct NotificationLog
+    {
+        std::vector<double> told;
+        bool toldWhileIncomplete = false;
+    };
+
+    // Stands for another thread changing the rate while an observer is built
+    // or torn down: its constructor, and the destructor of its last member,
+    // change the rate themselves, where a notification would find it half
+    // made or half gone.
+    class ObserverBuiltDuringAChange final : public gam::DomainObserver
+    {
+    public:
+        ObserverBuiltDuringAChange (NotificationLog& logToWrite, double rateDuringConstruction,
+                                    double rateDuringDestruction)
+            : log (logToWrite), changeOnDestruction { rateDuringDestruction }
+        {
+            gam::Domain::setSampleRate (rateDuringConstruction);
+            whole = true;
+            observeDomain();
+        }
+
+        ~ObserverBuiltDuringAChange() override
+        {
+            stopObservingDomain();
+            whole = false;
+        }
+
+    protected:
+        void onDomainChange (double newSampleRate) override
+        {
+            log.toldWhileIncomplete = log.toldWhileIncomplete || ! whole;
+            log.told.push_back (newSampleRate);
+        }
+
+    private:
+        struct ChangeOnDestruction
+        {
+            double rate;
+            ~ChangeOnDestruction() { gam::Domain::setSampleRate (rate); }
+        };
+
+        NotificationLog& log;
+        bool whole = false;
+        ChangeOnDestruction changeOnDestruction;
+    };
+}
+
+TEST_F (DomainTest, AnObserverIsToldOnlyWhileWholeAndLosesNoChange)
+{
+    NotificationLog log;
+    {
+        const ObserverBuiltDuringAChange observer (log, 48000.0, 96000.0);
+        EXPECT_EQ (log.told, (std::vector<double> { 48000.0 })) << "the change made meanwhile, once registered";
+        EXPECT_EQ (observer.getDomainRate(), 48000.0);
+    }
+
+    EXPECT_EQ (gam::Domain::getSampleRate(), 96000.0);
+    EXPECT_EQ (log.told, (std::vector<double> { 48000.0 })) << "nothing once it has begun to go";
+    EXPECT_FALSE (log.toldWhileIncomplete);
+}
+
+// Objects built and destroyed on one thread while another changes the rate:
+// none may be told while half made or half gone (ThreadSanitizer watches),
+// and every one still alive ends with the increment of the last rate.
 TEST_F (DomainTest, RegistrationFromOtherThreadsDuringRateChangesIsSafe)
 {
-    std::thread churn ([]
+    constexpr int numKept = 2000;
+    std::vector<std::unique_ptr<gam::Accum>> kept;
+    kept.reserve ((size_t) numKept);
+    std::atomic<bool> churning { true };
+
+    std::thread churn ([&]
     {
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < numKept; ++i)
         {
-            gam::Accum temporary (440.0f);
-            (void) temporary.getIncrement();
+            {
+                const gam::Accum builtAndGone (440.0f);
+            }
+
+            kept.push_back (std::make_unique<gam::Accum> (440.0f));
         }
+
+        churning = false;
     });
 
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; churning || i < 200; ++i)
+    {
         gam::Domain::setSampleRate (i % 2 == 0 ? 48000.0 : 44100.0);
+        std::this_thread::yield();
+    }
 
     churn.join();
-    gam::Accum after (440.0f);
-    EXPECT_EQ (after.getDomainRate(), gam::Domain::getSampleRate());
+    const gam::Accum reference (440.0f);
+    int stale = 0;
+
+    for (const auto& accum : kept)
+        stale += accum->getIncrement() != reference.getIncrement() ? 1 : 0;
+
+    EXPECT_EQ (stale, 0) << "objects built during a change kept the old rate's increment";
+    EXPECT_EQ (reference.getDomainRate(), gam::Domain::getSampleRate());
 }

@@ -1,7 +1,9 @@
 // The allocation guard the real-time checks rely on: it must see allocations
 // of every kind on its own thread, and only there.
 
+#if CORVANE_ALLOCATION_HOOKS
 #include "tests/support/CvAllocationGuard.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,9 @@ namespace
 
 TEST (AllocationGuardTest, CountsEveryKindOfAllocationOnItsThread)
 {
+#if !CORVANE_ALLOCATION_HOOKS
+    GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
+#else
     struct Case
     {
         const char* what;
@@ -41,10 +46,14 @@ TEST (AllocationGuardTest, CountsEveryKindOfAllocationOnItsThread)
         ASSERT_EQ (guard.getNumCallers(), 1) << testCase.what;
         EXPECT_TRUE (CvAllocationGuard::getModuleFile (guard.getCaller (0)).exists()) << testCase.what;
     }
+#endif
 }
 
 TEST (AllocationGuardTest, IgnoresOtherThreadsAndCountsOnlyWhileArmed)
 {
+#if !CORVANE_ALLOCATION_HOOKS
+    GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
+#else
     // Starting a thread allocates on the starting thread (the first start in
     // a process more than later ones), so compare two thread starts after a
     // first one: the started thread's own allocation must not be counted.
@@ -65,4 +74,5 @@ TEST (AllocationGuardTest, IgnoresOtherThreadsAndCountsOnlyWhileArmed)
     sink = p;
     delete p;
     EXPECT_EQ (allocatingStart.getNumAllocations(), idleStart.getNumAllocations());
+#endif
 }

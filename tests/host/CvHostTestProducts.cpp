@@ -118,3 +118,12 @@ void fillFromSignal (CvHostedPlugin& plugin, juce::AudioBuffer<float>& block, co
 {
     plugin.fillBlock (block, signal, &signal, sourceStart);
 }
+
+bool applyHostTestRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
+{
+    if (plugin.setProductRack (rack))
+        return true;
+
+    ADD_FAILURE() << "the plug-in did not take the rack within 5 s";
+    return false;
+}

@@ -63,5 +63,9 @@ std::unique_ptr<CvHostedPlugin> loadPreparedHostTestProduct (const CvHostTestPro
 void fillFromSignal (CvHostedPlugin& plugin, juce::AudioBuffer<float>& block,
                      const juce::AudioBuffer<float>& signal, int sourceStart);
 
+// Puts the rack into the product's state and waits until the plug-in has
+// rebuilt it; a rack not taken within a few seconds is a reported failure.
+bool applyHostTestRack (CvHostedPlugin& plugin, const juce::XmlElement& rack);
+
 #define CV_INSTANTIATE_FOR_PRODUCTS(suite) \
     INSTANTIATE_TEST_SUITE_P (Products, suite, testing::ValuesIn (getHostTestProducts()), getHostTestProductName)

@@ -16,7 +16,9 @@
 // first used.
 
 #include "tests/host/CvHostTestProducts.h"
+#if CORVANE_ALLOCATION_HOOKS
 #include "tests/support/CvAllocationGuard.h"
+#endif
 #include "tests/support/CvSignalChecks.h"
 #include "tools/hosting/CvTestSignal.h"
 #include "tools/hosting/CvVst3Introspection.h"
@@ -40,6 +42,9 @@ namespace
 
 TEST_P (HostAllocationTest, ProcessBlockDoesNotAllocateOnTheAudioThread)
 {
+#if !CORVANE_ALLOCATION_HOOKS
+    GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
+#else
     auto plugin = loadPreparedHostTestProduct (GetParam(), 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
 
@@ -158,6 +163,7 @@ TEST_P (HostAllocationTest, ProcessBlockDoesNotAllocateOnTheAudioThread)
                   << numCheckedBlocks << " blocks, e.g.\n" << firstLines (juce::StringArray (wrapperCalls.begin(), 4)) << std::endl;
         RecordProperty ("juceWrapperAllocationsAndReleases", wrapperCalls.size());
     }
+#endif
 }
 
 CV_INSTANTIATE_FOR_PRODUCTS (HostAllocationTest);

@@ -5,6 +5,8 @@
 
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
+#include "tests/support/CvStateTexts.h"
+#include "tools/hosting/CvTestSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,33 +128,6 @@ namespace
         return best;
     }
 
-    // The product's state with its rack replaced.
-    bool applyRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
-    {
-        auto state = plugin.getProductStateXml();
-
-        if (state == nullptr)
-            return false;
-
-        state->removeChildElement (state->getChildByName ("modulation"), true);
-        state->addChildElement (new juce::XmlElement (rack));
-        const auto applied = plugin.setStateXml (*state);
-
-        // The rack is rebuilt on the message thread.
-        CvHostedPlugin::pumpMessages (50);
-        return applied;
-    }
-
-    std::unique_ptr<juce::XmlElement> readRack (CvHostedPlugin& plugin)
-    {
-        auto state = plugin.getProductStateXml();
-
-        if (state == nullptr || state->getChildByName ("modulation") == nullptr)
-            return {};
-
-        return std::make_unique<juce::XmlElement> (*state->getChildByName ("modulation"));
-    }
-
     // Out Gain's curve: 2x up to the middle, then 7 (2x - 1)^2 + 1.
     double outGainOf (double normalised)
     {
@@ -180,7 +155,7 @@ TEST_P (ModulationHostTest, MacroCabledToOutGainSetsTheLevel)
     constexpr auto sampleRate = 48000.0;
     auto plugin = loadPreparedHostTestProduct (kestrum(), sampleRate, 512);
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (applyRack (*plugin, *makeMacroRack (c.macroNormalised, c.muted)));
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeMacroRack (c.macroNormalised, c.muted)));
 
     const auto numSamples = (int) (0.5 * sampleRate);
     juce::AudioBuffer<float> input (2, numSamples);
@@ -216,7 +191,7 @@ TEST (ModulationHostLfoTest, TempoSyncedSineMovesTheLevelOnceABeatAt120Bpm)
 
     // FREQ at 0.675 picks the 14th rate division, "1/4": one cycle a beat,
     // 0.5 s at 120 bpm.
-    ASSERT_TRUE (applyRack (*plugin, *makeSineRack (0.675, 0.625)));
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeSineRack (0.675, 0.625)));
 
     const auto numSamples = (int) (3.0 * sampleRate);
     juce::AudioBuffer<float> input (2, numSamples);
@@ -246,9 +221,9 @@ TEST_P (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
     const auto& product = getHostTestProducts()[(size_t) GetParam()];
     auto first = loadPreparedHostTestProduct (product);
     ASSERT_NE (first, nullptr);
-    ASSERT_TRUE (applyRack (*first, *makeMacroRack (0.625, true)));
+    ASSERT_TRUE (applyHostTestRack (*first, *makeMacroRack (0.625, true)));
 
-    const auto saved = readRack (*first);
+    const auto saved = first->getProductRack();
     ASSERT_NE (saved, nullptr);
 
     // What was written by hand is what the product writes.
@@ -264,12 +239,64 @@ TEST_P (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
 
     auto second = loadPreparedHostTestProduct (product);
     ASSERT_NE (second, nullptr);
-    ASSERT_TRUE (applyRack (*second, *saved));
+    ASSERT_TRUE (applyHostTestRack (*second, *saved));
 
-    const auto restored = readRack (*second);
+    const auto restored = second->getProductRack();
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
         << "saved:\n" << saved->toString() << "\nrestored:\n" << restored->toString();
+}
+
+TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)
+{
+    // Plausible states handed over as the VST3 component state, with what
+    // used to take down the thread that loaded them in their rack. A state
+    // that cannot be read changes nothing: parameters, preset name and rack
+    // stay as they were, and the instance goes on playing.
+    const auto& product = getHostTestProducts()[(size_t) GetParam()];
+    auto plugin = loadPreparedHostTestProduct (product);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeMacroRack (0.625, false)));
+    plugin->setParameter (0, 0.3f);
+
+    juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), plugin->getSetup().blockSize);
+    block.clear();
+    plugin->processBlock (block);
+    CvHostedPlugin::pumpMessages (20);
+    const auto before = plugin->getState();
+    const auto rackBefore = plugin->getProductRack();
+    ASSERT_NE (rackBefore, nullptr);
+
+    const std::pair<const char*, juce::String> racks[] = {
+        { "30,000 nested elements (a stack overflow)", CvStateTexts::nestedElements (30000) },
+        { "an instruction before text (a parser that never returns)", "<?x?>text" },
+    };
+
+    for (const auto& [what, inside] : racks)
+    {
+        SCOPED_TRACE (what);
+        const auto tag = juce::String (product.stateTag);
+        const auto productState = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Unreadable\"><modulation>" + inside
+                                                             + "</modulation></" + tag + ">");
+        juce::XmlElement hostState ("VST3PluginState");
+        hostState.createNewChildElement ("IComponent")->addTextElement (productState.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (hostState, wrapped);
+
+        plugin->setState (wrapped);
+        CvHostedPlugin::pumpMessages (50);
+
+        const auto noise = CvTestSignal::noise (-12.0, 4).generate (2, 4 * plugin->getSetup().blockSize,
+                                                                   plugin->getSetup().sampleRate);
+        EXPECT_EQ (CvSignalChecks::findBadSamples (plugin->render (noise)), "");
+
+        EXPECT_EQ (plugin->getParameter (0)->getValue(), 0.3f);
+        const auto rackAfter = plugin->getProductRack();
+        ASSERT_NE (rackAfter, nullptr);
+        EXPECT_TRUE (rackAfter->isEquivalentTo (rackBefore.get(), false)) << rackAfter->toString();
+        EXPECT_EQ (plugin->getProductStateXml()->getStringAttribute ("presetName"), "Default");
+        EXPECT_TRUE (plugin->getState() == before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Products, ModulationHostStateTest, testing::Values (0, 1),

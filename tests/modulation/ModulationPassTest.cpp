@@ -1,4 +1,6 @@
 #include "tests/modulation/ModulationTestProduct.h"
+
+#include "modulation/ModulatorLFO.h"
 #if CORVANE_ALLOCATION_HOOKS
 #include "tests/support/CvAllocationGuard.h"
 #endif
@@ -7,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -155,6 +158,58 @@ namespace
         {
             rack::runPasses (manager, 1);
             EXPECT_FLOAT_EQ (output->getValue(), expected[pass]) << "pass " << pass;
+        }
+    }
+
+    // Every output socket is on show in the panel, with a cable or without:
+    // after each pass, or each run of passes, it holds its output's scale
+    // times its slot's last value. Slot 0 runs free with a second output of
+    // its own, slot 1 feeds its own AMP and so runs pass by pass, slot 2 has
+    // no cable at all.
+    TEST_F (ModulationPass, EveryOutputSocketShowsItsValue)
+    {
+        manager.addModulator();
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto& lfo = dynamic_cast<ModulatorLFO&> (rack::modulator (manager, i));
+            lfo.setTempoSync (false);
+            rack::knob (manager, i, "FREQ").setValue (0.6f + 0.1f * (float) i);
+            lfo.updateControlRate();
+        }
+
+        rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 1, 0), rack::knobPin (manager, 1, "AMP"));
+        ASSERT_EQ (rack::slot (manager, 0).getNumOutputs(), 2);
+        ASSERT_EQ (rack::slot (manager, 1).getNumOutputs(), 2);
+        ASSERT_EQ (rack::slot (manager, 2).getNumOutputs(), 1);
+        rack::slot (manager, 0).getOutput (1)->getScaleParameter()->setValue (0.3f);
+
+        std::vector<ModulationContext> contexts (37);
+
+        for (const int passesPerCall : {1, 37, 1, 20})
+        {
+            const auto previous = rack::outputPin (manager, 2, 0)->getValue();
+
+            if (passesPerCall == 1)
+                manager.processSample (contexts.data());
+            else
+                manager.processSamples (contexts.data(), passesPerCall);
+
+            for (int s = 0; s < manager.getNumSlots(); ++s)
+            {
+                auto& slot = rack::slot (manager, s);
+
+                for (int o = 0; o < slot.getNumOutputs(); ++o)
+                {
+                    const float expected = slot.getOutput (o)->getScaleParameter()->getScaledValue() * slot.getLastValue();
+                    EXPECT_NE (expected, 0.0f) << "slot " << s << ", output " << o;
+                    EXPECT_EQ (slot.getOutputPin (o)->getValue(), expected)
+                        << "slot " << s << ", output " << o << ", " << passesPerCall << " passes a call";
+                }
+            }
+
+            EXPECT_NE (rack::outputPin (manager, 2, 0)->getValue(), previous) << "it moves";
         }
     }
 

@@ -7,13 +7,16 @@
 
 #include "gam/Domain.h"
 #include "modulation/ModulatorLFO.h"
+#include "modulation/MultiSlider.h"
 #include "modulation/SHNoiseModulator.h"
+#include "modulation/StepModulator.h"
 #if CORVANE_ALLOCATION_HOOKS
 #include "tests/support/CvAllocationGuard.h"
 #endif
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -119,6 +122,43 @@ namespace
         rack::cable (manager, rack::outputPin (manager, 1, 1), product.level().getInputPin());
     }
 
+    // Followers of the input and of the gain reduction, and two step
+    // sequencers: one running free with a saw into its reset, one stepped by
+    // a square into its increment; a follower also moves a step's AMP.
+    void followersAndSteps (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        manager.setGainReductionAvailable (true);
+        fillRack (manager, 6);
+        rack::setType (manager, 0, ModulatorTypes::inputFollower);
+        rack::knob (manager, 0, "SMOOTH").setValue (0.01f);
+        freeLfo (manager, 1, ModulatorTypes::square, 1.0f, false);
+        rack::setType (manager, 2, ModulatorTypes::gainReduction);
+        rack::knob (manager, 2, "AMP").setValue (0.9f);
+        freeLfo (manager, 3, ModulatorTypes::stepSequencer, 0.9f, true);
+        rack::knob (manager, 3, "SLEW").setValue (0.002f);
+        freeLfo (manager, 4, ModulatorTypes::stepSequencer, 0.0f, false);
+        freeLfo (manager, 5, ModulatorTypes::saw, 0.7f, true);
+
+        for (int slotIndex : {3, 4})
+        {
+            auto& bars = dynamic_cast<StepModulator&> (rack::modulator (manager, slotIndex)).getMultiSlider();
+
+            for (int i = 0; i < MultiSlider::numBars; ++i)
+                bars.setValue (i, (float) ((i * 7 + slotIndex) % 16) / 15.0f);
+
+            bars.setMovement (slotIndex == 3 ? MultiSlider::pingPong1 : MultiSlider::random);
+        }
+
+        rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 2, 0), product.level().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 3, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 4, 0), product.level().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 1, 0), rack::modulator (manager, 4).getTriggerPins()[0]);
+        rack::cable (manager, rack::outputPin (manager, 5, 0), rack::modulator (manager, 3).getTriggerPins()[1]);
+        rack::cable (manager, rack::outputPin (manager, 0, 1), rack::knobPin (manager, 3, "AMP"));
+    }
+
     void removeCablesIntoAmp (ModulationTestProduct& product)
     {
         auto& manager = product.manager();
@@ -202,7 +242,10 @@ namespace
         juce::Random random (42);
 
         for (auto& context : contexts)
+        {
             context.input = context.followerInput = random.nextFloat() - 0.5f;
+            context.gainReduction = std::abs (context.input) * 2.0f;
+        }
 
         bool halfwayDone = false;
 
@@ -239,7 +282,8 @@ namespace
                                                RunCase{"LfoIntoItsOwnAmpAndScale", lfoIntoItsOwnAmpAndScale, nullptr},
                                                RunCase{"SquareTriggersASine", squareTriggersASine, nullptr},
                                                RunCase{"CableIntoAmpRemovedHalfway", cableRemovedMidway,
-                                                       removeCablesIntoAmp}),
+                                                       removeCablesIntoAmp},
+                                               RunCase{"FollowersAndStepSequencers", followersAndSteps, nullptr}),
                               [] (const testing::TestParamInfo<RunCase>& info) { return std::string (info.param.name); });
 
     struct ModulationRunLimits : public ::testing::Test

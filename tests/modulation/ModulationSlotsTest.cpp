@@ -2,8 +2,12 @@
 
 #include "framework/controls/AutomatableCvSVGButton.h"
 #include "modulation/ModulationHeader.h"
+#include "modulation/ModulatorLFO.h"
+#include "tests/framework/controls/ControlTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -235,7 +239,52 @@ namespace
         EXPECT_EQ (frequency.modulationSlot, nullptr);
     }
 
-    TEST_F (ModulationSlots, TypeMenuListsEveryTypeAndOffersOnlyTheBuiltOnes)
+    // The slot's menu offers an automation link for the control right-clicked
+    // just before. The LFO's tempo-sync and polarity buttons have no socket,
+    // so nothing but the parameter itself can tell when it is gone: the
+    // record must let go of it with its modulator, or removing the slot,
+    // loading a state or closing the plug-in reads freed memory.
+    TEST (ModulationRightClick, IsForgottenWithTheModulatorItWasOn)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void (ModulationManager&)> removeModulator;
+        };
+
+        const Row rows[] = {
+            {"slot removed", [] (ModulationManager& m) { m.removeModulator (m.getSlot (0)); }},
+            {"type changed", [] (ModulationManager& m) { rack::setType (m, 0, ModulatorTypes::square); }},
+            {"state loaded",
+             [] (ModulationManager& m)
+             {
+                 juce::XmlElement state ("MODTESTSETTINGS");
+                 m.writeState (state);
+                 m.readState (state);
+             }},
+            {"reset to defaults", [] (ModulationManager& m) { m.resetToDefault(); }},
+        };
+
+        for (const auto& row : rows)
+        {
+            for (const bool tempoSync : {true, false})
+            {
+                const auto name = juce::String (row.name) + (tempoSync ? ", tempo sync" : ", polarity");
+                ModulationTestProduct product;
+                auto& manager = product.manager();
+                auto& lfo = dynamic_cast<ModulatorLFO&> (rack::modulator (manager, 0));
+                auto* button = tempoSync ? lfo.getTempoSyncButton() : lfo.getPolarityButton();
+
+                button->mouseDown (ControlTestSupport::mouseEvent (*button, juce::ModifierKeys::rightButtonModifier));
+                ASSERT_EQ (manager.getLastRightClickedParameter(), button->parameter) << name;
+
+                row.removeModulator (manager);
+                EXPECT_EQ (manager.getLastRightClickedParameter(), nullptr) << name;
+            }
+        }
+    }
+
+    TEST_F (ModulationSlots, TypeMenuListsAndOffersEveryType)
     {
         auto& box = rack::slot (manager, 0).getController()->getTypeBox();
         juce::StringArray texts;
@@ -251,23 +300,23 @@ namespace
             texts.joinIntoString ("|"),
             "Sine LFO|Saw/Tri LFO|Square LFO|Input Follower|Macro Control|S+H Noise|Step Sequencer|ROLI Lightpad")
             << "without a gain reduction to follow, no \"Gain Reduction\" item";
-        EXPECT_EQ (enabled, juce::Array<bool> ({true, true, true, false, true, true, false, false}));
+        EXPECT_EQ (enabled, juce::Array<bool> ({true, true, true, true, true, true, true, true}));
 
         ModulationTestProduct withGainReduction;
         withGainReduction.manager().setGainReductionAvailable (true);
         withGainReduction.manager().addModulator();
         auto& fullBox = rack::slot (withGainReduction.manager(), 2).getController()->getTypeBox();
         EXPECT_EQ (fullBox.getItemText (fullBox.getNumItems() - 1), "Gain Reduction");
-        EXPECT_FALSE (fullBox.isItemEnabled (ModulatorTypes::gainReduction));
+        EXPECT_TRUE (fullBox.isItemEnabled (ModulatorTypes::gainReduction));
     }
 
-    TEST_F (ModulationSlots, StoredTypesThisBuildDoesNotCreateLoadAsSine)
+    TEST_F (ModulationSlots, StoredTypesLoadAsThemselvesAndUnknownOnesAsSine)
     {
         const char* const rows[][2] = {{"sine", "sine"},       {"saw", "saw"},
                                        {"square", "square"},   {"shnoise", "shnoise"},
-                                       {"metamod", "metamod"}, {"adsrmod", "sine"},
-                                       {"step", "sine"},       {"inputFollower", "sine"},
-                                       {"lightpad", "sine"},   {"gainReduction", "sine"},
+                                       {"metamod", "metamod"}, {"adsrmod", "adsrmod"},
+                                       {"step", "step"},       {"inputFollower", "inputFollower"},
+                                       {"lightpad", "lightpad"}, {"gainReduction", "sine"},
                                        {"nonsense", "sine"},   {"", "sine"}};
 
         for (const auto& row : rows)
@@ -276,8 +325,9 @@ namespace
             element.setAttribute ("type", row[0]);
             rack::slot (manager, 0).readState (element);
             EXPECT_EQ (typeOf (0), row[1]) << "stored type \"" << row[0] << "\"";
-            EXPECT_EQ (rack::slot (manager, 0).getController()->getTypeBox().getSelectedId(),
-                       ModulatorTypes::findIdForKey (row[1], false))
+            // A type without a menu item leaves the menu showing nothing.
+            const int shownId = juce::String (row[1]) == "adsrmod" ? 0 : ModulatorTypes::findIdForKey (row[1], false);
+            EXPECT_EQ (rack::slot (manager, 0).getController()->getTypeBox().getSelectedId(), shownId)
                 << "menu for \"" << row[0] << "\"";
         }
     }

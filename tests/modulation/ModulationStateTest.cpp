@@ -3,6 +3,7 @@
 #include "framework/controls/AutomatableCvSVGButton.h"
 #include "framework/processor/CvNumberText.h"
 #include "modulation/ModulatorLFO.h"
+#include "modulation/SquareModulator.h"
 
 #include <gtest/gtest.h>
 
@@ -217,11 +218,17 @@ namespace
             {R"(parameterXMLName="" modIndex="0" outIndex="0")", 0},
             {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="1" modIndex="0" outIndex="0")", 1},
             {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="2" modIndex="0" outIndex="0")", 0},
+            {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="998" modIndex="0" outIndex="0")", 0},
             {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="-1" modIndex="0" outIndex="0")", 0},
+            // From 999, what an absent index reads as, the name alone decides.
+            {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="999" modIndex="0" outIndex="0")", 1},
+            {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="1000" modIndex="0" outIndex="0")", 1},
             {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="4294967297" modIndex="0" outIndex="0")",
-             0},
-            {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="999" modIndex="0" outIndex="0")",
-             0},
+             1}, // beyond an int, still above 998: never wrapped to slot 1
+            // -1 is the slot of a socket no slot owns, such as a product parameter's.
+            {R"(parameterXMLName="Mix" inputModIndex="-1" modIndex="0" outIndex="0")", 1},
+            {R"(parameterXMLName="Mix" inputModIndex="0" modIndex="0" outIndex="0")", 0},
+            {R"(parameterXMLName="Mix" inputModIndex="-4294967297" modIndex="0" outIndex="0")", 0},
         };
 
         for (const auto& row : rows)
@@ -241,6 +248,37 @@ namespace
             product);
         ASSERT_EQ (product.manager().getNumCables(), 1);
         EXPECT_EQ (product.manager().getCable (0)->getTarget(), rack::knobPin (product.manager(), 1, "FREQ"));
+
+        // Without a slot to check, the first registered socket of the name.
+        ModulationTestProduct byName;
+        cablesBuiltFrom (
+            R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="1000" modIndex="0" outIndex="0")",
+            byName);
+        ASSERT_EQ (byName.manager().getNumCables(), 1);
+        EXPECT_EQ (byName.manager().getCable (0)->getTarget(), rack::knobPin (byName.manager(), 0, "FREQ"));
+    }
+
+    // Text between the entries of "mods", "outputs" and "connections" (a
+    // hand-edited preset, say) is no entry: it takes no slot, output or
+    // cable index, so the stored cables still find their ends.
+    TEST (ModulationState, TextBetweenEntriesTakesNoIndex)
+    {
+        ModulationTestProduct product;
+        auto& manager = product.manager();
+        manager.readState (stateWith (
+            "<modulation><mods>stray<mod_0 type=\"sine\"><outputs>a<out_0/>b<out_1/></outputs></mod_0>"
+            "text<mod_1 type=\"square\"><outputs><out_0/>c</outputs></mod_1></mods>"
+            "<connections>d<connection_0 parameterXMLName=\"Mix\" modIndex=\"1\" outIndex=\"0\"/>"
+            "e<connection_1 parameterXMLName=\"Level\" modIndex=\"0\" outIndex=\"1\"/>f</connections>"
+            "</modulation>"));
+
+        ASSERT_EQ (manager.getNumSlots(), 2);
+        EXPECT_EQ (rack::slot (manager, 0).getNumOutputs(), 2);
+        EXPECT_EQ (rack::slot (manager, 1).getNumOutputs(), 1);
+        EXPECT_NE (dynamic_cast<SquareModulator*> (&rack::modulator (manager, 1)), nullptr) << "mod_1 is slot 1";
+        EXPECT_EQ (manager.getNumCables(), 2);
+        EXPECT_NE (manager.findCable (rack::outputPin (manager, 1, 0), product.mix().getInputPin()), nullptr);
+        EXPECT_NE (manager.findCable (rack::outputPin (manager, 0, 1), product.level().getInputPin()), nullptr);
     }
 
     TEST (ModulationState, RepeatedConnectionsMakeOneCable)

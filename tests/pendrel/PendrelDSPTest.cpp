@@ -214,6 +214,52 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (Rates, PendrelChannel, ::testing::Values (44100.0, 48000.0, 96000.0));
 
+    TEST (PendrelChannelClear, TimedByThePreparedRateNotTheRateAtConstruction)
+    {
+        // The kit's rate is shared: a channel is often built while another
+        // instance has set a different one, and only its own preparation
+        // brings the rate it will run at.
+        struct Row
+        {
+            double builtAt, preparedAt;
+        };
+
+        const Row rows[] = { { 96000.0, 44100.0 }, { 192000.0, 44100.0 }, { 44100.0, 96000.0 }, { 48000.0, 48000.0 } };
+
+        for (const auto& row : rows)
+        {
+            PendrelTapWindows windows;
+            gam::Domain::setSampleRate (row.builtAt);
+            PendrelDSP channel (windows);
+            gam::Domain::setSampleRate (row.preparedAt);
+            channel.prepare();
+            channel.requestClear();
+
+            // The first sample goes in before the request is served; the
+            // line is empty again when it is gone.
+            const auto& line = channel.getLine().getLine();
+            const auto first = line.getWritePhase() >> (32 - line.getSizeBits());
+            int samples = 0;
+
+            do
+            {
+                channel.processSample (0.25f);
+                ++samples;
+            }
+            while (line.getBuffer()[first] != 0.0f && samples < (int) row.builtAt);
+
+            // The new channel's timer holds and falls (2n) before the
+            // request restarts it; its rise (n) later the line is emptied,
+            // as in ClearTiming: about 30 ms at the prepared rate.
+            const int n = (int) (0.01 * row.preparedAt);
+            EXPECT_EQ (samples, 3 * n + 3) << "built at " << row.builtAt << " Hz, prepared at " << row.preparedAt
+                                           << " Hz: the line was emptied " << 1000.0 * samples / row.preparedAt
+                                           << " ms in";
+        }
+
+        gam::Domain::setSampleRate (44100.0);
+    }
+
     // Blocks take other roads than single samples (the taps of a whole run
     // read first, the two channels' loops side by side, smoothers at rest
     // stepped once); what comes out must be the same to the last bit.

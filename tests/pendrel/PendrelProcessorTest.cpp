@@ -172,6 +172,47 @@ namespace
     };
 }
 
+TEST (PendrelProcessor, StartUpClearTakesItsLengthFromThePreparation)
+{
+    // The kit's rate is shared by every instance in the process: when this
+    // one is built, another may have left it anywhere.
+    auto millisecondsUntilCleared = [] (double builtAt, double preparedAt)
+    {
+        gam::Domain::setSampleRate (builtAt);
+        PendrelAudioProcessor p;
+        p.setRateAndBufferSizeDetails (preparedAt, 1);
+        p.prepareToPlay (preparedAt, 1);
+
+        juce::AudioBuffer<float> block (2, 1);
+        juce::MidiBuffer midi;
+        int samples = 0;
+
+        while ((p.getLeftChannel()->isClearRequested() || p.getRightChannel()->isClearRequested())
+               && samples < (int) preparedAt)
+        {
+            block.setSample (0, 0, 0.25f);
+            block.setSample (1, 0, -0.25f);
+            p.updateParameters();
+            p.processAudioBlock (block, midi);
+            ++samples;
+        }
+
+        return 1000.0 * samples / preparedAt;
+    };
+
+    for (const auto preparedAt : { 44100.0, 96000.0 })
+    {
+        const auto alone = millisecondsUntilCleared (preparedAt, preparedAt);
+        EXPECT_NEAR (alone, 30.0, 0.1) << "prepared at the rate it was built at, " << preparedAt << " Hz";
+
+        for (const auto builtAt : { 44100.0, 96000.0, 192000.0 })
+            EXPECT_EQ (millisecondsUntilCleared (builtAt, preparedAt), alone)
+                << "built at " << builtAt << " Hz, prepared at " << preparedAt << " Hz";
+    }
+
+    gam::Domain::setSampleRate (44100.0);
+}
+
 TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
 {
     using P = PendrelAudioProcessor;

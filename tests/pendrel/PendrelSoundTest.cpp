@@ -3,7 +3,9 @@
 #include "gam/Domain.h"
 #include "pendrel/PendrelAudioProcessor.h"
 #include "pendrel/PendrelDSP.h"
+#if CORVANE_ALLOCATION_HOOKS
 #include "tests/support/CvAllocationGuard.h"
+#endif
 #include "tests/support/CvSignalChecks.h"
 #include "tests/support/PendrelReference.h"
 
@@ -540,6 +542,9 @@ namespace
 
     TEST_P (PendrelSound, ProcessingAllocatesNothing)
     {
+#if !CORVANE_ALLOCATION_HOOKS
+        GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
+#else
         create (2, true);
         set (P::feedbackIndex, 0.5f);
         set (P::jitterIndex, 0.7f);
@@ -564,6 +569,7 @@ namespace
 
         EXPECT_EQ (stopped.getNumAllocations(), 0u) << stopped.describeCallers().joinIntoString ("\n");
         EXPECT_EQ (changed.getNumAllocations(), 0u) << changed.describeCallers().joinIntoString ("\n");
+#endif
     }
 
     TEST (PendrelTexts, DelayLabelsNameTheDivisionThatPlays)

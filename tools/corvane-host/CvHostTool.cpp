@@ -1,5 +1,6 @@
 #include "tools/corvane-host/CvHostTool.h"
 
+#include "framework/processor/CvOutsideXml.h"
 #include "tools/hosting/CvAudioFile.h"
 #include "tools/hosting/CvEditorWindow.h"
 #include "tools/hosting/CvPluginBenchmark.h"
@@ -8,6 +9,7 @@
 #include "tools/hosting/CvVst3Introspection.h"
 
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -17,6 +19,7 @@ namespace
                                            "--sidechain", "--state", "--set", "--lv2", "--bits", "--preroll",
                                            "--scale", "--wait" };
     const juce::StringArray flagOptions { "--bypass", "--stopped", "--product", "--help" };
+    constexpr double minimumSampleRate = 8000.0, maximumSampleRate = 768000.0;
 
     juce::String yesNo (bool value)
     {
@@ -114,9 +117,24 @@ int CvHostTool::run (const juce::StringArray& arguments)
         std::cerr << "corvane-host: " << error.message << "\n\n" << getUsage();
         return 2;
     }
+    catch (const BadInput& badInput)
+    {
+        std::cerr << "corvane-host: " << badInput.message << "\n";
+        return 2;
+    }
     catch (const Failure& failure)
     {
         std::cerr << "corvane-host: " << failure.message << "\n";
+        return 1;
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::cerr << "corvane-host: out of memory\n";
+        return 1;
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "corvane-host: " << error.what() << "\n";
         return 1;
     }
 }
@@ -186,8 +204,9 @@ CvHostedPlugin::ProcessSetup CvHostTool::readSetup (const Arguments& arguments, 
 
     try
     {
-        setup.sampleRate = arguments.has ("--rate") ? parseNumber (arguments.get ("--rate"), "--rate", 8000.0, 768000.0)
-                                                    : defaultSampleRate;
+        setup.sampleRate = arguments.has ("--rate")
+                               ? parseNumber (arguments.get ("--rate"), "--rate", minimumSampleRate, maximumSampleRate)
+                               : defaultSampleRate;
         setup.blockSize = arguments.has ("--block") ? (int) parseNumber (arguments.get ("--block"), "--block", 1.0, 65536.0)
                                                     : 512;
         setup.tempoBpm = arguments.has ("--tempo") ? parseNumber (arguments.get ("--tempo"), "--tempo", 1.0, 999.0)
@@ -222,10 +241,25 @@ std::unique_ptr<CvHostedPlugin> CvHostTool::loadPlugin (const juce::String& plug
 void CvHostTool::applyStateFile (CvHostedPlugin& plugin, const juce::String& path)
 {
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    auto xml = juce::parseXML (file);
+
+    if (! file.existsAsFile())
+        throw BadInput { "no such state file: " + file.getFullPathName() };
+
+    const auto text = file.loadFileAsString();
+
+    if (! CvOutsideXml::isNestingWithin (text))
+        throw BadInput { "cannot read " + file.getFullPathName() + ": it is not XML as states are written, or it nests "
+                         "elements deeper than " + juce::String (CvOutsideXml::maxNestingDepth) + " levels" };
+
+    auto xml = CvOutsideXml::parse (text);
 
     if (xml == nullptr)
-        throw Failure { "cannot read XML from " + file.getFullPathName() };
+        throw BadInput { "cannot read XML from " + file.getFullPathName() };
+
+    const auto problem = CvHostedPlugin::checkStateXml (*xml);
+
+    if (problem.isNotEmpty())
+        throw BadInput { "cannot use the state in " + file.getFullPathName() + ": " + problem };
 
     if (! plugin.setStateXml (*xml))
         throw Failure { "cannot apply the state in " + file.getFullPathName() };
@@ -244,7 +278,10 @@ void CvHostTool::applySettings (CvHostedPlugin& plugin, const juce::StringArray&
         if (! setting.contains ("=") || name.isEmpty())
             throw UsageError { "--set needs P=V, not \"" + setting + "\"" };
 
-        auto index = name.containsOnly ("0123456789") ? name.getIntValue() : plugin.findParameter (name);
+        // More digits than any index has would wrap round into one.
+        auto index = ! name.containsOnly ("0123456789") ? plugin.findParameter (name)
+                     : name.length() <= 9               ? name.getIntValue()
+                                                        : -1;
         auto* parameter = plugin.getParameter (index);
 
         if (parameter == nullptr)
@@ -284,6 +321,10 @@ juce::AudioBuffer<float> CvHostTool::readSource (const juce::String& text, bool 
         throw UsageError { error.what() };
     }
 
+    if (seconds * sampleRate > (double) std::numeric_limits<int>::max())
+        throw UsageError { "--seconds " + juce::String (seconds) + " at " + juce::String (sampleRate)
+                           + " Hz is more samples than one buffer holds" };
+
     if (isSignal)
     {
         CvTestSignal signal;
@@ -303,11 +344,11 @@ juce::AudioBuffer<float> CvHostTool::readSource (const juce::String& text, bool 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
 
     if (! CvAudioFile::read (file, buffer, fileSampleRate, error))
-        throw Failure { error };
+        throw BadInput { error };
 
     if (std::abs (fileSampleRate - sampleRate) > 0.5)
-        throw Failure { file.getFullPathName() + " is at " + juce::String (fileSampleRate) + " Hz but the plug-in runs at "
-                        + juce::String (sampleRate) + " Hz (no resampling)" };
+        throw BadInput { file.getFullPathName() + " is at " + juce::String (fileSampleRate) + " Hz but the plug-in runs at "
+                         + juce::String (sampleRate) + " Hz (no resampling)" };
 
     if (arguments.has ("--seconds"))
         buffer.setSize (buffer.getNumChannels(), (int) std::llround (seconds * sampleRate), true, true);
@@ -438,16 +479,23 @@ int CvHostTool::runRender (const Arguments& arguments)
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
         if (reader == nullptr)
-            throw Failure { "not a readable audio file: " + file.getFullPathName() };
+            throw BadInput { "not a readable audio file: " + file.getFullPathName() };
 
+        // The file's rate becomes the plug-in's unless --rate says otherwise:
+        // it must be one --rate would take.
         sampleRate = reader->sampleRate;
+
+        if (! arguments.has ("--rate") && ! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate))
+            throw BadInput { file.getFullPathName() + " says its rate is " + juce::String (sampleRate)
+                             + " Hz; plug-ins run at " + juce::String (minimumSampleRate) + " to "
+                             + juce::String (maximumSampleRate) + " Hz" };
     }
 
     auto setup = readSetup (arguments, sampleRate);
 
     if (hasInput && std::abs (setup.sampleRate - sampleRate) > 0.5)
-        throw Failure { arguments.get ("--in") + " is at " + juce::String (sampleRate) + " Hz, not "
-                        + juce::String (setup.sampleRate) + " Hz (no resampling)" };
+        throw BadInput { arguments.get ("--in") + " is at " + juce::String (sampleRate) + " Hz, not "
+                         + juce::String (setup.sampleRate) + " Hz (no resampling)" };
     auto plugin = loadPlugin (arguments.positional[1], setup.sampleRate, setup.blockSize);
 
     if (! plugin->prepare (setup))

@@ -6,7 +6,8 @@
 // The corvane-host command line: info, render, state get/set and bench on a
 // VST3 bundle or an LV2 plug-in. Results go to standard output as plain
 // lines (the XML of "state get" alone when it goes there); problems go to
-// standard error. Exit code 0 on success, 1 on failure, 2 on a usage error.
+// standard error. Exit code 0 on success, 1 on failure, 2 on a usage error
+// or an input file it cannot use.
 class CvHostTool
 {
 public:
@@ -33,6 +34,12 @@ private:
     };
 
     struct Failure
+    {
+        juce::String message;
+    };
+
+    // An input file (state, audio) that cannot be used.
+    struct BadInput
     {
         juce::String message;
     };

@@ -24,6 +24,17 @@ bool CvAudioFile::read (const juce::File& file, juce::AudioBuffer<float>& buffer
         return false;
     }
 
+    // The buffer is sized by what the header says; a header that promises
+    // more than the file holds would have it allocate for nothing.
+    const auto bytesPerFrame = (juce::int64) reader->numChannels * juce::jmax (1, (int) reader->bitsPerSample / 8);
+
+    if (reader->numChannels == 0 || reader->lengthInSamples * bytesPerFrame > file.getSize())
+    {
+        errorMessage = "the header of " + file.getFullPathName() + " promises " + juce::String (reader->lengthInSamples)
+                     + " frames of " + juce::String (reader->numChannels) + " channels, more than the file holds";
+        return false;
+    }
+
     const auto numSamples = (int) reader->lengthInSamples;
     buffer.setSize ((int) reader->numChannels, numSamples);
     reader->read (&buffer, 0, numSamples, 0, true, true);

@@ -1,5 +1,7 @@
 #include "tools/hosting/CvHostedPlugin.h"
 
+#include "framework/processor/CvOutsideXml.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@ namespace
     const char* const rawStateTag = "CorvaneHostRawState";
     const char* const vst3StateTag = "VST3PluginState";
     const char* const vst3ComponentTag = "IComponent";
+    const char* const vst3ControllerTag = "IEditController";
 
     // A component state in the form a VST 2 build of the plug-in also reads
     // ("VstW" header, "CcnK" bank record, then the plug-in's own data) is
@@ -48,6 +51,32 @@ namespace
 
         const auto length = juce::jmin (bigEndianAt (bank + offsetof (Vst2::fxBank, content.data.size)), size - start);
         return juce::MemoryBlock (bytes + start, length);
+    }
+
+    // JUCE's MemoryBlock::fromBase64Encoding sizes the block by the number
+    // before the dot before it reads a character, so a negative number
+    // asks for SIZE_MAX bytes. Empty when the number is a size the
+    // characters after the dot (those the decoder reads, 6 bits each) can
+    // hold.
+    juce::String checkBase64Block (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+        const auto sizeText = trimmed.upToFirstOccurrenceOf (".", false, false);
+
+        if (! trimmed.containsChar ('.') || sizeText.isEmpty() || ! sizeText.containsOnly ("0123456789"))
+            return "its size prefix \"" + sizeText.substring (0, 20) + "\" is not a number of bytes";
+
+        juce::int64 numBits = 0;
+
+        for (auto c = trimmed.getCharPointer() + (sizeText.length() + 1); ! c.isEmpty(); ++c)
+            if (*c >= 43 && *c < 123)
+                numBits += 6;
+
+        if (sizeText.length() > 12 || sizeText.getLargeIntValue() > (numBits + 7) / 8)
+            return "its size prefix " + sizeText.substring (0, 20) + " is more bytes than its " + juce::String (numBits / 6)
+                 + " characters hold";
+
+        return {};
     }
 }
 
@@ -336,6 +365,9 @@ std::unique_ptr<juce::XmlElement> CvHostedPlugin::getStateXml()
 
 bool CvHostedPlugin::setStateXml (const juce::XmlElement& xml)
 {
+    if (checkStateXml (xml).isNotEmpty())
+        return false;
+
     juce::MemoryBlock state;
 
     if (xml.hasTagName (rawStateTag))
@@ -356,6 +388,43 @@ bool CvHostedPlugin::setStateXml (const juce::XmlElement& xml)
     return true;
 }
 
+juce::String CvHostedPlugin::checkStateXml (const juce::XmlElement& xml)
+{
+    if (xml.hasTagName (rawStateTag))
+    {
+        const auto problem = checkBase64Block (xml.getAllSubText());
+        return problem.isEmpty() ? problem : "the raw state: " + problem;
+    }
+
+    if (! xml.hasTagName (vst3StateTag))
+        return {};
+
+    for (const auto* tag : { vst3ComponentTag, vst3ControllerTag })
+    {
+        if (auto* block = xml.getChildByName (tag))
+        {
+            const auto problem = checkBase64Block (block->getAllSubText());
+
+            if (problem.isNotEmpty())
+                return juce::String (tag) + ": " + problem;
+        }
+    }
+
+    // Only a JUCE plug-in's component state is binary XML.
+    if (auto* component = xml.getChildByName (vst3ComponentTag))
+    {
+        juce::MemoryBlock blob;
+        blob.fromBase64Encoding (component->getAllSubText().trim());
+
+        if (CvOutsideXml::isBinaryXml (blob.getData(), (int) blob.getSize())
+            && ! CvOutsideXml::isNestingWithin (CvOutsideXml::textOfBinary (blob.getData(), (int) blob.getSize())))
+            return juce::String (vst3ComponentTag) + ": the plug-in's state is not XML as states are written, or it nests "
+                 "elements deeper than " + juce::String (CvOutsideXml::maxNestingDepth) + " levels";
+    }
+
+    return {};
+}
+
 std::unique_ptr<juce::XmlElement> CvHostedPlugin::getProductStateXml()
 {
     if (auto hostState = getStateXml())
@@ -370,19 +439,65 @@ std::unique_ptr<juce::XmlElement> CvHostedPlugin::unwrapProductStateXml (const j
 
     // JUCE's VST3 client appends its own private data after the plug-in's
     // binary XML; the binary XML header carries its length, so it is ignored.
-    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    return CvOutsideXml::parseBinary (data.getData(), (int) data.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> CvHostedPlugin::getProductRack()
+{
+    auto state = getProductStateXml();
+    auto* rack = state != nullptr ? state->getChildByName ("modulation") : nullptr;
+    return rack != nullptr ? std::make_unique<juce::XmlElement> (*rack) : nullptr;
+}
+
+bool CvHostedPlugin::setProductRack (const juce::XmlElement& rack, int timeoutMilliseconds)
+{
+    // Until the rack is rebuilt, the state the plug-in gives back carries the
+    // rack as it came; a rebuilt rack is written by the product, which drops
+    // attributes it does not know. A mark on the rack handed over therefore
+    // tells when the rebuild has happened.
+    static constexpr const char* notYetRebuilt = "corvaneHostNotYetRebuilt";
+    static constexpr int pollMilliseconds = 20;
+
+    auto state = getProductStateXml();
+
+    if (state == nullptr)
+        return false;
+
+    auto marked = std::make_unique<juce::XmlElement> (rack);
+    marked->setAttribute (notYetRebuilt, 1);
+    state->removeChildElement (state->getChildByName ("modulation"), true);
+    state->addChildElement (marked.release());
+
+    if (! setStateXml (*state))
+        return false;
+
+    for (int waited = 0; waited <= timeoutMilliseconds; waited += pollMilliseconds)
+    {
+        const auto current = getProductRack();
+
+        if (current != nullptr && ! current->hasAttribute (notYetRebuilt))
+            return true;
+
+        pumpMessages (pollMilliseconds);
+    }
+
+    return false;
 }
 
 juce::MemoryBlock CvHostedPlugin::getComponentState (const juce::XmlElement& hostState)
 {
+    if (! hostState.hasTagName (vst3StateTag))
+        return {};
+
+    auto* component = hostState.getChildByName (vst3ComponentTag);
+
+    if (component == nullptr || checkBase64Block (component->getAllSubText()).isNotEmpty())
+        return {};
+
     juce::MemoryBlock blob;
 
-    if (! hostState.hasTagName (vst3StateTag))
-        return blob;
-
-    if (auto* component = hostState.getChildByName (vst3ComponentTag))
-        if (! blob.fromBase64Encoding (component->getAllSubText().trim()))
-            blob.reset();
+    if (! blob.fromBase64Encoding (component->getAllSubText().trim()))
+        return {};
 
     return blob;
 }

@@ -98,14 +98,30 @@ public:
 
     // Takes what getStateXml gives, and also the plug-in's own state element
     // (as a preset file holds it), which is wrapped as the VST3 component
-    // state. False when nothing could be applied.
+    // state. False when nothing could be applied, or when checkStateXml
+    // finds a problem.
     bool setStateXml (const juce::XmlElement& xml);
+
+    // What keeps a state XML from outside from being handed over, empty when
+    // nothing does: a block in base 64 (the raw state, the VST3 component's
+    // or controller's) whose size prefix is not a size its text can hold, or
+    // a plug-in element inside that is nested too deep (CvOutsideXml).
+    static juce::String checkStateXml (const juce::XmlElement& xml);
 
     // The plug-in's own state element, unwrapped from the VST3 component
     // state; null when the state does not hold one.
     std::unique_ptr<juce::XmlElement> getProductStateXml();
 
     static std::unique_ptr<juce::XmlElement> unwrapProductStateXml (const juce::XmlElement& hostState);
+
+    // The "modulation" element of the plug-in's own state; null without one.
+    std::unique_ptr<juce::XmlElement> getProductRack();
+
+    // Puts the rack into the plug-in's own state and waits, pumping messages,
+    // until the plug-in's message thread has rebuilt it (a state load rebuilds
+    // the rack by a posted message). False when the state was refused or the
+    // rebuild did not happen within the time given.
+    bool setProductRack (const juce::XmlElement& rack, int timeoutMilliseconds = 5000);
 
     // The VST3 component's state inside the host's state, as the component
     // wrote it; empty when the host state holds none.

@@ -1,5 +1,7 @@
 #include "tools/hosting/CvTestSignal.h"
 
+#include <limits>
+
 namespace
 {
     bool parseNumber (const juce::String& text, double& value)
@@ -77,7 +79,8 @@ bool CvTestSignal::parse (const juce::String& text, CvTestSignal& signal)
         result = noise();
         double seedValue = 1.0;
 
-        if (! numberAt (1, result.levelDb) || ! numberAt (2, seedValue) || seedValue < 0.0)
+        if (! numberAt (1, result.levelDb) || ! numberAt (2, seedValue) || seedValue < 0.0
+            || seedValue > (double) std::numeric_limits<juce::uint32>::max())
             return false;
 
         result.seed = (juce::uint32) seedValue;

@@ -4,6 +4,7 @@
 #include "modulation/PinComponent.h"
 #include "tests/framework/controls/ControlTestSupport.h"
 #include "tests/framework/editor/EditorTestFixture.h"
+#include "tests/support/CvPixelChecks.h"
 
 namespace
 {
@@ -19,18 +20,7 @@ namespace
         return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f).getPixelAt (x, y);
     }
 
-    ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 8)
-    {
-        const auto d = std::max ({ std::abs ((int) actual.getRed() - (int) expected.getRed()),
-                                   std::abs ((int) actual.getGreen() - (int) expected.getGreen()),
-                                   std::abs ((int) actual.getBlue() - (int) expected.getBlue()) });
-
-        if (d <= tolerance)
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not "
-                                             << expected.toDisplayString (true);
-    }
+    using CvPixelChecks::near;
 
     //==============================================================================
     TEST_F (EditorTest, SizesItselfToFacePanelAndToolbar)

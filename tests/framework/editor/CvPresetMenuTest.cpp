@@ -4,6 +4,7 @@
 #include "framework/processor/CvLockSelector.h"
 #include "tests/framework/editor/EditorTestFixture.h"
 #include "tests/framework/editor/SnapshotSupport.h"
+#include "tests/support/CvPixelChecks.h"
 
 #include <thread>
 
@@ -120,18 +121,7 @@ namespace
         FakeEnvironment* system = nullptr;
     };
 
-    ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 8)
-    {
-        const auto d = std::max ({ std::abs ((int) actual.getRed() - (int) expected.getRed()),
-                                   std::abs ((int) actual.getGreen() - (int) expected.getGreen()),
-                                   std::abs ((int) actual.getBlue() - (int) expected.getBlue()) });
-
-        if (d <= tolerance)
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not "
-                                             << expected.toDisplayString (true);
-    }
+    using CvPixelChecks::near;
 
     // Pixels of an area that have (nearly) the colour.
     int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 8)

@@ -7,6 +7,7 @@
 #include "framework/lookandfeel/CvLookAndFeelWindowButton.h"
 #include "framework/lookandfeel/CvMonospaceLabel.h"
 #include "modulation/PinComponent.h"
+#include "tests/support/CvPixelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -29,20 +30,7 @@ namespace
         return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
     }
 
-    // How close a pixel is to a colour, channel by channel (anti-aliasing
-    // and blending leave a little either way).
-    ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 8)
-    {
-        const auto d = std::max ({ std::abs ((int) actual.getRed() - (int) expected.getRed()),
-                                   std::abs ((int) actual.getGreen() - (int) expected.getGreen()),
-                                   std::abs ((int) actual.getBlue() - (int) expected.getBlue()) });
-
-        if (d <= tolerance)
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not "
-                                             << expected.toDisplayString (true);
-    }
+    using CvPixelChecks::near;
 
     // The colour of a pixel once the snapshot is laid on a black ground.
     juce::Colour onBlack (const juce::Image& image, int x, int y)

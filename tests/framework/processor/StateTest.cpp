@@ -1,4 +1,7 @@
 #include "TestProduct.h"
+#include "framework/processor/CvOutsideXml.h"
+#include "tests/modulation/ModulationTestProduct.h"
+#include "tests/support/CvStateTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +13,12 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
+    // A folder of its own for each test: ctest runs tests side by side, and
+    // each deletes its folder at the end.
     juce::File scratchFolder()
     {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvane-state-tests");
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("corvane-state-tests-" + juce::String::toHexString (juce::Random().nextInt64()));
         folder.createDirectory();
         return folder;
     }
@@ -157,6 +163,112 @@ TEST (State, GarbageAndForeignStatesChangeNothing)
     juce::MemoryBlock after;
     product.getStateInformation (after);
     EXPECT_EQ (before, after);
+}
+
+TEST (State, StatesTheReaderRefusesChangeNothing)
+{
+    // A product with a rack: an LFO cabled to "Mix".
+    ModulationTestProduct product;
+    auto& manager = *product.getModulationManager();
+    rack::setType (manager, 0, ModulatorTypes::sine);
+    rack::cable (manager, rack::outputPin (manager, 0, 0), product.getCvParameter (ModulationTestProduct::mixIndex)->getInputPin());
+    product.getCvParameter (ModulationTestProduct::levelIndex)->setValueFromUI (0.8f);
+    product.setPresetName ("Kept");
+
+    juce::MemoryBlock before;
+    product.getStateInformation (before);
+
+    const auto folder = scratchFolder();
+    const auto presetFile = folder.getChildFile ("Nested.cvp");
+
+    // Each text would also set the preset name and "Level", and its
+    // "modulation" child would empty the rack.
+    auto stateText = [] (const juce::String& inside)
+    {
+        return "<MODTESTSETTINGS presetName=\"Loaded\" Level=\"0.1\"><modulation>" + inside
+             + "</modulation></MODTESTSETTINGS>";
+    };
+
+    struct Row
+    {
+        const char* what;
+        juce::String text;
+    };
+
+    const Row rows[] = {
+        { "30,000 levels (210 KB)", stateText (CvStateTexts::nestedElements (30000)) },
+        { "one level beyond the limit", stateText (CvStateTexts::nestedElements (CvOutsideXml::maxNestingDepth - 1)) },
+        { "an instruction before text, on which the parser loops", stateText ("<?x?>text") },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+
+        const auto hostState = CvStateTexts::toBinaryXml (row.text);
+        product.setStateInformation (hostState.getData(), (int) hostState.getSize());
+        pumpMessages();
+
+        juce::MemoryBlock after;
+        product.getStateInformation (after);
+        EXPECT_TRUE (after == before) << "a host state that cannot be read changes nothing";
+
+        ASSERT_TRUE (presetFile.replaceWithText (row.text));
+        product.loadPresetFile (presetFile);
+        pumpMessages();
+        EXPECT_EQ (product.getPresetName(), "Error Loading Preset");
+        EXPECT_EQ (product.getCvParameter (ModulationTestProduct::levelIndex)->getValue(), 0.8f);
+        EXPECT_EQ (manager.getNumCables(), 1);
+
+        product.setPresetName ("Kept");
+        product.getStateInformation (after);
+        EXPECT_TRUE (after == before) << "a preset that cannot be read changes nothing but the preset name";
+    }
+
+    // At the limit a state is read as any other.
+    const auto atTheLimit = stateText (CvStateTexts::nestedElements (CvOutsideXml::maxNestingDepth - 2));
+    ASSERT_TRUE (presetFile.replaceWithText (atTheLimit));
+    product.loadPresetFile (presetFile);
+    pumpMessages();
+    EXPECT_EQ (product.getPresetName(), "Loaded");
+    EXPECT_EQ (product.getCvParameter (ModulationTestProduct::levelIndex)->getValue(), 0.1f);
+
+    folder.deleteRecursively();
+}
+
+TEST (State, TextInALoadedStateIsNotSavedAgain)
+{
+    // A host may save again before the message thread has rebuilt the rack
+    // of a state it just loaded. JUCE's one-line writer, which the host
+    // state uses, fails on an element with long attributes after text.
+    TestProduct product;
+    const auto blob = CvStateTexts::toBinaryXml (
+        "<TESTSETTINGS presetName=\"Texts\">text<modulation>text<mods first=\"a value long enough to wrap\" "
+        "second=\"another value long enough to wrap\" third=\"3\"/>more text</modulation></TESTSETTINGS>");
+    product.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    for (const auto pumped : { false, true })
+    {
+        if (pumped)
+            pumpMessages();
+
+        juce::MemoryBlock saved;
+        product.getStateInformation (saved);
+        const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (state, nullptr) << (pumped ? "rebuilt" : "before the rebuild");
+        EXPECT_EQ (state->getStringAttribute ("presetName"), "Texts");
+        ASSERT_NE (state->getChildByName ("modulation"), nullptr);
+        EXPECT_EQ (state->getChildByName ("modulation")->getAllSubText(), "") << (pumped ? "rebuilt" : "before the rebuild");
+    }
+
+    // Rebuilt, the rack is saved as it is now.
+    auto& manager = *product.getModulationManager();
+    manager.addModulator();
+    juce::MemoryBlock saved;
+    product.getStateInformation (saved);
+    const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getChildByName ("modulation")->getChildByName ("mods")->getNumChildElements(), manager.getNumSlots());
 }
 
 TEST (Presets, RoundTripAndFailures)

@@ -1,0 +1,357 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+// XML that arrives from outside (host states, preset files, the host tool's
+// state files) is looked at before JUCE's parser sees it. The parser recurses
+// once per nested element and once more per entity of a document type
+// declaration, so a text of some thousand nested elements overflows the
+// stack of whichever thread reads it. A state with a full rack nests six
+// levels; anything nested deeper than maxNestingDepth, or carrying a document
+// type declaration, is refused as unreadable.
+//
+// The scan follows well-formed XML exactly and refuses what it cannot follow
+// (a stray quote, an unterminated comment, a broken entity reference), so
+// that it never counts fewer levels than the parser would nest. It also
+// refuses a processing instruction inside an element: followed by text, it
+// sends the parser round in a loop that never ends.
+//
+// What the parse functions return has no text between elements, which no
+// state has: JUCE's one-line writer, which the host state uses, fails on an
+// element that follows text, and a rack just loaded is written back as it
+// came until the message thread has rebuilt it. Text that is an element's
+// only content (base 64 in a host's state) stays.
+//
+// Header only, so that the host tool uses the same rules without linking the
+// framework.
+namespace CvOutsideXml
+{
+    constexpr int maxNestingDepth = 64;
+
+    namespace detail
+    {
+        inline bool isNameChar (char c) noexcept
+        {
+            return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == '.' || c == ':'
+                || (static_cast<unsigned char> (c) & 0x80) != 0;
+        }
+
+        inline bool isSpace (char c) noexcept
+        {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        }
+
+        class Scanner
+        {
+        public:
+            explicit Scanner (const char* text) noexcept : p (text) {}
+
+            bool isWithin (int maxDepth) noexcept
+            {
+                int depth = 0;
+
+                while (*p != 0)
+                {
+                    if (*p == '&')
+                    {
+                        if (! skipReference())
+                            return false;
+                    }
+                    else if (*p != '<')
+                    {
+                        ++p;
+                    }
+                    else if (skipIf ("<!--"))
+                    {
+                        if (! skipPast ("-->"))
+                            return false;
+                    }
+                    else if (skipIf ("<![CDATA["))
+                    {
+                        if (! skipPast ("]]>"))
+                            return false;
+                    }
+                    else if (skipIf ("<?"))
+                    {
+                        // Inside an element the parser loops for ever on
+                        // an instruction followed by text; states have
+                        // none there, only the declaration before the root.
+                        if (depth > 0 || ! skipPast ("?>"))
+                            return false;
+                    }
+                    else if (skipIf ("</"))
+                    {
+                        if (! skipName() || ! skipSpaceThen ('>'))
+                            return false;
+
+                        depth = juce::jmax (0, depth - 1);
+                    }
+                    else
+                    {
+                        // A document type declaration ("<!") falls here and
+                        // is refused: it has no name.
+                        ++p;
+                        bool opens = false;
+
+                        if (depth >= maxDepth || ! skipName() || ! skipAttributes (opens))
+                            return false;
+
+                        depth += opens ? 1 : 0;
+                    }
+                }
+
+                return true;
+            }
+
+        private:
+            bool skipIf (const char* token) noexcept
+            {
+                const auto length = std::strlen (token);
+
+                if (std::strncmp (p, token, length) != 0)
+                    return false;
+
+                p += length;
+                return true;
+            }
+
+            bool skipPast (const char* token) noexcept
+            {
+                if (const auto* found = std::strstr (p, token))
+                {
+                    p = found + std::strlen (token);
+                    return true;
+                }
+
+                return false;
+            }
+
+            bool skipName() noexcept
+            {
+                const auto* start = p;
+
+                while (isNameChar (*p))
+                    ++p;
+
+                return p != start;
+            }
+
+            void skipSpace() noexcept
+            {
+                while (isSpace (*p))
+                    ++p;
+            }
+
+            bool skipSpaceThen (char c) noexcept
+            {
+                skipSpace();
+
+                if (*p != c)
+                    return false;
+
+                ++p;
+                return true;
+            }
+
+            // &name; &#digits; or &#xdigits; (no more digits than the parser takes).
+            bool skipReference() noexcept
+            {
+                ++p;
+
+                if (*p == '#')
+                {
+                    ++p;
+                    const bool hex = (*p == 'x' || *p == 'X');
+                    const auto* digits = hex ? ++p : p;
+
+                    while (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p) >= 0
+                               : juce::CharacterFunctions::isDigit (*p))
+                        ++p;
+
+                    const auto numDigits = p - digits;
+
+                    if (numDigits == 0 || numDigits > (hex ? 8 : 12))
+                        return false;
+                }
+                else if (! skipName())
+                {
+                    return false;
+                }
+
+                if (*p != ';')
+                    return false;
+
+                ++p;
+                return true;
+            }
+
+            bool skipQuoted() noexcept
+            {
+                const auto quote = *p++;
+
+                for (;;)
+                {
+                    if (*p == quote)
+                    {
+                        ++p;
+                        return true;
+                    }
+
+                    if (*p == 0 || *p == '<')
+                        return false;
+
+                    if (*p == '&')
+                    {
+                        if (! skipReference())
+                            return false;
+                    }
+                    else
+                    {
+                        ++p;
+                    }
+                }
+            }
+
+            // After a start tag's name: name="value" pairs, then "/>" or ">".
+            bool skipAttributes (bool& opens) noexcept
+            {
+                for (;;)
+                {
+                    skipSpace();
+
+                    if (skipIf ("/>"))
+                        return true;
+
+                    if (*p == '>')
+                    {
+                        ++p;
+                        opens = true;
+                        return true;
+                    }
+
+                    if (! skipName() || ! skipSpaceThen ('='))
+                        return false;
+
+                    skipSpace();
+
+                    if ((*p != '"' && *p != '\'') || ! skipQuoted())
+                        return false;
+                }
+            }
+
+            const char* p;
+        };
+    } // namespace detail
+
+    /** Drops the text of every element that also has child elements. */
+    inline void removeTextBetweenElements (juce::XmlElement& root)
+    {
+        std::vector<juce::XmlElement*> unvisited { &root };
+
+        while (! unvisited.empty())
+        {
+            auto* element = unvisited.back();
+            unvisited.pop_back();
+            bool hasElements = false;
+
+            for (auto* child : element->getChildIterator())
+            {
+                if (! child->isTextElement())
+                {
+                    hasElements = true;
+                    unvisited.push_back (child);
+                }
+            }
+
+            if (hasElements)
+                element->deleteAllTextElements();
+        }
+    }
+
+    /** True when no element of the text is nested deeper than maxDepth and
+        the text holds nothing the scan refuses (see above).
+    */
+    inline bool isNestingWithin (const juce::String& text, int maxDepth = maxNestingDepth)
+    {
+        return detail::Scanner (text.toRawUTF8()).isWithin (maxDepth);
+    }
+
+    /** juce::parseXML for outside text; null when it is refused or does not
+        parse.
+    */
+    inline std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+    {
+        if (! isNestingWithin (text))
+            return {};
+
+        auto xml = juce::parseXML (text);
+
+        if (xml != nullptr)
+            removeTextBetweenElements (*xml);
+
+        return xml;
+    }
+
+    /** The same for a file, read as JUCE's parser would read it. */
+    inline std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return {};
+
+        return parse (file.loadFileAsString());
+    }
+
+    /** True when the data starts with the magic number of JUCE's binary XML
+        form (juce::AudioProcessor::copyXmlToBinary), taken from a block JUCE
+        wrote.
+    */
+    inline bool isBinaryXml (const void* data, int sizeInBytes)
+    {
+        static const auto magic = []
+        {
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("a"), block);
+            return juce::ByteOrder::littleEndianInt (block.getData());
+        }();
+
+        return data != nullptr && sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == magic;
+    }
+
+    /** The text juce::AudioProcessor::getXmlFromBinary would parse: what
+        follows the 8-byte header of JUCE's binary XML form (the magic number
+        and the text's length). Empty when there is none.
+    */
+    inline juce::String textOfBinary (const void* data, int sizeInBytes)
+    {
+        if (! isBinaryXml (data, sizeInBytes))
+            return {};
+
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (length <= 0)
+            return {};
+
+        return juce::String::fromUTF8 (bytes + 8, juce::jmin (sizeInBytes - 8, length));
+    }
+
+    /** juce::AudioProcessor::getXmlFromBinary for outside data; null when the
+        text is refused or there is no state.
+    */
+    inline std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes)
+    {
+        if (! isNestingWithin (textOfBinary (data, sizeInBytes)))
+            return {};
+
+        auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+
+        if (xml != nullptr)
+            removeTextBetweenElements (*xml);
+
+        return xml;
+    }
+} // namespace CvOutsideXml

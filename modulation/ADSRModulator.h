@@ -1,0 +1,76 @@
+#pragma once
+
+#include "gam/ADSR.h"
+#include "modulation/CvADSRComponent.h"
+#include "modulation/Modulator.h"
+#include "modulation/TriggeredModulatorComponent.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// A triggered envelope: attack, decay, sustain and release with their own
+// curvature, every length a fraction of one duration DUR. A trigger starts
+// the attack from wherever the envelope stands; the gate closes by itself
+// DUR minus the release after the trigger, so the whole envelope lasts DUR,
+// unless a held note keeps it open. The output is 0..1, not scaled by AMP,
+// which stays in the state but not on the panel.
+//
+// The envelope belongs to the modulation pass: getNextValue, trigger and
+// releaseGate run on the audio thread, and a click triggers under the
+// manager's structure lock.
+class ADSRModulator : public Modulator, public juce::Timer
+{
+public:
+    static constexpr int refreshMs = 30;
+
+    ADSRModulator (ModulationManager* manager, ModulationComponent* slot);
+    ~ADSRModulator() override;
+
+    juce::Image createIcon (juce::Colour colour) override;
+    float getNextValue (const ModulationContext* context) override;
+    // A run while the trigger's socket holds still: the envelope renders
+    // whole stretches between the points where its gate or hold changes.
+    void getNextValues (const ModulationContext* contexts, int count, float* values) override;
+    // Only the trigger is read every pass; DUR and the envelope controls wait
+    // for the control rate.
+    bool readsEveryPass (const PinComponent* socket) const override;
+    void writeState (juce::XmlElement& element) override;
+    void readState (const juce::XmlElement& element) override;
+    void updateControlRate() override;
+    void trigger (juce::Component* source) override;
+    void releaseGate() override;
+    void setMinimized (bool shouldBeMinimized) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+
+    // The playback line follows the envelope; the trigger's light follows firings.
+    void timerCallback() override;
+
+    // The seven envelope controls, in the order of CvADSRComponent::Parameter.
+    CvParameter& getEnvelopeParameter (CvADSRComponent::Parameter which) const
+    {
+        return *envelopeParameters[(size_t) which];
+    }
+
+    TriggeredModulatorComponent& getTriggerColumn() noexcept { return triggerColumn; }
+    CvADSRComponent& getEditor() noexcept { return editor; }
+    ModulationSlider* getDurationSlider() const noexcept { return durationSlider.get(); }
+    const gam::ADSR& getEnvelope() const noexcept { return envelope; }
+    int getHoldLength() const noexcept { return holdLength; }
+    // Audio thread, or where no pass runs.
+    int getHoldCounter() const noexcept { return holdCount; }
+
+private:
+    TriggeredModulatorComponent triggerColumn;
+    CvADSRComponent editor;
+    gam::ADSR envelope;
+    std::array<std::unique_ptr<CvParameter>, CvADSRComponent::numParameters> envelopeParameters;
+    std::unique_ptr<ModulationSlider> durationSlider;
+    int holdLength = 0;
+    // Samples since the trigger, -1 while idle; the pass's own, and the copy
+    // the playback line reads.
+    int holdCount = -1;
+    std::atomic<int> shownHoldCount{-1};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ADSRModulator)
+};

@@ -1,0 +1,278 @@
+// The follower and step-sequencer modulators through the built bundles: a
+// rack holding them comes back unchanged in both products; a step sequencer
+// synced at 120 bpm and cabled to "Out Gain" plays its steps; an input
+// follower cabled to "Out Gain" follows the level of the input, or of the
+// sidechain when its Sidechain button is on.
+
+#include "tests/host/CvHostTestProducts.h"
+#include "tests/support/CvSignalChecks.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    const CvHostTestProduct& kestrum()
+    {
+        return getHostTestProducts()[0];
+    }
+
+    double toDb (double gain) { return 19.9315685693 * std::log10 (gain); }
+
+    // Out Gain's curve: 2x up to the middle, then 7 (2x - 1)^2 + 1.
+    double outGainOf (double normalised)
+    {
+        normalised = juce::jlimit (0.0, 1.0, normalised);
+        return normalised <= 0.5 ? 2.0 * normalised : 7.0 * std::pow (2.0 * normalised - 1.0, 2.0) + 1.0;
+    }
+
+    // A rack written the way the products write theirs.
+    struct RackWriter
+    {
+        RackWriter()
+        {
+            rack->setAttribute ("isModulationVisible", 1);
+            rack->setAttribute ("mute", 0);
+            mods = rack->createNewChildElement ("mods");
+            connections = rack->createNewChildElement ("connections");
+        }
+
+        juce::XmlElement& addSlot (const char* type)
+        {
+            const auto index = mods->getNumChildElements();
+            auto* slot = mods->createNewChildElement ("mod_" + juce::String (index));
+            slot->setAttribute ("index", index);
+            slot->setAttribute ("bipolar", 1);
+            slot->setAttribute ("tempoSync", 0);
+            slot->setAttribute ("minimized", 0);
+            slot->setAttribute ("type", type);
+            slot->createNewChildElement ("outputs")->createNewChildElement ("out_0")->setAttribute ("scale", 1);
+            slot->createNewChildElement ("sliders");
+            slot->createNewChildElement ("buttons");
+            return *slot;
+        }
+
+        static void setKnob (juce::XmlElement& slot, const char* name, double value)
+        {
+            auto* slider = slot.getChildByName ("sliders")->createNewChildElement ("slider");
+            slider->setAttribute ("name", name);
+            slider->setAttribute ("value", value);
+        }
+
+        static void setButton (juce::XmlElement& slot, const char* name, bool on)
+        {
+            auto* button = slot.getChildByName ("buttons")->createNewChildElement ("button");
+            button->setAttribute ("name", name);
+            button->setAttribute ("value", on ? 1 : 0);
+        }
+
+        static void setSteps (juce::XmlElement& slot, const juce::String& values, int movement)
+        {
+            auto* settings = slot.createNewChildElement ("sequencerSettings");
+            settings->setAttribute ("values", values);
+            settings->setAttribute ("movementType", movement);
+        }
+
+        // A cable from output 0 of a slot to a product parameter, or (with
+        // targetSlot 0 or more) to a knob or trigger of that slot.
+        void connect (int fromSlot, const char* target, int targetSlot = -1)
+        {
+            auto* cable = connections->createNewChildElement ("connection_" + juce::String (connections->getNumChildElements()));
+            cable->setAttribute ("parameterXMLName", target);
+
+            if (targetSlot >= 0)
+            {
+                cable->setAttribute ("modulationParameterInput", 1);
+                cable->setAttribute ("inputModIndex", targetSlot);
+            }
+
+            cable->setAttribute ("modIndex", fromSlot);
+            cable->setAttribute ("outIndex", 0);
+        }
+
+        std::unique_ptr<juce::XmlElement> rack = std::make_unique<juce::XmlElement> ("modulation");
+        juce::XmlElement* mods = nullptr;
+        juce::XmlElement* connections = nullptr;
+    };
+
+    juce::AudioBuffer<float> sineWithLevels (const std::vector<double>& amplitudes, double secondsEach, double sampleRate)
+    {
+        const auto samplesEach = (int) (secondsEach * sampleRate);
+        juce::AudioBuffer<float> signal (2, samplesEach * (int) amplitudes.size());
+
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+        {
+            const auto amplitude = amplitudes[(size_t) (i / samplesEach)];
+            const auto x = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
+
+            for (int channel = 0; channel < 2; ++channel)
+                signal.setSample (channel, i, x);
+        }
+
+        return signal;
+    }
+
+    class ModulatorTypesHostState : public testing::TestWithParam<int> {};
+}
+
+TEST_P (ModulatorTypesHostState, RackOfFollowersAndStepsSurvivesSetAndGet)
+{
+    const bool isKestrum = GetParam() == 0;
+    const auto& product = getHostTestProducts()[(size_t) GetParam()];
+
+    RackWriter writer;
+    auto& follower = writer.addSlot ("inputFollower");
+    RackWriter::setKnob (follower, "AMP", 0.7);
+    RackWriter::setKnob (follower, "SMOOTH", 0.35);
+    RackWriter::setButton (follower, "Sidechain", isKestrum);
+
+    auto& step = writer.addSlot ("step");
+    RackWriter::setKnob (step, "LENGTH", 0.4);
+    RackWriter::setKnob (step, "START", 0.2);
+    RackWriter::setKnob (step, "SLEW", 0.05);
+    RackWriter::setButton (step, "TempoSync", false);
+    RackWriter::setSteps (step, "0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1, 0.25, 0.75, 0.125, 0.375, 0.625", 3);
+
+    writer.connect (0, "OutGain");
+    writer.connect (1, "SMOOTH", 0);
+
+    if (isKestrum)
+    {
+        auto& reduction = writer.addSlot ("gainReduction");
+        RackWriter::setKnob (reduction, "AMP", 0.9);
+        writer.connect (2, "ResetTrigger", 1);
+    }
+
+    auto first = loadPreparedHostTestProduct (product);
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (applyHostTestRack (*first, *writer.rack));
+
+    const auto saved = first->getProductRack();
+    ASSERT_NE (saved, nullptr);
+
+    // Each slot is its own type again, with what was written.
+    const juce::StringArray types { "inputFollower", "step", "gainReduction" };
+    auto* mods = saved->getChildByName ("mods");
+    ASSERT_NE (mods, nullptr);
+    ASSERT_EQ (mods->getNumChildElements(), isKestrum ? 3 : 2) << saved->toString();
+
+    for (int i = 0; i < mods->getNumChildElements(); ++i)
+        EXPECT_EQ (mods->getChildElement (i)->getStringAttribute ("type"), types[i]) << "slot " << i;
+
+    auto* settings = mods->getChildElement (1)->getChildByName ("sequencerSettings");
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getStringAttribute ("values"),
+               "0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1, 0.25, 0.75, 0.125, 0.375, 0.625");
+    EXPECT_EQ (settings->getIntAttribute ("movementType"), 3);
+    EXPECT_EQ (saved->getChildByName ("connections")->getNumChildElements(), isKestrum ? 3 : 2) << saved->toString();
+
+    auto second = loadPreparedHostTestProduct (product);
+    ASSERT_NE (second, nullptr);
+    ASSERT_TRUE (applyHostTestRack (*second, *saved));
+
+    const auto restored = second->getProductRack();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
+        << "saved:\n" << saved->toString() << "\nrestored:\n" << restored->toString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Products, ModulatorTypesHostState, testing::Values (0, 1),
+                          [] (const testing::TestParamInfo<int>& info)
+                          { return std::string (getHostTestProducts()[(size_t) info.param].label); });
+
+TEST (ModulatorTypesHostStep, StepSequencerSyncedAt120BpmPlaysItsSteps)
+{
+    constexpr auto sampleRate = 48000.0;
+    auto plugin = loadPreparedHostTestProduct (kestrum(), sampleRate, 512);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getPlayHead().getTempo(), 120.0);
+
+    // Four steps, bipolar at full AMP: a step's value v becomes Out Gain's
+    // normalised value. FREQ 0.825 picks "1/8th": a step every 0.25 s.
+    const double steps[] = { 0.5, 0.25, 0.75, 0.375 };
+    RackWriter writer;
+    auto& step = writer.addSlot ("step");
+    RackWriter::setKnob (step, "AMP", 1.0);
+    RackWriter::setKnob (step, "FREQ", 0.825);
+    RackWriter::setKnob (step, "LENGTH", 0.2);
+    RackWriter::setButton (step, "TempoSync", true);
+    RackWriter::setButton (step, "UniBi", true);
+    RackWriter::setSteps (step, "0.5, 0.25, 0.75, 0.375, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1", 1);
+    writer.connect (0, "OutGain");
+    ASSERT_TRUE (applyHostTestRack (*plugin, *writer.rack));
+
+    const auto input = sineWithLevels ({ 0.1 }, 3.0, sampleRate);
+    const auto output = plugin->render (input, &input);
+    ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
+
+    // The transport starts with the render, restarting the sequence: step k
+    // sounds from k x 0.25 s. Measured in the middle of each step.
+    const auto stepSamples = (int) (0.25 * sampleRate);
+    const auto window = stepSamples / 5;
+
+    for (int k = 0; k < 12; ++k)
+    {
+        const auto start = k * stepSamples + 2 * window;
+        const auto gain = output.getRMSLevel (0, start, window) / input.getRMSLevel (0, start, window);
+        EXPECT_NEAR (toDb (gain), toDb (outGainOf (steps[k % 4])), 0.3) << "step " << k % 4 + 1 << " at " << k * 0.25 << " s";
+    }
+}
+
+struct FollowerCase
+{
+    const char* name;
+    bool sidechainButton;
+};
+
+std::ostream& operator<< (std::ostream& stream, const FollowerCase& c)
+{
+    return stream << c.name;
+}
+
+class ModulatorTypesHostFollower : public testing::TestWithParam<FollowerCase> {};
+
+TEST_P (ModulatorTypesHostFollower, FollowerCabledToOutGainFollowsItsLevel)
+{
+    const auto& c = GetParam();
+    constexpr auto sampleRate = 48000.0;
+    auto plugin = loadPreparedHostTestProduct (kestrum(), sampleRate, 512);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_GT (plugin->getNumSidechainChannels(), 0);
+
+    RackWriter writer;
+    auto& follower = writer.addSlot ("inputFollower");
+    RackWriter::setKnob (follower, "AMP", 0.625); // +0.25
+    RackWriter::setKnob (follower, "SMOOTH", 0.05);
+    RackWriter::setButton (follower, "Sidechain", c.sidechainButton);
+    writer.connect (0, "OutGain");
+    ASSERT_TRUE (applyHostTestRack (*plugin, *writer.rack));
+
+    // The followed signal steps through three levels; the other one holds still.
+    const std::vector<double> levels { 0.01, 0.1, 0.03 };
+    const auto stepping = sineWithLevels (levels, 1.0, sampleRate);
+    const auto steady = sineWithLevels ({ 0.05, 0.05, 0.05 }, 1.0, sampleRate);
+    const auto& input = c.sidechainButton ? steady : stepping;
+    const auto& sidechain = c.sidechainButton ? stepping : steady;
+
+    const auto output = plugin->render (input, &sidechain);
+    ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
+
+    const auto samplesEach = (int) sampleRate;
+    const auto tail = samplesEach / 5;
+
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        const auto start = (int) (i + 1) * samplesEach - tail;
+        const auto gain = output.getRMSLevel (0, start, tail) / input.getRMSLevel (0, start, tail);
+
+        // The follower's level of a sine is its mean magnitude, 2A / pi;
+        // its output, 0.25 x 10 x that, adds to Out Gain's normalised middle.
+        const auto followed = 2.0 * levels[i] / juce::MathConstants<double>::pi;
+        EXPECT_NEAR (toDb (gain), toDb (outGainOf (0.5 + 0.25 * 10.0 * followed)), 0.2) << c << ", level " << levels[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Sources, ModulatorTypesHostFollower, testing::Values (
+    FollowerCase { "FollowsTheInput", false },
+    FollowerCase { "FollowsTheSidechain", true }),
+    [] (const testing::TestParamInfo<FollowerCase>& info) { return std::string (info.param.name); });

@@ -1,0 +1,151 @@
+// The host tool takes files and numbers from whoever runs it: whatever they
+// hold, it ends with a message and exit code 2, never with an abort, a crash
+// or a hang (of its own or of the plug-in it hands a state to).
+
+#include "tests/host/CvHostTestProducts.h"
+#include "tests/support/CvStateTexts.h"
+
+namespace
+{
+    struct ToolRun
+    {
+        int exitCode = -1;
+        bool finished = false;
+        juce::String output;
+    };
+
+    ToolRun runTool (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { CORVANE_HOST_TOOL };
+        command.addArray (arguments);
+
+        ToolRun run;
+        juce::ChildProcess process;
+
+        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return run;
+
+        run.output = process.readAllProcessOutput();
+        run.finished = process.waitForProcessToFinish (120000);
+
+        if (! run.finished)
+            process.kill();
+
+        run.exitCode = (int) process.getExitCode();
+        return run;
+    }
+
+    juce::MemoryBlock makeWav (juce::uint32 sampleRate, juce::uint32 claimedDataBytes, int numFrames)
+    {
+        const juce::uint16 channels = 2, bits = 16, frameBytes = channels * bits / 8;
+        const auto dataBytes = (juce::uint32) numFrames * frameBytes;
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + dataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) channels);
+        out.writeInt ((int) sampleRate);
+        out.writeInt ((int) (sampleRate * frameBytes));
+        out.writeShort ((short) frameBytes);
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt ((int) claimedDataBytes);
+        out.writeRepeatedByte (0, dataBytes);
+        return out.getMemoryBlock();
+    }
+
+    juce::String wrapAsComponentState (const juce::String& base64)
+    {
+        return "<VST3PluginState><IComponent>" + base64 + "</IComponent></VST3PluginState>";
+    }
+
+    class HostToolInputTest : public testing::Test
+    {
+    protected:
+        void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+        void TearDown() override { folder.deleteRecursively(); }
+
+        juce::String file (const juce::String& name, const juce::MemoryBlock& contents)
+        {
+            auto target = folder.getChildFile (name);
+            target.replaceWithData (contents.getData(), contents.getSize());
+            return target.getFullPathName();
+        }
+
+        juce::String file (const juce::String& name, const juce::String& text)
+        {
+            return file (name, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+        }
+
+        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                      .getChildFile ("corvane-host-inputs-" + juce::String::toHexString (juce::Random().nextInt64()));
+    };
+}
+
+TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
+{
+    const auto bundle = getHostTestProducts()[1].getBundle().getFullPathName();
+    const juce::String tag = getHostTestProducts()[1].stateTag;
+
+    const auto deepProduct = "<" + tag + "><modulation>" + CvStateTexts::nestedElements (30000) + "</modulation></" + tag + ">";
+    const auto deepBlob = CvStateTexts::toBinaryXml (deepProduct);
+    const auto goodBlob = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Good\"/>");
+    const juce::String otherText ("not binary XML <<< but the state of a plug-in that has its own form");
+    const juce::MemoryBlock otherBlob (otherText.toRawUTF8(), otherText.getNumBytesAsUTF8());
+
+    struct Row
+    {
+        const char* what;
+        juce::StringArray arguments;
+        int expectedExitCode;
+        const char* expectedText;
+    };
+
+    const Row rows[] = {
+        { "a raw state whose size is negative",
+          { "state", "set", bundle, file ("raw.xml", "<CorvaneHostRawState format=\"VST3\">-5.AAAAAAAA</CorvaneHostRawState>") },
+          2, "size prefix" },
+        { "a component state whose size is negative",
+          { "state", "set", bundle, file ("negative.xml", wrapAsComponentState ("-1.AAAA")) }, 2, "size prefix" },
+        { "a component state whose size its text cannot hold",
+          { "state", "set", bundle, file ("huge.xml", wrapAsComponentState ("2000000000.AAAA")) }, 2, "more bytes than" },
+        { "a state file nested 30,000 levels", { "state", "set", bundle, file ("deep.xml", deepProduct) }, 2, "deeper than 64" },
+        { "a component state nested 30,000 levels",
+          { "state", "set", bundle, file ("deep-component.xml", wrapAsComponentState (deepBlob.toBase64Encoding())) },
+          2, "deeper than 64" },
+        { "an instruction before text in an element (the parser would loop)",
+          { "state", "set", bundle, file ("instruction.xml", "<" + tag + "><modulation><?x?>text</modulation></" + tag + ">") },
+          2, "not XML as states are written" },
+        { "not XML", { "state", "set", bundle, file ("garbage.xml", "not xml <<<") }, 2, "cannot read" },
+        { "a missing state file", { "state", "get", bundle, "--state", folder.getChildFile ("missing.xml").getFullPathName() },
+          2, "no such state file" },
+        { "audio at a rate no plug-in runs at",
+          { "render", bundle, "--in", file ("rate.wav", makeWav (1000000000u, 400, 100)), "--out", file ("out1.wav", "") },
+          2, "says its rate is" },
+        { "audio whose header promises more than the file holds",
+          { "render", bundle, "--in", file ("long.wav", makeWav (48000u, 0x7ffffff0u, 100)), "--out", file ("out2.wav", "") },
+          2, "more than the file holds" },
+        { "more seconds than a buffer holds",
+          { "render", bundle, "--signal", "sine", "--seconds", "3600", "--rate", "768000", "--out", file ("out3.wav", "") },
+          2, "more samples than one buffer holds" },
+        { "a parameter index beyond any int", { "state", "get", bundle, "--set", "4294967296=0.3" }, 2, "no host parameter" },
+        { "a noise seed beyond 32 bits",
+          { "render", bundle, "--signal", "noise:-12:1e30", "--seconds", "0.01", "--out", file ("out4.wav", "") },
+          2, "not a signal" },
+        { "a good component state", { "state", "set", bundle, file ("good.xml", wrapAsComponentState (goodBlob.toBase64Encoding())) },
+          0, "preset \"Good\"" },
+        { "a component state that is not XML (another plug-in's)",
+          { "state", "set", bundle, file ("other.xml", wrapAsComponentState (otherBlob.toBase64Encoding())) }, 0,
+          "parameters after loading" },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto run = runTool (row.arguments);
+        ASSERT_TRUE (run.finished) << row.what << ": the tool did not finish";
+        EXPECT_EQ (run.exitCode, row.expectedExitCode) << row.what << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains (row.expectedText)) << row.what << ": no \"" << row.expectedText << "\" in\n" << run.output;
+    }
+}

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan) and with ThreadSanitizer (build-tsan), each in a build tree of
+# its own, and runs them on a virtual display as tools/test.sh does. Exits
+# non-zero when a test fails or a sanitizer reports anything, in a test or in
+# a process a test starts; the reports are listed at the end.
+#
+#     bash tools/sanitize.sh              both builds
+#     bash tools/sanitize.sh tsan         one of them (asan or tsan)
+#
+# CORVANE_SANITIZE_JOBS sets the number of build and test jobs (default 3).
+# Not part of tools/test.sh or CI: a sanitized run takes far longer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${CORVANE_SANITIZE_JOBS:-3}
+kinds=("$@")
+[ ${#kinds[@]} -gt 0 ] || kinds=(asan tsan)
+
+launcher=()
+if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+failed=()
+
+for kind in "${kinds[@]}"; do
+    case "$kind" in
+        asan) flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined" ;;
+        tsan) flags="-fsanitize=thread" ;;
+        *) echo "sanitize.sh: unknown build \"$kind\" (asan or tsan)" >&2; exit 2 ;;
+    esac
+
+    flags="$flags -fno-omit-frame-pointer"
+    tree="build-$kind"
+    logs="$root/$tree/sanitizer-reports"
+
+    echo "== $kind: building in $tree"
+    cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_BENCH=OFF \
+        "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags" \
+        "-DCMAKE_SHARED_LINKER_FLAGS=$flags" "-DCMAKE_MODULE_LINKER_FLAGS=$flags" "${launcher[@]}"
+    cmake --build "$tree" --parallel "$jobs"
+
+    # Reports go to files, one per process, so that those of processes the
+    # tests start (the host tool, plug-ins in other hosts) are kept as well.
+    rm -rf "$logs"
+    mkdir -p "$logs"
+
+    echo "== $kind: running the tests"
+    status=0
+    (
+        cd "$tree"
+        export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1"
+        export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
+        export TSAN_OPTIONS="log_path=$logs/tsan:second_deadlock_stack=1"
+        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" --timeout 3600
+    ) || status=$?
+
+    reports=$(find "$logs" -type f | sort)
+
+    if [ -n "$reports" ]; then
+        echo "== $kind: sanitizer reports"
+        for report in $reports; do
+            echo "-- $report"
+            grep -m 1 -E "(ERROR|WARNING): |runtime error" "$report" || head -n 1 "$report"
+            grep -m 4 -E "^ +#[0-9]+ " "$report" || true
+        done
+        failed+=("$kind: sanitizer reports in $logs")
+    fi
+
+    if [ "$status" -ne 0 ]; then
+        failed+=("$kind: failing tests (ctest's list above)")
+    elif [ -z "$reports" ]; then
+        echo "== $kind: no sanitizer reports, every test passed"
+    fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+    printf 'sanitize.sh: %s\n' "${failed[@]}" >&2
+    exit 1
+fi
