@@ -215,10 +215,14 @@ TEST (KestrumEditorHost, HostToolPicturesShowTheVisualiser)
     const auto folder = juce::File::createTempFile ("kestrum-snapshots");
     folder.createDirectory();
 
+    // Long enough for the first frame of a sanitizer build, which takes
+    // more than the tool's default second there.
+    const juce::String wait ("3000");
+
     const Case cases[] = {
-        { "defaults", {}, false },
+        { "defaults", { "--wait", wait }, false },
         { "compressing",
-          { "--signal", "noise:-6", "--set", "Threshold=0.625", "--set", "Ratio=0.42", "--wait", "2000" },
+          { "--signal", "noise:-6", "--set", "Threshold=0.625", "--set", "Ratio=0.42", "--wait", wait },
           true },
     };
 
