@@ -20,6 +20,20 @@ namespace
                                            "--scale", "--wait" };
     const juce::StringArray flagOptions { "--bypass", "--stopped", "--product", "--help" };
     constexpr double minimumSampleRate = 8000.0, maximumSampleRate = 768000.0;
+    constexpr int firstFrameTries = 50, firstFrameTryMilliseconds = 100;
+
+    // A window that never painted shows one colour.
+    bool hasOneColour (const juce::Image& image)
+    {
+        const auto first = image.getPixelAt (0, 0).getARGB();
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getARGB() != first)
+                    return false;
+
+        return true;
+    }
 
     juce::String yesNo (bool value)
     {
@@ -74,7 +88,8 @@ juce::String CvHostTool::getUsage()
            "      writes a PNG of what the screen shows of it, every child window included;\n"
            "      --scale 1|1.25|1.5|1.75|2 opens it at that interface scale (the product's\n"
            "      \"InterfaceSize\" option, put back as it was afterwards); --wait lets it\n"
-           "      paint for MS milliseconds first (default 1000); --signal plays the signal\n"
+           "      paint for MS milliseconds first (default 1000; up to 5 s more while it has\n"
+           "      drawn nothing); --signal plays the signal\n"
            "      through it in real time while the editor is open, as a playing host does\n"
            "\n"
            "  <plugin>   a .vst3 bundle path, or lv2:<uri>\n"
@@ -863,8 +878,17 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
         throw Failure { error };
 
     CvEditorWindow::pumpMessages (waitMilliseconds);
+    auto image = window->capture (error);
+
+    // A large editor on a busy machine may not have drawn its first frame
+    // by then: a picture of one colour waits for it a little longer.
+    for (int extra = 0; extra < firstFrameTries && image.isValid() && hasOneColour (image); ++extra)
+    {
+        CvEditorWindow::pumpMessages (firstFrameTryMilliseconds);
+        image = window->capture (error);
+    }
+
     const auto bounds = window->getScreenBounds();
-    const auto image = window->capture (error);
     window.reset();
     audio.reset();
     plugin.reset();
