@@ -98,36 +98,67 @@ float InputFollowerModulator::getNextValue (const ModulationContext* context)
     return value;
 }
 
-template <typename Read>
-void InputFollowerModulator::follow (const ModulationContext* contexts, int count, float* values, Read read) noexcept
+InputFollowerModulator::ContextSample InputFollowerModulator::getFollowedSample() const noexcept
 {
-    // AMP's socket holds still for the run.
-    const float scale = ampParameter->getScaledValue() * levelGain();
-    const double k = meter.getCoefficient();
-    const double rest = 1.0 - k;
-    double level = meter.getLevel();
-    double magnitude = meter.getLastInput();
+    switch (getSource())
+    {
+        case Source::sidechain:
+            return &ModulationContext::followerInput;
+        case Source::gainReduction:
+            return &ModulationContext::gainReduction;
+        case Source::input:
+            break;
+    }
+
+    return &ModulationContext::input;
+}
+
+template <int lanes>
+void InputFollowerModulator::follow (InputFollowerModulator* const* followers, const ModulationContext* contexts,
+                                     int count, float* const* values) noexcept
+{
+    ContextSample sample[lanes];
+    float scale[lanes];
+    double k[lanes], rest[lanes], level[lanes], magnitude[lanes];
+
+    for (int f = 0; f < lanes; ++f)
+    {
+        const auto& follower = *followers[f];
+        sample[f] = follower.getFollowedSample();
+        // AMP's socket holds still for the run.
+        scale[f] = follower.ampParameter->getScaledValue() * follower.levelGain();
+        k[f] = follower.meter.getCoefficient();
+        rest[f] = 1.0 - k[f];
+        level[f] = follower.meter.getLevel();
+        magnitude[f] = follower.meter.getLastInput();
+    }
 
     for (int i = 0; i < count; ++i)
     {
-        magnitude = std::abs ((double) read (contexts[i]));
+        for (int f = 0; f < lanes; ++f)
+        {
+            const double m = std::abs ((double) (contexts[i].*sample[f]));
 
-        // A sample that is not finite counts as silence: it would hold the
-        // level there until the next restart.
-        if (!(magnitude <= std::numeric_limits<double>::max()))
-            magnitude = 0.0;
+            // A sample that is not finite counts as silence: it would hold the
+            // level there until the next restart.
+            magnitude[f] = m <= std::numeric_limits<double>::max() ? m : 0.0;
 
-        // The meter's step, with the new magnitude's share worked out beside
-        // the level's own chain, which then takes one multiply and one add.
-        if (std::abs (level - magnitude) < 1.0e-6)
-            level = magnitude;
-        else
-            level = level * k + magnitude * rest;
+            // The meter's step, with the new magnitude's share worked out
+            // beside the level's own chain, which then takes one multiply and
+            // one add. Both sides are worked out and one kept, which leaves
+            // the compiler free to select rather than branch.
+            const double stepped = level[f] * k[f] + magnitude[f] * rest[f];
+            level[f] = std::abs (level[f] - magnitude[f]) < 1.0e-6 ? magnitude[f] : stepped;
 
-        values[i] = scale * (float) juce::jmax (level, levelFloor);
+            values[f][i] = scale[f] * (float) (level[f] < levelFloor ? levelFloor : level[f]);
+        }
     }
 
-    meter.setTrackedState (level, magnitude);
+    for (int f = 0; f < lanes; ++f)
+    {
+        followers[f]->meter.setTrackedState (level[f], magnitude[f]);
+        followers[f]->lastValue = values[f][count - 1];
+    }
 }
 
 void InputFollowerModulator::getNextValues (const ModulationContext* contexts, int count, float* values)
@@ -135,20 +166,39 @@ void InputFollowerModulator::getNextValues (const ModulationContext* contexts, i
     if (count <= 0)
         return;
 
-    switch (getSource())
-    {
-        case Source::input:
-            follow (contexts, count, values, [] (const ModulationContext& c) { return c.input; });
-            break;
-        case Source::sidechain:
-            follow (contexts, count, values, [] (const ModulationContext& c) { return c.followerInput; });
-            break;
-        case Source::gainReduction:
-            follow (contexts, count, values, [] (const ModulationContext& c) { return c.gainReduction; });
-            break;
-    }
+    InputFollowerModulator* self = this;
+    follow<1> (&self, contexts, count, &values);
+}
 
-    lastValue = values[count - 1];
+void InputFollowerModulator::followSideBySide (Modulator* const* group, int groupSize,
+                                               const ModulationContext* contexts, int count, float* const* values)
+{
+    if (count <= 0)
+        return;
+
+    // Each level waits for its own last step; several chains in one loop
+    // fill that wait with the others' steps. The group goes in loops of
+    // nearly equal width (six as three and three), since a narrow loop waits.
+    const int numLoops = (groupSize + maxLanes - 1) / maxLanes;
+
+    for (int first = 0, loop = 0; first < groupSize; ++loop)
+    {
+        const int lanes = (groupSize - first) / (numLoops - loop);
+        InputFollowerModulator* followers[maxLanes];
+
+        for (int f = 0; f < lanes; ++f)
+            followers[f] = static_cast<InputFollowerModulator*> (group[first + f]);
+
+        switch (lanes)
+        {
+            case 1: follow<1> (followers, contexts, count, values + first); break;
+            case 2: follow<2> (followers, contexts, count, values + first); break;
+            case 3: follow<3> (followers, contexts, count, values + first); break;
+            default: follow<maxLanes> (followers, contexts, count, values + first); break;
+        }
+
+        first += lanes;
+    }
 }
 
 bool InputFollowerModulator::readsEveryPass (const PinComponent* socket) const

@@ -31,6 +31,8 @@ public:
     juce::Image createIcon (juce::Colour colour) override;
     float getNextValue (const ModulationContext* context) override;
     void getNextValues (const ModulationContext* contexts, int count, float* values) override;
+    // Followers of either type run side by side.
+    SideBySideRun getSideBySideRun() const override { return &followSideBySide; }
     // Only AMP; SMOOTH waits for the control rate.
     bool readsEveryPass (const PinComponent* socket) const override;
     bool readsContext() const override { return true; }
@@ -78,8 +80,19 @@ protected:
     static juce::Image envelopeIcon (juce::Colour colour, float y0, float direction);
 
 private:
-    template <typename Read>
-    void follow (const ModulationContext* contexts, int count, float* values, Read read) noexcept;
+    // The most followers one loop takes: more would not fit the registers.
+    static constexpr int maxLanes = 4;
+
+    using ContextSample = float ModulationContext::*;
+    ContextSample getFollowedSample() const noexcept;
+
+    static void followSideBySide (Modulator* const* group, int groupSize, const ModulationContext* contexts,
+                                  int count, float* const* values);
+    // The runs of lanes followers in one loop; a single follower's run is the
+    // loop with one lane, so each lane's arithmetic is that of one alone.
+    template <int lanes>
+    static void follow (InputFollowerModulator* const* followers, const ModulationContext* contexts, int count,
+                        float* const* values) noexcept;
 
     void timerCallback() override;
     void updateButtonImages();

@@ -92,6 +92,7 @@ ModulationManager::ScopedStructureChange::ScopedStructureChange (ModulationManag
 {
     if (owner.structureChangeDepth++ == 0)
     {
+        ++owner.structureSerial;
         owner.structureBusy.store (true);
 
         while (owner.passRunning.load())
@@ -103,6 +104,7 @@ ModulationManager::ScopedStructureChange::~ScopedStructureChange()
 {
     if (--owner.structureChangeDepth == 0)
     {
+        ++owner.structureSerial;
         owner.rebuildPass();
         owner.structureBusy.store (false);
     }
@@ -687,13 +689,38 @@ void ModulationManager::setPinsVisible (bool shouldBeVisible)
         pin->setVisible (shouldBeVisible && !pin->hiddenByControl);
 }
 
+bool ModulationManager::slotsNeedRenumbering() const noexcept
+{
+    for (int i = 0; i < slots.size(); ++i)
+        if (slots.getUnchecked (i)->getIndex() != i)
+            return true;
+
+    return false;
+}
+
 void ModulationManager::updateLayout (bool force)
 {
     if (loading.load())
         return;
 
-    // Slot indices and sizes change here; a state written meanwhile must not see half of it.
-    const ScopedStructureChange change (*this);
+    // The editor re-fits its size on every tick and lays a hidden panel out
+    // each time. What the slots hold changes only in structure changes, and
+    // showing the panel lays everything out again, so a hidden panel that
+    // nothing has touched since its last layout is left as it is.
+    const bool untouched = !force && !modulationVisible && !layoutVisible && structureSerial == laidOutSerial
+                           && getBounds() == laidOutBounds && !slotsNeedRenumbering();
+
+    if (untouched)
+        return;
+
+    // Of what a layout writes, only the slot indices are read by the state
+    // writer (and the pass is rebuilt after them); the rest is geometry that
+    // only this thread reads. So the structure lock, which turns the audio
+    // thread's pass away, is taken only to renumber.
+    std::optional<ScopedStructureChange> renumbering;
+
+    if (slotsNeedRenumbering())
+        renumbering.emplace (*this);
 
     if (modulationVisible != layoutVisible || force)
     {
@@ -711,7 +738,10 @@ void ModulationManager::updateLayout (bool force)
     for (int i = 0; i < slots.size(); ++i)
     {
         auto* slot = slots.getUnchecked (i);
-        slot->setIndex (i);
+
+        if (slot->getIndex() != i)
+            slot->setIndex (i);
+
         slot->setColour (slotColour (i));
         slot->updateLayout();
         slot->setBounds (x, slotGap, slot->getWidth(), slot->getHeight());
@@ -731,6 +761,8 @@ void ModulationManager::updateLayout (bool force)
     applyColourScheme();
 
     layoutVisible = modulationVisible;
+    laidOutBounds = getBounds();
+    laidOutSerial = structureSerial;
 }
 
 void ModulationManager::resized()

@@ -235,6 +235,7 @@ private:
     void buildConnectionsFromState (const juce::XmlElement& connections);
     void writeConnections (juce::XmlElement& modulation);
     bool isShownInPanelTree (const juce::Component* component) const;
+    bool slotsNeedRenumbering() const noexcept;
     void clearPendingStateIfApplied (const juce::XmlElement& modulation);
     // The end of the outermost structure change: what the pass walks.
     void rebuildPass();
@@ -260,6 +261,11 @@ private:
     CvTempoSync tempoSync;
     bool modulationVisible = false;
     bool layoutVisible = true;
+    // What the last layout was made for: the panel's bounds and the structure
+    // changes begun and ended until then.
+    juce::Rectangle<int> laidOutBounds;
+    juce::uint32 laidOutSerial = 0;
+    juce::uint32 structureSerial = 0;
     std::atomic<bool> muted{false};
     float interfaceScale = 1.0f;
     int sampleCounter = 0;

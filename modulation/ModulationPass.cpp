@@ -8,15 +8,24 @@
 #include "modulation/PinComponent.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotList,
                               const juce::Array<PinComponent*>& inputSockets)
 {
     slots.clear();
+    loneFreeSlots.clear();
+    sideBySideGroups.clear();
+    groupMembers.clear();
+    groupModulators.clear();
+    groupValues.clear();
+    fedSlots.clear();
     boundSlots.clear();
     outputs.clear();
     shownOutputs.clear();
     everyPassInputs.clear();
+    fedInputs.clear();
     runInputs.clear();
     sourceValues.clear();
     settlingSockets.clear();
@@ -26,6 +35,8 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
 
     // The every-pass sockets of each slot, by slot index.
     std::vector<std::pair<const PinComponent*, size_t>> everyPassSockets;
+    // Which slot computes each output.
+    std::vector<size_t> outputSlots;
 
     for (auto* component : slotList)
     {
@@ -51,9 +62,14 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
                 everyPassSockets.emplace_back (scalePin, slotIndex);
 
             if (fixedOutputs ? i < numFixed : output->getPin()->feedsCables)
+            {
                 outputs.push_back ({output, output->getPin(), fixedOutputs ? i : -1, nullptr, nullptr});
+                outputSlots.push_back (slotIndex);
+            }
             else if (!fixedOutputs)
+            {
                 shownOutputs.push_back (output);
+            }
         }
 
         slot.endShown = (int) shownOutputs.size();
@@ -72,6 +88,8 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     }
 
     std::vector<int> sourceOutputs;
+    // The every-pass sockets with cables, each with the slot reading it.
+    std::vector<std::pair<Input, size_t>> readInputs;
 
     for (auto* pin : inputSockets)
     {
@@ -101,16 +119,65 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         else
         {
             slots[reader->second].bound = true;
-            everyPassInputs.push_back (input);
+            readInputs.emplace_back (input, reader->second);
         }
     }
 
+    // A bound slot is fed once every cable into its every-pass sockets comes
+    // from a slot computed before it; what stays bound leads back to itself.
+    std::vector<size_t> fedOrder;
+    auto computedBefore = [this] (size_t slotIndex) { return !slots[slotIndex].bound || slots[slotIndex].fed; };
+    auto fedFromComputed = [&] (size_t slotIndex)
+    {
+        for (const auto& [input, reader] : readInputs)
+            if (reader == slotIndex)
+                for (int s = input.firstSource; s < input.endSource; ++s)
+                    if (sourceOutputs[(size_t) s] < 0 || !computedBefore (outputSlots[(size_t) sourceOutputs[(size_t) s]]))
+                        return false;
+
+        return true;
+    };
+
+    for (bool more = true; more;)
+    {
+        more = false;
+
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            if (slots[i].bound && !slots[i].fed && fedFromComputed (i))
+            {
+                slots[i].fed = true;
+                fedOrder.push_back (i);
+                more = true;
+            }
+        }
+    }
+
+    for (const auto& [input, reader] : readInputs)
+        if (!slots[reader].fed)
+            everyPassInputs.push_back (input);
+
+    for (const auto slotIndex : fedOrder)
+    {
+        auto& slot = slots[slotIndex];
+        slot.firstInput = (int) fedInputs.size();
+
+        for (const auto& [input, reader] : readInputs)
+            if (reader == slotIndex)
+                fedInputs.push_back (input);
+
+        slot.endInput = (int) fedInputs.size();
+    }
+
     // One run's values per slot and per computed output, the unscaled run of
-    // each fixed output, one run to discard and one run's sums.
+    // each fixed output, one run to discard, one run's sums and what each
+    // pass of a run reads at each fed socket.
     const auto runLength = (size_t) maxRunLength;
     const auto numFixedRuns = (size_t) std::count_if (outputs.begin(), outputs.end(),
                                                   [] (const Output& output) { return output.fixedIndex >= 0; });
-    valueStore.assign ((slots.size() + outputs.size() + numFixedRuns + 2) * runLength, 0.0f);
+    valueStore.assign ((slots.size() + outputs.size() + numFixedRuns + 2) * runLength
+                           + fedInputs.size() * (runLength + 1),
+                       0.0f);
     float* next = valueStore.data();
 
     for (auto& slot : slots)
@@ -118,9 +185,12 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         slot.values = next;
         next += runLength;
 
-        if (slot.bound)
+        if (slot.bound && !slot.fed)
             boundSlots.push_back (&slot);
     }
+
+    for (const auto slotIndex : fedOrder)
+        fedSlots.push_back (&slots[slotIndex]);
 
     for (auto& output : outputs)
     {
@@ -137,20 +207,129 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     discardedRun = next;
     next += runLength;
     sums = next;
+    next += runLength;
+
+    for (auto& input : fedInputs)
+    {
+        input.read = next;
+        next += runLength + 1;
+    }
 
     for (size_t i = 0; i < sourceValues.size(); ++i)
         if (sourceOutputs[i] >= 0)
             sourceValues[i] = outputs[(size_t) sourceOutputs[i]].values;
 
+    // Free slots of a type that runs side by side: one group per type that
+    // two or more of them share.
+    auto sideBySideRunOf = [] (const Slot& slot)
+    { return slot.bound || slot.fixed ? nullptr : slot.modulator->getSideBySideRun(); };
+
+    for (auto& slot : slots)
+    {
+        if (slot.bound)
+            continue;
+
+        const auto run = sideBySideRunOf (slot);
+        const auto sharing = std::count_if (slots.begin(), slots.end(),
+                                            [&] (const Slot& other) { return sideBySideRunOf (other) == run; });
+
+        if (run == nullptr || sharing < 2)
+            loneFreeSlots.push_back (&slot);
+        else if (std::none_of (sideBySideGroups.begin(), sideBySideGroups.end(),
+                               [run] (const SideBySideGroup& group) { return group.run == run; }))
+            sideBySideGroups.push_back ({run, 0, 0});
+    }
+
+    for (auto& group : sideBySideGroups)
+    {
+        group.firstMember = (int) groupMembers.size();
+
+        for (auto& slot : slots)
+        {
+            if (sideBySideRunOf (slot) == group.run)
+            {
+                groupMembers.push_back (&slot);
+                groupModulators.push_back (slot.modulator);
+                groupValues.push_back (slot.values);
+            }
+        }
+
+        group.endMember = (int) groupMembers.size();
+    }
+
     contextRead.store (anyReadsContext, std::memory_order_relaxed);
 }
 
 //==============================================================================
+namespace
+{
+    // Whether a socket reads the same in two passes: the same float, bit for bit.
+    bool sameBits (float a, float b) noexcept
+    {
+        uint32_t x, y;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return x == y;
+    }
+
+    // How many of passes (from, to) read otherwise than the pass before.
+    int countChanges (const float* read, int from, int to) noexcept
+    {
+        int changes = 0;
+
+        for (int i = from + 1; i < to; ++i)
+        {
+            uint32_t x, y;
+            std::memcpy (&x, read + i, sizeof (x));
+            std::memcpy (&y, read + i - 1, sizeof (y));
+            changes += x != y ? 1 : 0;
+        }
+
+        return changes;
+    }
+
+    // The first pass in [from, to) whose socket reads otherwise than the pass
+    // before; to if none. Sums mostly hold still for long, so the search
+    // looks at eight passes at a time, without a branch within them.
+    int firstChange (const float* read, int from, int to) noexcept
+    {
+        constexpr int chunk = 8;
+        int i = from;
+
+        for (; i + chunk <= to; i += chunk)
+        {
+            uint32_t differs = 0;
+
+            for (int j = i; j < i + chunk; ++j)
+            {
+                uint32_t x, y;
+                std::memcpy (&x, read + j, sizeof (x));
+                std::memcpy (&y, read + j - 1, sizeof (y));
+                differs |= x ^ y;
+            }
+
+            if (differs != 0)
+                break;
+        }
+
+        for (; i < to; ++i)
+            if (!sameBits (read[i], read[i - 1]))
+                return i;
+
+        return to;
+    }
+} // namespace
+
 void ModulationPass::runReordered (const ModulationContext* contexts, int count, bool muted) noexcept
 {
-    for (const auto& slot : slots)
-        if (!slot.bound)
-            runFreeSlot (slot, contexts, count);
+    for (const auto* slot : loneFreeSlots)
+        runFreeSlot (*slot, contexts, count);
+
+    for (const auto& group : sideBySideGroups)
+        runSideBySide (group, contexts, count);
+
+    for (const auto* slot : fedSlots)
+        runFedSlot (*slot, contexts, count, muted);
 
     if (!boundSlots.empty())
         runBoundSlots (contexts, count, muted);
@@ -173,33 +352,148 @@ bool ModulationPass::mustRunInPassOrder() const noexcept
 
 void ModulationPass::runFreeSlot (const Slot& slot, const ModulationContext* contexts, int count) noexcept
 {
-    float* values = slot.values;
+    computeStretch (slot, contexts, 0, count);
+    finishRun (slot, count);
+}
 
+void ModulationPass::runSideBySide (const SideBySideGroup& group, const ModulationContext* contexts,
+                                    int count) noexcept
+{
+    const auto first = (size_t) group.firstMember;
+    group.run (groupModulators.data() + first, group.endMember - group.firstMember, contexts, count,
+               groupValues.data() + first);
+
+    for (auto m = first; m < (size_t) group.endMember; ++m)
+    {
+        scaleOutputs (*groupMembers[m], 0, count);
+        finishRun (*groupMembers[m], count);
+    }
+}
+
+void ModulationPass::runFedSlot (const Slot& slot, const ModulationContext* contexts, int count, bool muted) noexcept
+{
+    const auto first = fedInputs.begin() + slot.firstInput;
+    const auto end = fedInputs.begin() + slot.endInput;
+
+    // Pass i reads read[i]: what the socket holds before the run, then each
+    // pass's sum, one pass late.
+    for (auto input = first; input != end; ++input)
+    {
+        input->read[0] = input->pin->getValue();
+        sumPasses (*input, count, muted, input->read + 1);
+    }
+
+    // The sums read[1, handedOver] are in the sockets, as their passes left them.
+    int handedOver = 0;
+    auto handOverUpTo = [&] (int pass)
+    {
+        if (pass <= handedOver)
+            return;
+
+        for (auto input = first; input != end; ++input)
+            input->pin->storeSums (input->read + handedOver + 1, pass - handedOver);
+
+        handedOver = pass;
+    };
+
+    bool denseChecked = false;
+
+    for (int start = 0; start < count;)
+    {
+        // The stretch ends where some socket's sum first changes.
+        int stop = count;
+
+        for (auto input = first; input != end; ++input)
+            stop = firstChange (input->read, start + 1, stop);
+
+        if (stop - start < shortStretch)
+        {
+            // Passes one by one, as the bound slots run, where a stretch
+            // would gain nothing; sums that change on most passes of the rest
+            // of the run leave no stretch worth its search there.
+            if (!denseChecked)
+            {
+                denseChecked = true;
+                int numChanges = 0;
+
+                for (auto input = first; input != end; ++input)
+                    numChanges += countChanges (input->read, start, count);
+
+                if (numChanges * shortStretch >= count - start)
+                    stop = count;
+            }
+
+            for (int i = start; i < stop; ++i)
+            {
+                handOverUpTo (i);
+                computePass (slot, contexts + i, i);
+            }
+        }
+        else
+        {
+            // The sockets hold what the stretch reads while it runs.
+            handOverUpTo (stop - 1);
+            computeStretch (slot, contexts, start, stop);
+        }
+
+        start = stop;
+    }
+
+    // Shown outputs scale the last pass's value as its scale read then.
+    finishRun (slot, count);
+    handOverUpTo (count);
+}
+
+void ModulationPass::computeStretch (const Slot& slot, const ModulationContext* contexts, int start, int end) noexcept
+{
     if (slot.fixed)
     {
         float* runs[Modulator::maxFixedOutputs];
-        std::fill (std::begin (runs), std::end (runs), discardedRun);
+        std::fill (std::begin (runs), std::end (runs), discardedRun + start);
 
         for (int o = slot.firstOutput; o < slot.endOutput; ++o)
-            runs[outputs[(size_t) o].fixedIndex] = outputs[(size_t) o].raw;
+            runs[outputs[(size_t) o].fixedIndex] = outputs[(size_t) o].raw + start;
 
-        slot.modulator->getNextOutputValues (contexts, count, values, runs);
-        slot.component->setLastValue (values[count - 1]);
-
-        for (int o = slot.firstOutput; o < slot.endOutput; ++o)
-            outputs[(size_t) o].output->setModulatorValues (outputs[(size_t) o].raw, outputs[(size_t) o].values,
-                                                            count);
-        return;
+        slot.modulator->getNextOutputValues (contexts + start, end - start, slot.values + start, runs);
+    }
+    else
+    {
+        slot.modulator->getNextValues (contexts + start, end - start, slot.values + start);
     }
 
-    slot.modulator->getNextValues (contexts, count, values);
-    slot.component->setLastValue (values[count - 1]);
+    scaleOutputs (slot, start, end);
+}
+
+void ModulationPass::computePass (const Slot& slot, const ModulationContext* context, int pass) noexcept
+{
+    const float value = slot.modulator->getNextValue (context);
+    slot.values[pass] = value;
 
     for (int o = slot.firstOutput; o < slot.endOutput; ++o)
-        outputs[(size_t) o].output->setModulatorValues (values, outputs[(size_t) o].values, count);
+    {
+        const auto& output = outputs[(size_t) o];
+        output.values[pass] = output.output->setModulatorValue (
+            output.fixedIndex >= 0 ? slot.modulator->getOutputValue (output.fixedIndex) : value);
+    }
+}
 
-    // Its scale holds still all run long, so the last pass's value is this.
-    showOutputs (slot, values[count - 1]);
+void ModulationPass::scaleOutputs (const Slot& slot, int start, int end) noexcept
+{
+    for (int o = slot.firstOutput; o < slot.endOutput; ++o)
+    {
+        const auto& output = outputs[(size_t) o];
+        const float* modulatorValues = output.fixedIndex >= 0 ? output.raw : slot.values;
+        output.output->setModulatorValues (modulatorValues + start, output.values + start, end - start);
+    }
+}
+
+void ModulationPass::finishRun (const Slot& slot, int count) const noexcept
+{
+    const float last = slot.values[count - 1];
+    slot.component->setLastValue (last);
+
+    // Its scale holds still over the last stretch, so the last pass's value is this.
+    showOutputs (slot, last);
 }
 
 void ModulationPass::showOutputs (const Slot& slot, float modulatorValue) const noexcept
@@ -249,31 +543,33 @@ float ModulationPass::sumAt (const Input& input, int pass) const noexcept
     return sum;
 }
 
-void ModulationPass::sumRun (const Input& input, int count, bool muted) noexcept
+void ModulationPass::sumPasses (const Input& input, int count, bool muted, float* sum) const noexcept
 {
     if (muted || input.firstSource == input.endSource)
     {
-        std::fill (sums, sums + count, 0.0f);
+        std::fill (sum, sum + count, 0.0f);
+        return;
     }
-    else
+
+    // Source by source in list order, each pass starting from 0: the
+    // additions of sumAt, pass for pass.
+    const float* first = sourceValues[(size_t) input.firstSource];
+
+    for (int i = 0; i < count; ++i)
+        sum[i] = 0.0f + first[i];
+
+    for (int s = input.firstSource + 1; s < input.endSource; ++s)
     {
-        // Source by source in list order, each pass starting from 0: the
-        // additions of sumAt, pass for pass.
-        float* const sum = sums;
-        const float* first = sourceValues[(size_t) input.firstSource];
+        const float* values = sourceValues[(size_t) s];
 
         for (int i = 0; i < count; ++i)
-            sum[i] = 0.0f + first[i];
-
-        for (int s = input.firstSource + 1; s < input.endSource; ++s)
-        {
-            const float* values = sourceValues[(size_t) s];
-
-            for (int i = 0; i < count; ++i)
-                sum[i] += values[i];
-        }
+            sum[i] += values[i];
     }
+}
 
+void ModulationPass::sumRun (const Input& input, int count, bool muted) noexcept
+{
+    sumPasses (input, count, muted, sums);
     input.pin->storeSums (sums, count);
 }
 
@@ -299,6 +595,9 @@ void ModulationPass::runInPassOrder (const ModulationContext* contexts, int coun
         }
 
         for (const auto& input : everyPassInputs)
+            input.pin->updateSum (muted);
+
+        for (const auto& input : fedInputs)
             input.pin->updateSum (muted);
 
         for (const auto& input : runInputs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulation/ModulationContext.h"
+#include "modulation/Modulator.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,7 +10,6 @@
 
 class ModulationComponent;
 class ModulationOutput;
-class Modulator;
 class PinComponent;
 
 // The modulation pass as flat lists, rebuilt by the manager at the end of
@@ -22,10 +22,17 @@ class PinComponent;
 // order and reorders the work:
 // - a free slot, none of whose every-pass sockets has a cable, sees the same
 //   values all run long, so it computes all its values in one loop and each
-//   of its outputs scales them in another;
-//   A type with fixed outputs hands over a run per output in the same way;
-// - a bound slot (a cable reaches such a socket) runs pass by pass, and the
-//   sockets it reads are summed after each pass;
+//   of its outputs scales them in another. A type with fixed outputs hands
+//   over a run per output in the same way; free slots of a type that runs
+//   side by side compute their runs together;
+// - a fed slot, whose every-pass sockets have cables only from slots computed
+//   before it (free slots and fed slots before it: no cable leads back), reads
+//   sums that its sources' stored runs already give, one pass late. It runs
+//   whole too, in stretches over which those sums hold still, the sockets
+//   taking each stretch's sums before it;
+// - every other bound slot (a cable reaches such a socket, through a chain of
+//   slots leading back to itself) runs pass by pass, and the sockets it reads
+//   are summed after each pass;
 // - every other input socket is read by nobody before the run ends (product
 //   parameters and knobs wait for the control-rate tick), so its sums are
 //   formed from the stored values afterwards.
@@ -39,6 +46,8 @@ class ModulationPass
 public:
     // The longest run computed in one go; longer ones are split.
     static constexpr int maxRunLength = 128;
+    // A fed slot's stretches shorter than this go pass by pass.
+    static constexpr int shortStretch = 4;
 
     ModulationPass() = default;
 
@@ -81,6 +90,10 @@ private:
         float* values;
         // The type fixes its outputs and gives each its own values.
         bool fixed;
+        // Bound, but fed only from slots computed before it; its every-pass
+        // sockets with cables are fedInputs[firstInput, endInput).
+        bool fed = false;
+        int firstInput = 0, endInput = 0;
     };
 
     struct Output
@@ -98,25 +111,56 @@ private:
     {
         PinComponent* pin;
         int firstSource, endSource;
+        // For a fed slot's socket: what each pass of a run reads, the
+        // socket's value before the run first, then every pass's sum.
+        float* read = nullptr;
+    };
+
+    // Free slots of one type that runs side by side.
+    struct SideBySideGroup
+    {
+        Modulator::SideBySideRun run;
+        int firstMember, endMember;
     };
 
     bool mustRunInPassOrder() const noexcept;
     void runInPassOrder (const ModulationContext* contexts, int count, bool muted) noexcept;
     void runReordered (const ModulationContext* contexts, int count, bool muted) noexcept;
     void runFreeSlot (const Slot& slot, const ModulationContext* contexts, int count) noexcept;
+    void runSideBySide (const SideBySideGroup& group, const ModulationContext* contexts, int count) noexcept;
+    void runFedSlot (const Slot& slot, const ModulationContext* contexts, int count, bool muted) noexcept;
     void runBoundSlots (const ModulationContext* contexts, int count, bool muted) noexcept;
+    // Passes [start, end) of a slot whose every-pass sockets hold still over
+    // them: its values there, and its outputs'.
+    void computeStretch (const Slot& slot, const ModulationContext* contexts, int start, int end) noexcept;
+    // One pass of such a slot, as the bound slots compute it.
+    void computePass (const Slot& slot, const ModulationContext* context, int pass) noexcept;
+    void scaleOutputs (const Slot& slot, int start, int end) noexcept;
+    // After a slot's run: its last value and the outputs only shown.
+    void finishRun (const Slot& slot, int count) const noexcept;
     // The slot's outputs without a cable, from the modulator's value of one pass.
     void showOutputs (const Slot& slot, float modulatorValue) const noexcept;
     // One pass's sum of the input's sources, from their stored values.
     float sumAt (const Input& input, int pass) const noexcept;
+    // Every pass's sum of the input's sources, into sum[0, count).
+    void sumPasses (const Input& input, int count, bool muted, float* sum) const noexcept;
     void sumRun (const Input& input, int count, bool muted) noexcept;
 
     std::vector<Slot> slots;
+    std::vector<Slot*> loneFreeSlots;
+    std::vector<SideBySideGroup> sideBySideGroups;
+    std::vector<Slot*> groupMembers;
+    std::vector<Modulator*> groupModulators;
+    std::vector<float*> groupValues;
+    // In the order they run: each after the slots feeding it.
+    std::vector<Slot*> fedSlots;
     std::vector<Slot*> boundSlots;
     std::vector<Output> outputs;
     std::vector<ModulationOutput*> shownOutputs;
     // Read every pass by a bound slot: summed after each pass.
     std::vector<Input> everyPassInputs;
+    // Read every pass by a fed slot, grouped by slot.
+    std::vector<Input> fedInputs;
     // Read by nobody within a run: summed at its end.
     std::vector<Input> runInputs;
     std::vector<const float*> sourceValues;
@@ -125,7 +169,7 @@ private:
     std::vector<PinComponent*> settlingSockets;
     bool hasUncomputedSource = false;
     std::vector<float> valueStore;
-    // Where a free slot's fixed outputs without a column go.
+    // Where a slot's fixed outputs without a column go.
     float* discardedRun = nullptr;
     float* sums = nullptr;
 

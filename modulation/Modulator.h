@@ -46,6 +46,16 @@ public:
     virtual void getNextOutputValues (const ModulationContext* contexts, int count, float* values,
                                       float* const* outputRuns);
 
+    // A type whose value is a recurrence from one sample to the next spends a
+    // run waiting for each step; several slots of it gain from running in one
+    // loop, their recurrences side by side. Such a type names a function that
+    // computes runs for a group of its modulators: values[m] for group[m],
+    // exactly what group[m]->getNextValues would give, under the same
+    // condition. Types without one (nullptr) run one at a time.
+    using SideBySideRun = void (*) (Modulator* const* group, int groupSize, const ModulationContext* contexts,
+                                    int count, float* const* values);
+    virtual SideBySideRun getSideBySideRun() const { return nullptr; }
+
     // Whether getNextValue reads the socket's sum, so that a cable into it
     // feeds back within the rack from one pass to the next; false for sockets
     // that only updateControlRate reads.

@@ -1,5 +1,6 @@
 #include "pendrel/PendrelAudioProcessor.h"
 
+#include "framework/editor/CvPluginEditorWindow.h"
 #include "framework/processor/CvParameterBoolean.h"
 #include "framework/processor/CvParameterComboBox.h"
 #include "framework/processor/CvParameterDryWet.h"
@@ -9,6 +10,7 @@
 #include "pendrel/CvParameterFilter.h"
 #include "pendrel/CvParameterMirrowSpread.h"
 #include "pendrel/CvParameterPendrel.h"
+#include "pendrel/PendrelAudioProcessorEditor.h"
 #include "pendrel/PendrelDSP.h"
 #include "pendrel/PendrelSmootherRun.h"
 
@@ -50,7 +52,7 @@ PendrelAudioProcessor::~PendrelAudioProcessor()
 
 juce::AudioProcessorEditor* PendrelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CvPluginEditorWindow (*this, new PendrelAudioProcessorEditor (*this));
 }
 
 bool PendrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

@@ -2,13 +2,14 @@
 // a bare product with six modulatable parameters and, in turn, an empty rack,
 // the default rack, six cabled LFOs, six cabled LFOs of which one also
 // drives another's FREQ knob (read at the control rate) or AMP knob (read
-// every pass), and six cabled slots of each follower type and of step
-// sequencers. Each rack runs once pass by pass, as a product that calls
+// every pass), and six cabled slots of each follower type, of step
+// sequencers and of ADSRs, idle and fired by a seventh slot. Each rack runs once pass by pass, as a product that calls
 // processSample per sample does, and once in runs up to the next tick within
 // 512-sample blocks, as a product that calls processSamples does.
 //
 //     modulation_pass_bench [--seconds <audio seconds per run>] [--repeats <runs>]
 //                           [--only per-sample|batched]   (the other column reads 0, for profiling)
+//                           [--rack <start of a rack's name>]   (only the racks so named)
 
 #include "bench/modulation/BenchRack.h"
 #include "framework/processor/CvMappingCurves.h"
@@ -65,11 +66,16 @@ namespace
     };
 
     // Slots of one type, slot i cabled to parameter i; with a knob name, slot
-    // 1's second output also drives that knob of slot 0.
+    // 1's second output also drives that knob of slot 0. A fired rack has one
+    // more slot, a square LFO at 2.5 Hz, cabled into every slot's trigger.
     std::unique_ptr<juce::XmlElement> makeRack (int numSlots, int numCabled, const juce::String& knobOfSlot0,
-                                                const juce::String& type)
+                                                const juce::String& type, bool fired)
     {
         std::vector<BenchRack::Cable> cables;
+        juce::StringArray slots;
+
+        for (int i = 0; i < numSlots; ++i)
+            slots.add (BenchRack::slotOfType (type));
 
         for (int i = 0; i < numCabled; ++i)
             cables.push_back ({ "P" + juce::String (i), i, 0 });
@@ -77,7 +83,15 @@ namespace
         if (knobOfSlot0.isNotEmpty())
             cables.push_back ({ knobOfSlot0, 1, 1, 0 });
 
-        return BenchRack::make (numSlots, cables, type);
+        if (fired)
+        {
+            slots.add (BenchRack::lfoSlot ("square"));
+
+            for (int i = 0; i < numSlots; ++i)
+                cables.push_back ({ "ADSRTrigger", numSlots, 0, i });
+        }
+
+        return BenchRack::make (slots, cables);
     }
 
     struct Timing
@@ -134,6 +148,7 @@ int main (int argc, char** argv)
     const auto seconds = option ("--seconds", "10").getDoubleValue();
     const auto repeats = std::max (1, option ("--repeats", "5").getIntValue());
     const auto only = option ("--only", "");
+    const auto rackName = option ("--rack", "");
 
     BareProduct product;
     product.prepareToPlay (sampleRate, blockSize);
@@ -154,6 +169,7 @@ int main (int argc, char** argv)
         int slots, cabled;
         const char* knob;
         const char* type;
+        bool fired = false;
     };
 
     const Rack racks[] = {{"empty rack", 0, 0, "", "sine"},
@@ -163,7 +179,9 @@ int main (int argc, char** argv)
                           {"six cabled, one into an AMP", 6, 6, "AMP", "sine"},
                           {"six input followers", 6, 6, "", "inputFollower"},
                           {"six gain-reduction followers", 6, 6, "", "gainReduction"},
-                          {"six step sequencers", 6, 6, "", "step"}};
+                          {"six step sequencers", 6, 6, "", "step"},
+                          {"six ADSRs, idle", 6, 6, "", "adsrmod"},
+                          {"six ADSRs, fired", 6, 6, "", "adsrmod", true}};
 
     std::printf ("modulation pass alone, %.0f Hz, %d-sample blocks, %.1f s per run, fastest of %d runs\n", sampleRate,
                  blockSize, seconds, repeats);
@@ -171,12 +189,15 @@ int main (int argc, char** argv)
 
     for (const auto& rack : racks)
     {
+        if (!juce::String (rack.name).startsWith (rackName))
+            continue;
+
         if (rack.slots < 0)
             manager.resetToDefault();
         else
         {
             juce::XmlElement state ("state");
-            state.addChildElement (makeRack (rack.slots, rack.cabled, rack.knob, rack.type).release());
+            state.addChildElement (makeRack (rack.slots, rack.cabled, rack.knob, rack.type, rack.fired).release());
             manager.readState (state);
         }
 

@@ -41,6 +41,11 @@ void CvLabeledSlider::resized()
                                labelWidth, labelHeight);
 }
 
+void CvLabeledSlider::setLabelFontHeight (float height)
+{
+    parameterLabel->setFont (parameterLabel->getFont().withHeight (height));
+}
+
 void CvLabeledSlider::updateFromParameter()
 {
     CvSlider::updateFromParameter();

@@ -19,6 +19,8 @@ public:
     void updateFromParameter() override;
 
     CvParameterLabel* getParameterLabel() const noexcept { return parameterLabel.get(); }
+    // The height of the value text's font; repaints only when it changes.
+    void setLabelFontHeight (float height);
 
     std::unique_ptr<CvParameterLabel> parameterLabel;
     int labelHeight = 24;

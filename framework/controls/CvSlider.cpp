@@ -91,12 +91,12 @@ void CvSlider::attachModulationPin (PinComponent* pin)
     placeModulationPin();
 }
 
-void CvSlider::setBipolarDisplay()
+void CvSlider::setBipolarDisplay (bool shouldBeBipolar)
 {
-    if (bipolarDisplay)
+    if (bipolarDisplay == shouldBeBipolar)
         return;
 
-    bipolarDisplay = true;
+    bipolarDisplay = shouldBeBipolar;
     repaint();
 }
 

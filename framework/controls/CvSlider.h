@@ -25,8 +25,9 @@ public:
     // Shows the parameter's modulation socket as a child; the parameter keeps it.
     void attachModulationPin (PinComponent* pin);
     PinComponent* getModulationPin() const noexcept { return modulationPin; }
-    // Draws the value from the middle: for knobs whose middle is neutral.
-    void setBipolarDisplay();
+    // Draws the value from the middle: for knobs whose middle is neutral. A
+    // knob whose meaning changes with a mode may turn it off again.
+    void setBipolarDisplay (bool shouldBeBipolar = true);
     bool isBipolarDisplay() const noexcept { return bipolarDisplay; }
     void writeToParameter();
 

@@ -45,22 +45,16 @@ namespace blocks
 
     void Block::addProgramEventListener (ProgramEventListener* listener)
     {
-        const juce::ScopedLock lock (listenerLock);
-        programEventListeners.addIfNotAlreadyThere (listener);
+        programEventListeners.add (listener);
     }
 
     void Block::removeProgramEventListener (ProgramEventListener* listener)
     {
-        const juce::ScopedLock lock (listenerLock);
-        programEventListeners.removeFirstMatchingValue (listener);
+        programEventListeners.remove (listener);
     }
 
     void Block::deliverProgramEvent (const ProgramEventMessage& message)
     {
-        const juce::ScopedLock lock (listenerLock);
-
-        for (int i = programEventListeners.size(); --i >= 0;)
-            if (auto* listener = programEventListeners[i])
-                listener->handleProgramEvent (*this, message);
+        programEventListeners.call ([this, &message] (ProgramEventListener& l) { l.handleProgramEvent (*this, message); });
     }
 } // namespace blocks

@@ -97,8 +97,7 @@ namespace blocks
         const UID uid;
         const Type type;
         const juce::String name;
-        juce::CriticalSection listenerLock;
-        juce::Array<ProgramEventListener*> programEventListeners;
+        DeviceListenerList<ProgramEventListener> programEventListeners;
         std::unique_ptr<TouchSurface> touchSurface;
         std::unique_ptr<LEDGrid> ledGrid;
         juce::OwnedArray<ControlButton> buttons;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "modulation/blocks/DeviceListenerList.h"
 
 namespace blocks
 {
@@ -35,13 +35,9 @@ namespace blocks
         void deliverRelease (Timestamp timestamp);
 
     private:
-        template <typename Call>
-        void callListeners (Call call);
-
         Block& block;
         const int index;
-        juce::CriticalSection listenerLock;
-        juce::Array<Listener*> listeners;
+        DeviceListenerList<Listener> listeners;
 
         JUCE_DECLARE_NON_COPYABLE (ControlButton)
     };

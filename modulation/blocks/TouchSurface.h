@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "modulation/blocks/DeviceListenerList.h"
 
 namespace blocks
 {
@@ -47,8 +47,7 @@ namespace blocks
 
     private:
         Block& block;
-        juce::CriticalSection listenerLock;
-        juce::Array<Listener*> listeners;
+        DeviceListenerList<Listener> listeners;
 
         JUCE_DECLARE_NON_COPYABLE (TouchSurface)
     };

@@ -152,14 +152,7 @@ TEST_P (ModulatorTypesHostStateTest, RackWithTheTypeSurvivesSetAndGet)
         EXPECT_EQ (slot->getChildByName ("outputs")->getNumChildElements(), 4);
     }
 
-    auto second = loadPreparedHostTestProduct (product);
-    ASSERT_NE (second, nullptr);
-    ASSERT_TRUE (applyHostTestRack (*second, *saved));
-
-    const auto restored = second->getProductRack();
-    ASSERT_NE (restored, nullptr);
-    EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
-        << "saved:\n" << saved->toString() << "\nrestored:\n" << restored->toString();
+    expectRackRestoresUnchanged (product, *saved);
 }
 
 INSTANTIATE_TEST_SUITE_P (Types, ModulatorTypesHostStateTest,

@@ -127,3 +127,15 @@ bool applyHostTestRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
     ADD_FAILURE() << "the plug-in did not take the rack within 5 s";
     return false;
 }
+
+void expectRackRestoresUnchanged (const CvHostTestProduct& product, const juce::XmlElement& saved)
+{
+    auto second = loadPreparedHostTestProduct (product);
+    ASSERT_NE (second, nullptr);
+    ASSERT_TRUE (applyHostTestRack (*second, saved));
+
+    const auto restored = second->getProductRack();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_TRUE (restored->isEquivalentTo (&saved, false))
+        << "saved:\n" << saved.toString() << "\nrestored:\n" << restored->toString();
+}

@@ -67,5 +67,9 @@ void fillFromSignal (CvHostedPlugin& plugin, juce::AudioBuffer<float>& block,
 // rebuilt it; a rack not taken within a few seconds is a reported failure.
 bool applyHostTestRack (CvHostedPlugin& plugin, const juce::XmlElement& rack);
 
+// Gives a rack one instance saved to a fresh instance of the product and
+// reports a failure unless that instance saves it back unchanged.
+void expectRackRestoresUnchanged (const CvHostTestProduct& product, const juce::XmlElement& saved);
+
 #define CV_INSTANTIATE_FOR_PRODUCTS(suite) \
     INSTANTIATE_TEST_SUITE_P (Products, suite, testing::ValuesIn (getHostTestProducts()), getHostTestProductName)

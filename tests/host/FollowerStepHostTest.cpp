@@ -166,14 +166,7 @@ TEST_P (ModulatorTypesHostState, RackOfFollowersAndStepsSurvivesSetAndGet)
     EXPECT_EQ (settings->getIntAttribute ("movementType"), 3);
     EXPECT_EQ (saved->getChildByName ("connections")->getNumChildElements(), isKestrum ? 3 : 2) << saved->toString();
 
-    auto second = loadPreparedHostTestProduct (product);
-    ASSERT_NE (second, nullptr);
-    ASSERT_TRUE (applyHostTestRack (*second, *saved));
-
-    const auto restored = second->getProductRack();
-    ASSERT_NE (restored, nullptr);
-    EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
-        << "saved:\n" << saved->toString() << "\nrestored:\n" << restored->toString();
+    expectRackRestoresUnchanged (product, *saved);
 }
 
 INSTANTIATE_TEST_SUITE_P (Products, ModulatorTypesHostState, testing::Values (0, 1),

@@ -237,14 +237,7 @@ TEST_P (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
     ASSERT_NE (cable, nullptr) << saved->toString();
     EXPECT_EQ (cable->getStringAttribute ("parameterXMLName"), "OutGain");
 
-    auto second = loadPreparedHostTestProduct (product);
-    ASSERT_NE (second, nullptr);
-    ASSERT_TRUE (applyHostTestRack (*second, *saved));
-
-    const auto restored = second->getProductRack();
-    ASSERT_NE (restored, nullptr);
-    EXPECT_TRUE (restored->isEquivalentTo (saved.get(), false))
-        << "saved:\n" << saved->toString() << "\nrestored:\n" << restored->toString();
+    expectRackRestoresUnchanged (product, *saved);
 }
 
 TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)

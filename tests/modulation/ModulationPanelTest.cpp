@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
     // An editor-sized parent with the product's two controls, each carrying
@@ -140,5 +143,143 @@ namespace
         EXPECT_TRUE (manager.isMuted()) << "reset keeps MUTE ALL";
         EXPECT_TRUE (manager.isModulationVisible());
         EXPECT_NE (dynamic_cast<SineModulator*> (&rack::modulator (manager, 0)), nullptr);
+    }
+    // Counts the repaints that reach a component, through its cached image.
+    struct RepaintCounter : public juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++count; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+        void releaseResources() override {}
+
+        int count = 0;
+    };
+
+    // Lays the panel out while another thread holds the structure lock, as the
+    // host's thread does while it writes the state; true when the layout had
+    // to wait for it. The holder lets go as soon as the layout is back, or
+    // after a second.
+    bool layoutWaitsForStructureLock (ModulationManager& manager, bool force)
+    {
+        std::atomic<bool> held { false }, released { false };
+        juce::WaitableEvent layoutDone;
+
+        std::thread holder ([&]
+                            {
+                                const juce::ScopedLock lock (manager.getStructureLock());
+                                held = true;
+                                layoutDone.wait (1000);
+                                released = true;
+                            });
+
+        while (! held)
+            std::this_thread::yield();
+
+        manager.updateLayout (force);
+        const bool waited = released.load();
+        layoutDone.signal();
+        holder.join();
+        return waited;
+    }
+
+    // The editor lays the panel out on every tick; only renumbering slots,
+    // which the state writer reads, is a structure change.
+    TEST_F (ModulationPanel, OnlyARenumberingLayoutTakesTheStructureLock)
+    {
+        manager.addModulator();
+
+        struct Case
+        {
+            const char* name;
+            bool shown;
+            bool force;
+            bool staleIndex;
+            bool waits;
+        };
+
+        const Case cases[] = {
+            { "hidden, unchanged", false, false, false, false },
+            { "shown, unchanged", true, false, false, false },
+            { "shown, forced", true, true, false, false },
+            { "hidden, forced", false, true, false, false },
+            { "hidden, a slot misnumbered", false, false, true, true },
+            { "shown, a slot misnumbered", true, false, true, true },
+        };
+
+        for (const auto& c : cases)
+        {
+            manager.setModulationVisible (c.shown);
+            manager.updateLayout (true);
+
+            if (c.staleIndex)
+                rack::slot (manager, 2).setIndex (0);
+
+            EXPECT_EQ (layoutWaitsForStructureLock (manager, c.force), c.waits) << c.name;
+            EXPECT_EQ (rack::slot (manager, 2).getIndex(), 2) << c.name;
+        }
+    }
+
+    TEST_F (ModulationPanel, AHiddenPanelLaidOutUnchangedRepaintsNothing)
+    {
+        manager.updateLayout (true);
+        auto* counter = new RepaintCounter();
+        editor.setCachedComponentImage (counter); // the editor owns it
+        counter->count = 0;
+
+        for (int i = 0; i < 20; ++i)
+            manager.updateLayout (false);
+
+        EXPECT_EQ (counter->count, 0);
+
+        // Whatever changes what it shows is still laid out.
+        manager.addModulator();
+        EXPECT_EQ (rack::slot (manager, 2).getIndex(), 2);
+        EXPECT_EQ (rack::slot (manager, 2).getX(), rack::slot (manager, 1).getRight() + 5);
+        manager.setBounds (0, 0, 700, 500);
+        EXPECT_EQ (manager.getHeader()->getBounds(), juce::Rectangle<int> (0, 500 - 24 - 20, 700, 20));
+        manager.setModulationVisible (true);
+        manager.updateLayout (false);
+        EXPECT_TRUE (manager.getViewport()->isVisible());
+    }
+
+    TEST_F (ModulationPanel, RepeatedUnchangedLayoutsNeverTurnThePassAway)
+    {
+        rack::makeMacro (manager, 0, 0.75f);
+        rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
+        manager.updateLayout (true);
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> passes { 0 }, skipped { 0 };
+
+        // The audio thread's side: a pass that was turned away leaves the
+        // sample counter where it was.
+        std::thread audio ([&]
+                           {
+                               ModulationContext context;
+
+                               while (! stop)
+                               {
+                                   const int before = manager.getSampleCounter();
+                                   manager.processSample (&context);
+
+                                   if (manager.getSampleCounter() == before)
+                                       ++skipped;
+
+                                   ++passes;
+                               }
+                           });
+
+        while (passes.load() < 100)
+            std::this_thread::yield();
+
+        for (int i = 0; i < 5000; ++i)
+            manager.updateLayout (false);
+
+        const int passesDuringLayouts = passes.load();
+        stop = true;
+        audio.join();
+
+        EXPECT_GT (passesDuringLayouts, 100);
+        EXPECT_EQ (skipped.load(), 0);
     }
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/modulation/ModulationTestProduct.h"
 
 #include "gam/Domain.h"
+#include "modulation/ADSRModulator.h"
 #include "modulation/ModulatorLFO.h"
 #include "modulation/MultiSlider.h"
 #include "modulation/SHNoiseModulator.h"
@@ -159,6 +160,101 @@ namespace
         rack::cable (manager, rack::outputPin (manager, 0, 1), rack::knobPin (manager, 3, "AMP"));
     }
 
+    // An envelope short enough to run its course a few times in a test.
+    ADSRModulator& shortEnvelope (ModulationManager& manager, int slotIndex, bool listensToNotes)
+    {
+        // No menu item offers it.
+        rack::slot (manager, slotIndex).getController()->setModulatorType (ModulatorTypes::adsr, nullptr);
+        auto& envelope = dynamic_cast<ADSRModulator&> (rack::modulator (manager, slotIndex));
+        envelope.getDurationSlider()->getParameter()->setValue (0.01f);
+        envelope.getTriggerColumn().getMidiParameter().setValue (listensToNotes ? 1.0f : 0.0f);
+        envelope.updateControlRate();
+        return envelope;
+    }
+
+    PinComponent* triggerPin (ModulationManager& manager, int slotIndex)
+    {
+        return rack::modulator (manager, slotIndex).getTriggerPins()[0];
+    }
+
+    // No cable leads back: a square fires an envelope, which fires a second,
+    // which moves a follower's AMP; two more followers of both kinds run free.
+    void chainOfEnvelopesAndFollowers (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        manager.setGainReductionAvailable (true);
+        fillRack (manager, 6);
+        freeLfo (manager, 0, ModulatorTypes::square, 1.0f, false);
+        shortEnvelope (manager, 1, false);
+        shortEnvelope (manager, 2, false);
+
+        for (int slotIndex : {3, 4})
+        {
+            rack::setType (manager, slotIndex, ModulatorTypes::inputFollower);
+            rack::knob (manager, slotIndex, "SMOOTH").setValue (0.02f * (float) slotIndex);
+        }
+
+        rack::setType (manager, 5, ModulatorTypes::gainReduction);
+
+        rack::cable (manager, rack::outputPin (manager, 0, 0), triggerPin (manager, 1));
+        rack::cable (manager, rack::outputPin (manager, 1, 0), triggerPin (manager, 2));
+        rack::cable (manager, rack::outputPin (manager, 2, 0), rack::knobPin (manager, 3, "AMP"));
+        rack::cable (manager, rack::outputPin (manager, 1, 1), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 3, 0), product.level().getInputPin());
+
+        rack::cable (manager, rack::outputPin (manager, 4, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 5, 0), product.level().getInputPin());
+    }
+
+    // Two LFOs move each other's AMP; the cycle fires an envelope, and a
+    // second envelope fires itself through its own output once a click
+    // starts it, a square firing it too.
+    void cycleAndEnvelopeFiringItself (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        fillRack (manager, 5);
+        freeLfo (manager, 0, ModulatorTypes::sine, 0.8f, true);
+        freeLfo (manager, 1, ModulatorTypes::saw, 0.9f, true);
+        shortEnvelope (manager, 2, false);
+        shortEnvelope (manager, 3, false);
+        freeLfo (manager, 4, ModulatorTypes::square, 0.9f, false);
+
+        rack::cable (manager, rack::outputPin (manager, 0, 0), rack::knobPin (manager, 1, "AMP"));
+        rack::cable (manager, rack::outputPin (manager, 1, 0), rack::knobPin (manager, 0, "AMP"));
+        rack::cable (manager, rack::outputPin (manager, 1, 1), triggerPin (manager, 2));
+        rack::cable (manager, rack::outputPin (manager, 3, 0), triggerPin (manager, 3));
+        rack::cable (manager, rack::outputPin (manager, 4, 0), triggerPin (manager, 3));
+        rack::cable (manager, rack::outputPin (manager, 2, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 3, 1), product.level().getInputPin());
+    }
+
+    void clickSecondEnvelope (ModulationTestProduct& product)
+    {
+        dynamic_cast<ADSRModulator&> (rack::modulator (product.manager(), 3)).trigger (nullptr);
+    }
+
+    // Envelopes listening to notes as well as to a square, one firing the next.
+    void envelopesOnNotes (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        fillRack (manager, 3);
+        freeLfo (manager, 0, ModulatorTypes::square, 0.95f, false);
+        shortEnvelope (manager, 1, true);
+        shortEnvelope (manager, 2, true);
+        rack::cable (manager, rack::outputPin (manager, 0, 0), triggerPin (manager, 1));
+        rack::cable (manager, rack::outputPin (manager, 1, 0), triggerPin (manager, 2));
+        rack::cable (manager, rack::outputPin (manager, 1, 1), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 2, 0), product.level().getInputPin());
+    }
+
+    // A cable that closes a loop while the rack runs: the second envelope
+    // moves the square's AMP.
+    void closeLoopThroughSquare (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        rack::cable (manager, rack::outputPin (manager, 2, 1), rack::knobPin (manager, 0, "AMP"));
+    }
+
     void removeCablesIntoAmp (ModulationTestProduct& product)
     {
         auto& manager = product.manager();
@@ -177,6 +273,8 @@ namespace
         std::function<void (ModulationTestProduct&)> build;
         // Applied to both products between two runs, after half the passes.
         std::function<void (ModulationTestProduct&)> halfway;
+        // Notes on and off fall on passes here and there.
+        bool notes = false;
     };
 
     std::ostream& operator<< (std::ostream& stream, const RunCase& c)
@@ -247,6 +345,16 @@ namespace
             context.gainReduction = std::abs (context.input) * 2.0f;
         }
 
+        std::vector<juce::MidiBuffer> notes (c.notes ? 40 : 0);
+
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            const auto message = n % 2 == 0 ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)
+                                            : juce::MidiMessage::noteOff (1, 60);
+            notes[n].addEvent (message, 0);
+            contexts[(size_t) random.nextInt (totalPasses)].midiBuffer = &notes[n];
+        }
+
         bool halfwayDone = false;
 
         for (int pass = 0; pass < totalPasses;)
@@ -283,7 +391,15 @@ namespace
                                                RunCase{"SquareTriggersASine", squareTriggersASine, nullptr},
                                                RunCase{"CableIntoAmpRemovedHalfway", cableRemovedMidway,
                                                        removeCablesIntoAmp},
-                                               RunCase{"FollowersAndStepSequencers", followersAndSteps, nullptr}),
+                                               RunCase{"FollowersAndStepSequencers", followersAndSteps, nullptr},
+                                               RunCase{"ChainOfEnvelopesAndFollowers", chainOfEnvelopesAndFollowers,
+                                                       nullptr},
+                                               RunCase{"ChainOfEnvelopesMutedHalfway", chainOfEnvelopesAndFollowers,
+                                                       muteBoth},
+                                               RunCase{"CycleAndEnvelopeFiringItself", cycleAndEnvelopeFiringItself,
+                                                       clickSecondEnvelope},
+                                               RunCase{"EnvelopesOnNotesLoopClosedHalfway", envelopesOnNotes,
+                                                       closeLoopThroughSquare, true}),
                               [] (const testing::TestParamInfo<RunCase>& info) { return std::string (info.param.name); });
 
     struct ModulationRunLimits : public ::testing::Test
@@ -334,10 +450,17 @@ namespace
 #if !CORVANE_ALLOCATION_HOOKS
         GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
 #else
-        // Free slots, a bound one (an LFO into another's AMP) and a trigger.
-        fillRack (manager, 4);
+        // Free slots, two followers side by side, slots fed by others (an LFO
+        // into another's AMP) and a loop (a sample-and-hold into its own AMP,
+        // its trigger fired by the LFO).
+        fillRack (manager, 6);
         rack::setType (manager, 1, ModulatorTypes::square);
         rack::setType (manager, 2, ModulatorTypes::sampleAndHold);
+        rack::setType (manager, 4, ModulatorTypes::inputFollower);
+        rack::setType (manager, 5, ModulatorTypes::inputFollower);
+        rack::cable (manager, rack::outputPin (manager, 4, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 5, 0), product.level().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 2, 0), rack::knobPin (manager, 2, "AMP"));
         rack::cable (manager, rack::outputPin (manager, 1, 0), rack::knobPin (manager, 0, "AMP"));
         rack::cable (manager, rack::outputPin (manager, 1, 1), rack::modulator (manager, 2).getTriggerPins()[0]);
         rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());

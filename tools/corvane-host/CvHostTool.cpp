@@ -20,20 +20,6 @@ namespace
                                            "--scale", "--wait" };
     const juce::StringArray flagOptions { "--bypass", "--stopped", "--product", "--help" };
     constexpr double minimumSampleRate = 8000.0, maximumSampleRate = 768000.0;
-    constexpr int firstFrameTries = 50, firstFrameTryMilliseconds = 100;
-
-    // A window that never painted shows one colour.
-    bool hasOneColour (const juce::Image& image)
-    {
-        const auto first = image.getPixelAt (0, 0).getARGB();
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getARGB() != first)
-                    return false;
-
-        return true;
-    }
 
     juce::String yesNo (bool value)
     {
@@ -56,6 +42,22 @@ namespace
     juce::String formatDb (float gain)
     {
         return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 2) + " dBFS" : "-inf dBFS";
+    }
+
+    // How much longer a snapshot waits, at most, for a window to show its first frame.
+    constexpr int maxExtraPaintWaits = 100;
+    constexpr int extraPaintWaitMilliseconds = 100;
+
+    bool showsOneColour (const juce::Image& image)
+    {
+        const auto first = image.getPixelAt (0, 0);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) != first)
+                    return false;
+
+        return true;
     }
 }
 
@@ -88,8 +90,8 @@ juce::String CvHostTool::getUsage()
            "      writes a PNG of what the screen shows of it, every child window included;\n"
            "      --scale 1|1.25|1.5|1.75|2 opens it at that interface scale (the product's\n"
            "      \"InterfaceSize\" option, put back as it was afterwards); --wait lets it\n"
-           "      paint for MS milliseconds first (default 1000; up to 5 s more while it has\n"
-           "      drawn nothing); --signal plays the signal\n"
+           "      paint for MS milliseconds first (default 1000), and up to ten seconds more\n"
+           "      while the window still shows nothing but one colour; --signal plays the signal\n"
            "      through it in real time while the editor is open, as a playing host does\n"
            "\n"
            "  <plugin>   a .vst3 bundle path, or lv2:<uri>\n"
@@ -880,11 +882,12 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
     CvEditorWindow::pumpMessages (waitMilliseconds);
     auto image = window->capture (error);
 
-    // A large editor on a busy machine may not have drawn its first frame
-    // by then: a picture of one colour waits for it a little longer.
-    for (int extra = 0; extra < firstFrameTries && image.isValid() && hasOneColour (image); ++extra)
+    // An editor drawing through OpenGL on a busy software display may take
+    // longer than the wait to show its first frame: until it has, a window
+    // shows one colour.
+    for (int extra = 0; extra < maxExtraPaintWaits && image.isValid() && showsOneColour (image); ++extra)
     {
-        CvEditorWindow::pumpMessages (firstFrameTryMilliseconds);
+        CvEditorWindow::pumpMessages (extraPaintWaitMilliseconds);
         image = window->capture (error);
     }
 
