@@ -68,6 +68,10 @@ CvPluginEditor::~CvPluginEditor()
 {
     stopTimer();
 
+    // A box left open would outlive the plug-in's GUI when the host unloads
+    // it, and JUCE's shutdown then tears down a window whose timers are gone.
+    delete interfaceScaleWarning.getComponent();
+
     // The modulation panel and its sockets belong to the processor and
     // outlive this editor: they are taken out, never deleted.
     if (auto* manager = cvProcessor.getModulationManager())
@@ -347,13 +351,30 @@ void CvPluginEditor::checkInterfaceScaleFitsScreen()
 
 void CvPluginEditor::showInterfaceScaleWarning()
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("Interface Scale")
-                                      .withMessage ("The chosen interface scale is too large to display on this "
-                                                    "monitor. It has been reset back to 100%.")
-                                      .withButton ("OK"),
-                                  nullptr);
+    // A host may build the editor on a thread that is not JUCE's message
+    // thread while it holds the message manager's lock: the VST3 wrapper on
+    // Linux does so until the host's run loop is attached. Showing a box
+    // there means waiting for the message thread, which waits for the lock,
+    // and the host hangs. From such a thread the box is only posted, and
+    // appears once the message loop runs again.
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<CvPluginEditor> (this)]
+        {
+            if (editor != nullptr)
+                editor->showInterfaceScaleWarning();
+        });
+        return;
+    }
+
+    if (interfaceScaleWarning != nullptr)
+        return;
+
+    auto* box = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+        "Interface Scale", "The chosen interface scale is too large to display on this monitor. It has been reset back to 100%.",
+        "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr);
+    interfaceScaleWarning = box;
+    box->enterModalState (true, nullptr, true);
 }
 
 juce::Rectangle<int> CvPluginEditor::getMainDisplayUserArea()

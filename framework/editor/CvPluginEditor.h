@@ -136,6 +136,8 @@ private:
     void storeHighlightControl (CvParamControl* control, int index);
     void showInterfaceScaleWarning();
 
+    juce::Component::SafePointer<juce::AlertWindow> interfaceScaleWarning;
+
     CvLookAndFeel lookAndFeel;
     juce::Array<CvSlider*> sliders;
     juce::Array<CvParameterLabel*> parameterLabels;

@@ -6,6 +6,8 @@
 #include "tests/framework/editor/EditorTestFixture.h"
 #include "tests/support/CvPixelChecks.h"
 
+#include <thread>
+
 namespace
 {
     using namespace ControlTestSupport;
@@ -174,6 +176,67 @@ namespace
         EXPECT_EQ (processor.getInterfaceScaleOption()->value.load(), 0.0f);
         EXPECT_EQ (storedOption ("InterfaceSize"), 4.0) << "the file keeps the refused scale";
         EXPECT_EQ (warningTitles().size(), 1);
+    }
+
+    // A host may build the editor on a thread of its own while the message
+    // thread is held up (JUCE's VST3 wrapper on Linux holds the message
+    // manager's lock there). Refusing the scale must not wait for the message
+    // thread; the warning follows once the message loop runs, and goes with
+    // its editor.
+    struct HostThreadEditorTest : public EditorTest
+    {
+        // Opens (and maybe closes again) the editor on another thread while
+        // this, the message thread, stays busy; true when that needed no
+        // message thread.
+        bool openOnHostThread (bool closeAgain)
+        {
+            display = { 0, 0, 700, 500 };
+            setScaleOption (4.0f);
+            processor.writeOption (processor.getInterfaceScaleOption());
+
+            juce::WaitableEvent done (true);
+            std::thread host ([&]
+            {
+                window.reset (dynamic_cast<CvPluginEditorWindow*> (processor.createEditor()));
+
+                if (closeAgain)
+                    window.reset();
+
+                done.signal();
+            });
+
+            const auto withoutMessageThread = done.wait (10000);
+
+            // A thread that does wait is set free here, so a fault fails instead of hanging.
+            while (! done.wait (0))
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+            host.join();
+            return withoutMessageThread;
+        }
+    };
+
+    TEST_F (HostThreadEditorTest, ARefusedScaleNeverWaitsForTheMessageThreadAndWarnsLater)
+    {
+        ASSERT_TRUE (openOnHostThread (false)) << "building the editor waited for the message thread";
+        ASSERT_NE (window, nullptr);
+        EXPECT_FLOAT_EQ (editor().getInterfaceScale(), 1.0f);
+        EXPECT_EQ (editor().getWidth(), faceWidth);
+        EXPECT_EQ (storedOption ("InterfaceSize"), 0.0);
+        EXPECT_TRUE (warningTitles().isEmpty()) << "not shown from the host's thread";
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (warningTitles(), juce::StringArray ("Interface Scale (warning, 1 button)"));
+
+        close();
+        EXPECT_TRUE (warningTitles().isEmpty()) << "the box closes with its editor";
+    }
+
+    TEST_F (HostThreadEditorTest, AWarningPostedForAnEditorClosedMeanwhileIsDropped)
+    {
+        ASSERT_TRUE (openOnHostThread (true)) << "building the editor waited for the message thread";
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_TRUE (warningTitles().isEmpty());
     }
 
     TEST_F (EditorTest, AProcessorWithoutModulationHasNoPanel)
