@@ -271,3 +271,55 @@ TEST (KestrumEditorHost, HostToolPicturesShowTheVisualiser)
 
     folder.deleteRecursively();
 }
+
+// A scale too large for the screen is refused while the host builds the
+// editor, which JUCE's VST3 wrapper on Linux does with the plug-in's message
+// manager locked. The host tool opens the editor as a host does, in a
+// process of its own that may be ended should it hang, and with an options
+// file of its own, so that no other test sees the scale meanwhile.
+TEST (KestrumEditorHost, AScaleTooLargeForTheScreenOpensAt100PercentWithAWarningAndNeverHangs)
+{
+   #if ! JUCE_LINUX
+    GTEST_SKIP() << "reads the window titles from an X display";
+   #endif
+
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+
+    if (scaleFits (2.0))
+        GTEST_SKIP() << "the display is large enough for 200 %";
+
+    const auto home = juce::File::createTempFile ("kestrum-scale-home");
+    ASSERT_TRUE (home.createDirectory());
+    const auto png = home.getChildFile ("editor.png");
+
+    const juce::StringArray command { "env", "HOME=" + home.getFullPathName(), CORVANE_HOST_TOOL, "snapshot",
+                                      kestrum().getBundle().getFullPathName(), "--scale", "2", "--wait", "2000",
+                                      "--out", png.getFullPathName() };
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (command));
+
+    // The warning is on the screen as long as the editor is open.
+    bool warningShown = false;
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 180000;
+
+    while (tool.isRunning() && juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        warningShown = warningShown || CvEditorWindow::getTopLevelWindowTitles().contains ("Interface Scale");
+        juce::Thread::sleep (50);
+    }
+
+    const auto ended = ! tool.isRunning();
+
+    if (! ended)
+        tool.kill();
+
+    const auto output = tool.readAllProcessOutput();
+    home.deleteRecursively();
+
+    ASSERT_TRUE (ended) << "the host hung opening the editor\n" << output;
+    EXPECT_EQ (tool.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("interface scale 200%")) << output;
+    EXPECT_TRUE (output.contains ("editor window 674 x 356")) << output;
+    EXPECT_TRUE (warningShown);
+}

@@ -82,6 +82,44 @@ void CvEditorWindow::ignoreDisplayErrors()
    #endif
 }
 
+juce::StringArray CvEditorWindow::getTopLevelWindowTitles()
+{
+    juce::StringArray titles;
+
+   #if JUCE_LINUX
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return titles;
+
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            // JUCE names its windows in UTF-8, which XFetchName leaves out.
+            XTextProperty name {};
+
+            if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+            {
+                titles.add (juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems));
+                XFree (name.value);
+            }
+        }
+
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    XCloseDisplay (display);
+   #endif
+
+    return titles;
+}
+
 juce::Image CvEditorWindow::capture (juce::String& errorMessage) const
 {
    #if JUCE_LINUX

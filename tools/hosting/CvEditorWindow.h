@@ -33,6 +33,10 @@ public:
     // process. Call once before the first window opens.
     static void ignoreDisplayErrors();
 
+    // The titles of the windows on the display, of any process (message
+    // boxes included). Empty where the display cannot be read this way.
+    static juce::StringArray getTopLevelWindowTitles();
+
 private:
     CvEditorWindow() = default;
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
