@@ -362,18 +362,27 @@ void PendrelAudioProcessor::processStereoStretch (float* left, float* right, con
     PendrelDSP::SteppedSettings leftSettings, rightSettings;
     PendrelDSP* const channels[] = { leftChannel.get(), rightChannel.get() };
     PendrelDSP::SteppedSettings* const settings[] = { &leftSettings, &rightSettings };
-    PendrelDSP::stepSettings (channels, settings, 2, lanes, 2, numSamples);
+    // The glides the channels' loop filters can take on are left to them:
+    // the driven input is made once the gains are all there.
+    PendrelDSP::LateSettings late;
+    PendrelDSP::stepSettings (channels, settings, 2, lanes, 2, numSamples, late);
 
-    withValues (gains, lanes[0].stands, [&] (auto gainAt)
+    const auto driveInput = [&]
     {
-        for (int i = 0; i < numSamples; ++i)
+        withValues (gains, lanes[0].stands, [&] (auto gainAt)
         {
-            wetLeft[i] = (float) (gainAt (i) * (double) left[i]);
-            wetRight[i] = (float) (gainAt (i) * (double) rightInput[i]);
-        }
-    });
+            for (int i = 0; i < numSamples; ++i)
+            {
+                wetLeft[i] = (float) (gainAt (i) * (double) left[i]);
+                wetRight[i] = (float) (gainAt (i) * (double) rightInput[i]);
+            }
+        });
+    };
 
-    PendrelDSP::processStereoBlock (*leftChannel, wetLeft, wetLeft, leftSettings, *rightChannel, wetRight, wetRight, rightSettings);
+    late.whenStepped = [] (void* context) { (*static_cast<decltype (driveInput)*> (context)) (); };
+    late.context = const_cast<void*> (static_cast<const void*> (&driveInput));
+
+    PendrelDSP::processStereoBlock (*leftChannel, wetLeft, wetLeft, leftSettings, *rightChannel, wetRight, wetRight, rightSettings, late);
     outputClipper.processBlock (wetLeft, numSamples);
     outputClipper.processBlock (wetRight, numSamples);
 
