@@ -353,7 +353,7 @@ void PendrelAudioProcessor::processMonoStretch (float* samples, int numSamples) 
 
 void PendrelAudioProcessor::processStereoStretch (float* left, float* right, const float* rightInput, int numSamples) noexcept
 {
-    double gains[maxStretchLength], mixes[maxStretchLength], wetGains[maxStretchLength], dryGains[maxStretchLength];
+    double gains[maxStretchLength], mixes[maxStretchLength];
     float wetLeft[maxStretchLength], wetRight[maxStretchLength];
 
     // Modulation keeps these smoothers gliding: stepped together with the
@@ -386,21 +386,26 @@ void PendrelAudioProcessor::processStereoStretch (float* left, float* right, con
     outputClipper.processBlock (wetLeft, numSamples);
     outputClipper.processBlock (wetRight, numSamples);
 
-    const bool mixStands = lanes[1].stands;
-    dryWet.getGains (mixes, wetGains, dryGains, numSamples, mixStands);
-
-    withValues (wetGains, mixStands, [&] (auto wetGainAt)
+    // rightInput may be left: both dry samples are read before either is written.
+    const auto mixFrame = [&] (int i, PendrelDryWet::Gains gains)
     {
-        withValues (dryGains, mixStands, [&] (auto dryGainAt)
-        {
-            // rightInput may be left: both dry samples are read before either is written.
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto l = (double) left[i];
-                const auto r = (double) rightInput[i];
-                left[i] = (float) ((double) wetLeft[i] * wetGainAt (i) + l * dryGainAt (i));
-                right[i] = (float) ((double) wetRight[i] * wetGainAt (i) + r * dryGainAt (i));
-            }
-        });
-    });
+        const auto l = (double) left[i];
+        const auto r = (double) rightInput[i];
+        left[i] = (float) ((double) wetLeft[i] * gains.wet + l * gains.dry);
+        right[i] = (float) ((double) wetRight[i] * gains.wet + r * gains.dry);
+    };
+
+    if (lanes[1].stands)
+    {
+        const auto gains = dryWet.getGains (mixes[0]);
+
+        for (int i = 0; i < numSamples; ++i)
+            mixFrame (i, gains);
+    }
+    else
+    {
+        // A gliding mix's gains are worked out where they are used, in one pass.
+        for (int i = 0; i < numSamples; ++i)
+            mixFrame (i, dryWet.getGains (mixes[i]));
+    }
 }
