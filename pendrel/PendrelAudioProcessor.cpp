@@ -172,41 +172,56 @@ void PendrelAudioProcessor::updateParameters()
     const auto clamp01 = [] (float v) { return v > 1.0f ? 1.0f : std::max (0.0f, v); };
     const auto delayTime = clamp01 (value (delayTimeIndex));
 
+    const auto channelValues = readChannelValues();
+
     leftChannel->setOffsetOn (false);
-    updateChannel (*leftChannel, delayTime);
+    updateChannel (*leftChannel, delayTime, channelValues);
 
     switch ((int) value (spreadModeIndex))
     {
         case offsetSpread:
             rightChannel->setOffset (true, (float) (2.0 * (double) value (delayRightTimeIndex) - 1.0));
-            updateChannel (*rightChannel, delayTime);
+            updateChannel (*rightChannel, delayTime, channelValues);
             break;
 
         case independentSpread:
             rightChannel->setOffsetOn (false);
-            updateChannel (*rightChannel, clamp01 (value (delayRightTimeIndex)));
+            updateChannel (*rightChannel, clamp01 (value (delayRightTimeIndex)), channelValues);
             break;
 
         default:
             rightChannel->setOffsetOn (false);
-            updateChannel (*rightChannel, delayTime);
+            updateChannel (*rightChannel, delayTime, channelValues);
             break;
     }
 }
 
-void PendrelAudioProcessor::updateChannel (PendrelDSP& channel, float mainValue)
+PendrelAudioProcessor::ChannelValues PendrelAudioProcessor::readChannelValues() const
 {
     auto value = [this] (int index) { return getCvParameter (index)->getScaledValue(); };
     const auto resonance = value (resonanceIndex);
 
+    ChannelValues values;
+    values.jitter = value (jitterIndex);
+    values.tempoSync = value (tempoSyncIndex) != 0.0f;
+    values.feedback = value (feedbackIndex);
+    values.cutoff = (double) value (filterIndex);
+    values.filterMode = (int) value (filterModeIndex);
+    values.resonance = (double) (resonance * resonance * 3.0f + 1.0f);
+    values.outputGain = (double) value (outGainIndex);
+    return values;
+}
+
+void PendrelAudioProcessor::updateChannel (PendrelDSP& channel, float mainValue, const ChannelValues& values)
+{
     channel.setMainValue (mainValue);
-    channel.setJitterAmount (value (jitterIndex));
-    channel.setTempoSyncOn (value (tempoSyncIndex) != 0.0f);
-    channel.setFeedback (value (feedbackIndex));
-    channel.setCutoffTarget ((double) value (filterIndex));
-    channel.setFilterMode ((int) value (filterModeIndex));
-    channel.setResonance ((double) (resonance * resonance * 3.0f + 1.0f));
-    channel.setOutputGainTarget ((double) value (outGainIndex));
+    channel.setJitterAmount (values.jitter);
+    channel.setTempoSyncOn (values.tempoSync);
+    channel.setFeedback (values.feedback);
+    channel.setCutoffTarget (values.cutoff);
+    channel.setFilterMode (values.filterMode);
+    channel.setResonance (values.resonance);
+    channel.setOutputGainTarget (values.outputGain);
 }
 
 void PendrelAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -650,12 +650,18 @@ void PendrelDSP::updateTimeInputs() noexcept
         }
     }
 
-    delayTime = limitSeconds (seconds);
+    const auto newDelayTime = limitSeconds (seconds);
 
     // One jitter value per delay period. The clock keeps its increment in
     // step with the shared rate by itself, so it only needs a new frequency
-    // when the time changes.
+    // when the time changes: a modulated tempo-synced time mostly stays on
+    // its division.
+    if (newDelayTime == delayTime && jitterClockFollowsTime)
+        return;
+
+    delayTime = newDelayTime;
     jitterClock.setFrequency (1.0f / delayTime);
+    jitterClockFollowsTime = true;
 }
 
 void PendrelDSP::updateDelayTime() noexcept

@@ -239,4 +239,5 @@ private:
     float offsetValue = 0.0f;
     bool offsetOn = false;
     bool timeInputsChanged = true;
+    bool jitterClockFollowsTime = false;    // the clock's frequency is 1 / delayTime
 };
