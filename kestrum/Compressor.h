@@ -34,6 +34,44 @@ public:
     */
     virtual void smoothGain (double targetDb);
 
+    /** The static curve for any settings, as computeGain works it out: the
+        gain in dB for a detector level in dB. For displays, which draw it
+        away from the audio thread.
+    */
+    static double gainCurveDb (double level, double thresholdDb, double kneeDb, double ratio, bool expand) noexcept
+    {
+        const auto halfWidth = kneeDb / 2.0;
+
+        if (! expand)
+        {
+            const auto low = thresholdDb - halfWidth;
+
+            if (level <= low)
+                return 0.0;
+
+            if (kneeDb > level - low)
+            {
+                const auto over = level - thresholdDb + halfWidth;
+                return over * over * (1.0 / ratio - 1.0) / (2.0 * kneeDb);
+            }
+
+            return (level - thresholdDb) / ratio + thresholdDb - level;
+        }
+
+        const auto high = thresholdDb + halfWidth;
+
+        if (level >= high)
+            return 0.0;
+
+        if (kneeDb > high - level)
+        {
+            const auto under = high - level;
+            return -under * under * (ratio - 1.0) / (2.0 * kneeDb);
+        }
+
+        return (level - thresholdDb) * ratio + thresholdDb - level;
+    }
+
     /** The static curve alone, for the knee points last computed. */
     double staticGainDb (double level) const noexcept
     {

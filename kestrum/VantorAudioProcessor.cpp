@@ -1,5 +1,8 @@
 #include "kestrum/VantorAudioProcessor.h"
 
+#include "framework/editor/CvPluginEditorWindow.h"
+#include "kestrum/VantorAudioProcessorEditor.h"
+
 #include "framework/processor/CvMappingCurves.h"
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvParameterBoolean.h"
@@ -55,6 +58,7 @@ VantorAudioProcessor::VantorAudioProcessor()
 
     initialise();
     updateParameters();
+    engine->publishReadings();
 
     if (getIsAAX())
     {
@@ -76,7 +80,7 @@ VantorAudioProcessor::~VantorAudioProcessor()
 
 juce::AudioProcessorEditor* VantorAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CvPluginEditorWindow (*this, new VantorAudioProcessorEditor (*this));
 }
 
 bool VantorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
@@ -201,6 +205,7 @@ void VantorAudioProcessor::prepareToPlay (double sampleRate, int)
 
     transportRestarted();
     previousDetectorChoice = getCvParameter (sidechainIndex)->getValue() != 0.0f;
+    engine->publishReadings();
     reportPreparedLatency();
 }
 
@@ -552,6 +557,8 @@ void VantorAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, 
         else
             processPath<DetectorSource::input, true> (channels, numSamples, choice, false);
     }
+
+    engine->publishReadings();
 
     if (gainReductionParameter != nullptr)
     {

@@ -967,3 +967,16 @@ void VantorDSP::mirrorLeftMeters() noexcept
     inputRightMeter.setTrackedState (inputLeftMeter.getLevel(), inputLeftMeter.getLastInput());
     outputRightMeter.setTrackedState (outputLeftMeter.getLevel(), outputLeftMeter.getLastInput());
 }
+
+void VantorDSP::publishReadings() noexcept
+{
+    readings.setGainDb (currentGainDb);
+    readings.setLevel (KestrumEngineReadings::detector, detector.getLevel());
+    readings.setLevel (KestrumEngineReadings::processed, processedMeter.getLevel());
+    readings.setLevel (KestrumEngineReadings::inputLeft, inputLeftMeter.getLevel());
+    readings.setLevel (KestrumEngineReadings::inputRight, inputRightMeter.getLevel());
+    readings.setLevel (KestrumEngineReadings::outputLeft, outputLeftMeter.getLevel());
+    readings.setLevel (KestrumEngineReadings::outputRight, outputRightMeter.getLevel());
+    readings.setThresholdDb (getThreshold());
+    readings.setRawMakeupGain (getRawAutoMakeupGain());
+}

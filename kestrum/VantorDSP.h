@@ -11,6 +11,7 @@
 #include "gam/Seg.h"
 #include "kestrum/Compressor.h"
 #include "kestrum/KestrumBits.h"
+#include "kestrum/KestrumEngineReadings.h"
 #include "kestrum/KestrumHighPass.h"
 #include "kestrum/KestrumInvHighPass.h"
 #include "kestrum/KestrumInvLowPass.h"
@@ -32,9 +33,9 @@
     lookahead. Then come the colour stages, output gain, automatic make-up,
     the optional limiter, the audition cross-fade and the dry/wet mix.
 
-    Setters and processing run on the audio thread (and in construction and
-    preparation, which never overlap it); the editor reads the level getters
-    from its own thread without locks.
+    Setters, processing and the getters below run on the audio thread (and
+    in construction and preparation, which never overlap it). Displays on
+    other threads read only what publishReadings leaves in getReadings.
 */
 class VantorDSP final : public Compressor
 {
@@ -97,6 +98,14 @@ public:
         right input and output meters read what the left ones read.
     */
     void mirrorLeftMeters() noexcept;
+
+    /** Audio thread, after a block: hands what the displays show over to
+        getReadings.
+    */
+    void publishReadings() noexcept;
+
+    /** Any thread: the values of the last publishReadings. */
+    const KestrumEngineReadings& getReadings() const noexcept { return readings; }
 
     //==============================================================================
     void sampleRateChanged() override;
@@ -273,6 +282,7 @@ private:
 
     CombineFunction combine = combineMean;
     Limiter limiter;
+    KestrumEngineReadings readings;
     MonoHook limitMonoHook = limitMono;
     StereoHook limitStereoHook = limitStereo;
 

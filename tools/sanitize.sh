@@ -51,6 +51,7 @@ for kind in "${kinds[@]}"; do
     (
         cd "$tree"
         export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1"
+        export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
         export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
         export TSAN_OPTIONS="log_path=$logs/tsan:second_deadlock_stack=1"
         xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" --timeout 3600

@@ -3,22 +3,32 @@
 // in real time, and the CPU time of each thread of the process is read before
 // and after some seconds, first without the editor, then with it. The message
 // thread is timed by its own CPU clock; the others (JUCE's timer threads, an
-// OpenGL renderer, ...) from /proc, grouped by name.
+// OpenGL renderer, ...) from /proc, grouped by name. The audio thread's own
+// time is read in both phases too, so that an editor that made the audio
+// dearer would show.
 //
 //     editor_bench [--plugin <bundle.vst3>] [--seconds S] [--scale 1|1.25|1.5|1.75|2]
 //                  [--opengl 0|1] [--panel 0|1] [--cables 0|1] [--snapshot <file.png>]
+//                  [--signal <signal>] [--set P=V ...] [--rounds N]
 //
 // Without --plugin it opens the framework's test editor over the test
 // product, with a sine LFO cabled to two of its controls; with --plugin it
 // hosts a built VST3 as a DAW does. --scale and --opengl set the product's
 // options for the run (a hosted product's options file is put back
-// afterwards); --panel shows or hides the test product's modulation panel and
-// --cables 0 leaves its LFO unconnected, so that nothing is modulated.
+// afterwards); --panel shows or hides the modulation panel (a hosted
+// product's through its state) and --cables 0 leaves the test product's LFO
+// unconnected, so that nothing is modulated. --signal is what plays
+// (default noise:-12) and --set sets a hosted plug-in's parameters (by index
+// or exact name, normalised), so that a compressor compresses. --rounds N
+// closes and opens the editor N times in turn, the window made afresh each
+// time, and prints the medians of both phases: on a loaded machine the
+// phases then share its ups and downs.
 
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvCpuClock.h"
 #include "tools/hosting/CvEditorWindow.h"
 #include "tools/hosting/CvHostedPlugin.h"
+#include "tools/hosting/CvRealtimeAudio.h"
 #include "tools/hosting/CvScopedProductOption.h"
 #include "tools/hosting/CvTestSignal.h"
 #include "tools/hosting/CvThreadTimes.h"
@@ -31,9 +41,11 @@
  #include "tests/support/editor/CvTestEditorProcessor.h"
 #endif
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
-#include <thread>
+#include <map>
+#include <set>
+#include <vector>
 
 #if JUCE_LINUX
 namespace juce
@@ -49,61 +61,6 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    // Plays blocks at the pace of real time on a thread of its own.
-    class AudioThread
-    {
-    public:
-        explicit AudioThread (std::function<void (juce::AudioBuffer<float>&)> processBlock, int numChannels)
-            : process (std::move (processBlock)), channels (numChannels)
-        {
-            thread = std::thread ([this] { run(); });
-
-            while (threadId.load() == 0)
-                std::this_thread::yield();
-        }
-
-        ~AudioThread()
-        {
-            stop = true;
-            thread.join();
-        }
-
-        int getThreadId() const noexcept { return threadId.load(); }
-        double getCpuSeconds() const noexcept { return cpuSeconds.load(); }
-
-    private:
-        void run()
-        {
-            threadId = CvThreadTimes::getCurrentThreadId();
-            const auto input = CvTestSignal::noise (-12.0).generate (channels, blockSize * 64, sampleRate);
-            juce::AudioBuffer<float> block (channels, blockSize);
-            const auto blockMilliseconds = 1000.0 * blockSize / sampleRate;
-            auto next = juce::Time::getMillisecondCounterHiRes();
-
-            for (int i = 0; ! stop; ++i)
-            {
-                for (int c = 0; c < channels; ++c)
-                    block.copyFrom (c, 0, input, c, (i % 64) * blockSize, blockSize);
-
-                process (block);
-                cpuSeconds = CvCpuClock::getThreadSeconds();
-
-                next += blockMilliseconds;
-                const auto wait = next - juce::Time::getMillisecondCounterHiRes();
-
-                if (wait > 0.0)
-                    std::this_thread::sleep_for (std::chrono::microseconds ((int) (wait * 1000.0)));
-            }
-        }
-
-        std::function<void (juce::AudioBuffer<float>&)> process;
-        const int channels;
-        std::atomic<bool> stop { false };
-        std::atomic<int> threadId { 0 };
-        std::atomic<double> cpuSeconds { 0.0 };
-        std::thread thread;
-    };
-
     struct Phase
     {
         double seconds = 0.0;
@@ -111,7 +68,13 @@ namespace
         double audioThread = 0.0;
         std::map<juce::String, double> others; // by thread name
         std::map<juce::String, double> wakeUps; // by thread name; the message thread is "(message)"
+        std::set<int> threadIds;                 // every thread seen
     };
+
+    // Threads that were not there while the editor was closed are the
+    // editor's own (high-resolution timers, an OpenGL renderer). They are
+    // told by that, as Linux cuts longer thread names to the program's name.
+    const juce::String editorThreads ("(started by the editor)");
 
     // Runs the message loop for some seconds as a host runs it, asleep until
     // something arrives. JUCE's timed loop instead looks for messages every
@@ -135,7 +98,7 @@ namespace
     }
 
     // Runs the message loop for some seconds and reads what every thread used.
-    Phase measure (double seconds, const AudioThread& audio)
+    Phase measure (double seconds, const CvRealtimeAudio& audio, const std::set<int>* threadsBeforeEditor = nullptr)
     {
         const auto mainId = CvThreadTimes::getProcessId();
         const auto before = CvThreadTimes::read();
@@ -157,7 +120,9 @@ namespace
 
             const auto earlier = before.find (id);
             const auto known = earlier != before.end();
-            const auto name = id == mainId ? juce::String ("(message)") : thread.name;
+            const auto startedByEditor = threadsBeforeEditor != nullptr && threadsBeforeEditor->count (id) == 0;
+            const auto name = id == mainId ? juce::String ("(message)") : startedByEditor ? editorThreads : thread.name;
+            phase.threadIds.insert (id);
             phase.wakeUps[name] += (double) (thread.wakeUps - (known ? earlier->second.wakeUps : 0));
 
             if (id != mainId)
@@ -169,7 +134,7 @@ namespace
 
     bool isTimerThread (const juce::String& name)
     {
-        return name.containsIgnoreCase ("timer") || name.startsWith ("HighResolution");
+        return name.containsIgnoreCase ("timer") || name.startsWith ("HighResolution") || name == editorThreads;
     }
 
     double percent (double cpuSeconds, double seconds)
@@ -230,6 +195,14 @@ int main (int argc, char** argv)
     const auto withCables = commandLine.getOption ("--cables", "1").getIntValue() != 0;
     const auto pluginPath = commandLine.getOption ("--plugin");
     const auto snapshotPath = commandLine.getOption ("--snapshot");
+    const auto rounds = juce::jmax (1, commandLine.getOption ("--rounds", "1").getIntValue());
+    CvTestSignal signal = CvTestSignal::noise (-12.0);
+
+    if (! CvTestSignal::parse (commandLine.getOption ("--signal", "noise:-12"), signal))
+    {
+        std::printf ("not a signal: %s\n", commandLine.getOption ("--signal").toRawUTF8());
+        return 2;
+    }
 
     std::unique_ptr<CvScopedProductOption> scaleOption, openGLOption;
     std::unique_ptr<CvHostedPlugin> hosted;
@@ -265,6 +238,36 @@ int main (int argc, char** argv)
 
         processor = &hosted->getInstance();
         description = productName + " (VST3)";
+
+        // P=V: a host parameter by index or exact name, set to a normalised value.
+        const auto& words = commandLine.getArguments();
+
+        for (int i = 0; i + 1 < words.size(); ++i)
+        {
+            if (words[i] != "--set")
+                continue;
+
+            const auto setting = words[i + 1];
+            const auto name = setting.upToLastOccurrenceOf ("=", false, false);
+            const auto index = name.containsOnly ("0123456789") ? name.getIntValue() : hosted->findParameter (name);
+
+            if (! hosted->setParameter (index, setting.fromLastOccurrenceOf ("=", false, false).getFloatValue()))
+            {
+                std::printf ("no parameter \"%s\"\n", name.toRawUTF8());
+                return 2;
+            }
+        }
+
+        // The panel through the state, as a host restores a project.
+        if (auto state = hosted->getProductStateXml())
+        {
+            if (auto* modulation = state->getChildByName ("modulation"))
+            {
+                modulation->setAttribute ("isModulationVisible", showPanel ? 1 : 0);
+                hosted->setStateXml (*state);
+                CvHostedPlugin::pumpMessages (50);
+            }
+        }
     }
     else
     {
@@ -297,49 +300,91 @@ int main (int argc, char** argv)
     const auto numChannels = juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
     juce::MidiBuffer midi;
 
-    AudioThread audio ([&] (juce::AudioBuffer<float>& block)
-                       {
-                           if (hosted != nullptr)
-                               hosted->processBlock (block);
-                           else
-                               processor->processBlock (block, midi);
-                       },
-                       numChannels);
+    CvRealtimeAudio audio ([&] (juce::AudioBuffer<float>& block)
+                           {
+                               if (hosted != nullptr)
+                                   hosted->processBlock (block);
+                               else
+                                   processor->processBlock (block, midi);
+                           },
+                           signal.generate (numChannels, blockSize * 64, sampleRate), blockSize, sampleRate);
 
-    std::printf ("%s, interface scale %.2f, OpenGL %s, %d-sample blocks at %.0f Hz in real time\n",
-                 description.toRawUTF8(), 1.0 + 0.25 * scaleItem, openGL ? "on" : "off", blockSize, sampleRate);
+    std::printf ("%s, interface scale %.2f, OpenGL %s, %s, %d-sample blocks at %.0f Hz in real time\n",
+                 description.toRawUTF8(), 1.0 + 0.25 * scaleItem, openGL ? "on" : "off", signal.describe().toRawUTF8(),
+                 blockSize, sampleRate);
 
-    const auto closed = measure (seconds, audio);
-    report ("editor closed", closed);
-
-    juce::String error;
-    auto window = CvEditorWindow::open (*processor, error);
-
-    if (window == nullptr)
+    auto timersOf = [] (const Phase& phase)
     {
-        std::printf ("could not open the editor: %s\n", error.toRawUTF8());
-        return 1;
+        double timers = 0.0;
+
+        for (const auto& [name, used] : phase.others)
+            timers += isTimerThread (name) ? used : 0.0;
+
+        return timers;
+    };
+
+    std::vector<double> closedEditor, openEditor, closedAudio, openAudio;
+    std::unique_ptr<CvEditorWindow> window;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        window.reset();
+        const auto closed = measure (seconds, audio);
+
+        juce::String error;
+        window = CvEditorWindow::open (*processor, error);
+
+        if (window == nullptr)
+        {
+            std::printf ("could not open the editor: %s\n", error.toRawUTF8());
+            return 1;
+        }
+
+        CvEditorWindow::pumpMessages (1000); // it opens and paints once
+        const auto opened = measure (seconds, audio, &closed.threadIds);
+
+        closedEditor.push_back (percent (closed.messageThread + timersOf (closed), closed.seconds));
+        openEditor.push_back (percent (opened.messageThread + timersOf (opened), opened.seconds));
+        closedAudio.push_back (percent (closed.audioThread, closed.seconds));
+        openAudio.push_back (percent (opened.audioThread, opened.seconds));
+
+        if (rounds == 1)
+        {
+            report ("editor closed", closed);
+            std::printf ("editor window %d x %d\n", window->getScreenBounds().getWidth(),
+                         window->getScreenBounds().getHeight());
+            report ("editor open", opened);
+        }
+        else
+        {
+            std::printf ("round %d: message + timer threads %.2f %% closed, %.2f %% open; audio thread %.3f %% closed, "
+                         "%.3f %% open\n",
+                         round + 1, closedEditor.back(), openEditor.back(), closedAudio.back(), openAudio.back());
+        }
     }
 
-    CvEditorWindow::pumpMessages (1000); // it opens and paints once
-    const auto opened = measure (seconds, audio);
-    std::printf ("editor window %d x %d\n", window->getScreenBounds().getWidth(), window->getScreenBounds().getHeight());
-    report ("editor open", opened);
+    auto median = [] (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        const auto n = values.size();
+        return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    };
 
-    double openTimers = 0.0, closedTimers = 0.0;
+    std::printf ("the open editor adds %.2f %% of one core to the message and timer threads%s\n",
+                 median (openEditor) - median (closedEditor), rounds > 1 ? " (medians)" : "");
 
-    for (const auto& [name, used] : opened.others)
-        openTimers += isTimerThread (name) ? used : 0.0;
-
-    for (const auto& [name, used] : closed.others)
-        closedTimers += isTimerThread (name) ? used : 0.0;
-
-    std::printf ("the open editor adds %.2f %% of one core to the message and timer threads\n",
-                 percent (opened.messageThread + openTimers, opened.seconds)
-                     - percent (closed.messageThread + closedTimers, closed.seconds));
+    if (rounds > 1)
+    {
+        std::printf ("medians of %d rounds: message + timer threads %.2f %% open, %.2f %% closed\n", rounds,
+                     median (openEditor), median (closedEditor));
+        std::printf ("medians of %d rounds: audio thread %.3f %% open, %.3f %% closed (open / closed %.3f)\n", rounds,
+                     median (openAudio), median (closedAudio),
+                     median (closedAudio) > 0.0 ? median (openAudio) / median (closedAudio) : 0.0);
+    }
 
     if (snapshotPath.isNotEmpty())
     {
+        juce::String error;
         const auto image = window->capture (error);
 
         if (! image.isValid() || ! writePng (image, snapshotPath))

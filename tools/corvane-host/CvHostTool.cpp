@@ -4,6 +4,7 @@
 #include "tools/hosting/CvAudioFile.h"
 #include "tools/hosting/CvEditorWindow.h"
 #include "tools/hosting/CvPluginBenchmark.h"
+#include "tools/hosting/CvRealtimeAudio.h"
 #include "tools/hosting/CvScopedProductOption.h"
 #include "tools/hosting/CvVst3Introspection.h"
 
@@ -84,13 +85,14 @@ juce::String CvHostTool::getUsage()
            "      CPU seconds per second of audio; several plug-ins are run block by block in\n"
            "      turn and compared with the first (--state and --set apply to the first)\n"
            "  snapshot <plugin> --out <file.png> [--state <file.xml>] [--scale S] [--set P=V ...]\n"
-           "           [--wait MS]\n"
+           "           [--wait MS] [--signal <signal>] [--sidechain <signal>]\n"
            "      opens the plug-in's editor on the current display (e.g. under xvfb-run) and\n"
            "      writes a PNG of what the screen shows of it, every child window included;\n"
            "      --scale 1|1.25|1.5|1.75|2 opens it at that interface scale (the product's\n"
            "      \"InterfaceSize\" option, put back as it was afterwards); --wait lets it\n"
            "      paint for MS milliseconds first (default 1000), and up to ten seconds more\n"
-           "      while the window still shows nothing but one colour\n"
+           "      while the window still shows nothing but one colour; --signal plays the signal\n"
+           "      through it in real time while the editor is open, as a playing host does\n"
            "\n"
            "  <plugin>   a .vst3 bundle path, or lv2:<uri>\n"
            "  <signal>   impulse[:levelDb] | sine[:frequencyHz[:levelDb]] | noise[:levelDb[:seed]] | silence\n"
@@ -820,6 +822,57 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
         plugin->processBlock (silence);
     }
 
+    // With a signal, audio keeps flowing while the editor shows, so that its
+    // displays move as they do in a playing host.
+    std::unique_ptr<CvRealtimeAudio> audio;
+
+    if (arguments.has ("--signal"))
+    {
+        auto sampleRate = setup.sampleRate;
+        const auto input = readSource (arguments.get ("--signal"), true, juce::jmax (1, plugin->getNumMainInputChannels()),
+                                       sampleRate, arguments, "signal");
+        juce::AudioBuffer<float> sidechain;
+
+        if (arguments.has ("--sidechain"))
+            sidechain = readSource (arguments.get ("--sidechain"), true, juce::jmax (1, plugin->getNumSidechainChannels()),
+                                    sampleRate, arguments, "sidechain");
+
+        // Main input and sidechain side by side, in one looped source.
+        const auto mainChannels = input.getNumChannels();
+        juce::AudioBuffer<float> source (mainChannels + sidechain.getNumChannels(), input.getNumSamples());
+        source.clear();
+
+        for (int c = 0; c < mainChannels; ++c)
+            source.copyFrom (c, 0, input, c, 0, input.getNumSamples());
+
+        for (int c = 0; c < sidechain.getNumChannels(); ++c)
+            source.copyFrom (mainChannels + c, 0, sidechain, c, 0, juce::jmin (input.getNumSamples(), sidechain.getNumSamples()));
+
+        auto processBuffer = std::make_shared<juce::AudioBuffer<float>> (plugin->getNumBufferChannels(), setup.blockSize);
+        auto* hosted = plugin.get();
+        const auto hasSidechain = sidechain.getNumChannels() > 0;
+
+        audio = std::make_unique<CvRealtimeAudio> (
+            [hosted, processBuffer, mainChannels, hasSidechain] (juce::AudioBuffer<float>& block)
+            {
+                juce::AudioBuffer<float> mainPart (block.getArrayOfWritePointers(), mainChannels, block.getNumSamples());
+
+                if (hasSidechain)
+                {
+                    juce::AudioBuffer<float> sidechainPart (block.getArrayOfWritePointers() + mainChannels,
+                                                            block.getNumChannels() - mainChannels, block.getNumSamples());
+                    hosted->fillBlock (*processBuffer, mainPart, &sidechainPart, 0);
+                }
+                else
+                {
+                    hosted->fillBlock (*processBuffer, mainPart, nullptr, 0);
+                }
+
+                hosted->processBlock (*processBuffer);
+            },
+            source, setup.blockSize, setup.sampleRate);
+    }
+
     juce::String error;
     auto window = CvEditorWindow::open (plugin->getInstance(), error);
 
@@ -840,6 +893,7 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
 
     const auto bounds = window->getScreenBounds();
     window.reset();
+    audio.reset();
     plugin.reset();
 
     if (! image.isValid())

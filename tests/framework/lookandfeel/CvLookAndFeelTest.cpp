@@ -211,6 +211,8 @@ namespace
             socket.setSocketEnabled (false);
             EXPECT_FALSE (near (fixture.ringAt (2.4f * pi, 0.93f), accentOverBlack, 24)) << name << ": socket disabled";
 
+            // Detached before the socket goes: the control outlives it.
+            fixture.knob.attachModulationPin (nullptr);
             fixture.knob.removeChildComponent (&socket);
         }
     }
@@ -255,6 +257,8 @@ namespace
         EXPECT_TRUE (near (stage.pixel (70, 10), juce::Colour (0xff20c020))) << "bipolar: from the middle";
         EXPECT_TRUE (near (stage.pixel (30, 10), juce::Colours::black)) << "bipolar: nothing left of the value";
 
+        // Detached before the socket goes: the control outlives it.
+        bar.attachModulationPin (nullptr);
         bar.removeChildComponent (&socket);
     }
 
@@ -279,6 +283,8 @@ namespace
         EXPECT_TRUE (near (stage.pixel (40, 10), withBar)) << "the bar runs left from the middle";
         EXPECT_TRUE (near (stage.pixel (20, 10), halfAccent)) << "the bar is 26 px long";
 
+        // Detached before the socket goes: the control outlives it.
+        button.attachModulationPin (nullptr);
         button.removeChildComponent (&socket);
     }
 

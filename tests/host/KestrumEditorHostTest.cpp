@@ -1,0 +1,273 @@
+// Kestrum's editor as a host opens it from the built bundle: its size at each
+// interface scale with the modulation panel hidden and shown, opening and
+// closing while audio plays and parameters move, and the pictures the host
+// tool takes of it at rest and while it compresses.
+
+#include "tests/host/CvHostTestProducts.h"
+#include "tests/support/CvSignalChecks.h"
+#include "tools/hosting/CvEditorWindow.h"
+#include "tools/hosting/CvScopedProductOption.h"
+#include "tools/hosting/CvTestSignal.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+    const CvHostTestProduct& kestrum()
+    {
+        return getHostTestProducts()[0];
+    }
+
+    constexpr int faceWidth = 674;
+    constexpr int heightPanelHidden = 356;
+    constexpr int heightPanelShown = 453;
+
+    // The visualiser's place on the face, at 100 %.
+    const juce::Rectangle<int> visualiserArea { 19, 46, 232, 232 };
+
+    bool haveDisplay()
+    {
+        return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+    }
+
+    // Shows or hides the panel through the state, as a project reopened in a
+    // host would.
+    void showModulationPanel (CvHostedPlugin& plugin, bool show)
+    {
+        auto state = plugin.getProductStateXml();
+        ASSERT_NE (state, nullptr);
+        auto* modulation = state->getChildByName ("modulation");
+        ASSERT_NE (modulation, nullptr);
+        modulation->setAttribute ("isModulationVisible", show ? 1 : 0);
+        ASSERT_TRUE (plugin.setStateXml (*state));
+        CvHostedPlugin::pumpMessages (50);
+    }
+
+    // A scale is kept only when the editor fits the display with its panel
+    // shown, with room for a title bar.
+    bool scaleFits (double scale)
+    {
+        const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        return (int) (faceWidth * scale) <= area.getWidth() && (int) ((heightPanelShown + 40) * scale) <= area.getHeight();
+    }
+
+    // The pixels of the visualiser in a picture of the editor: how many
+    // colours, and how many look like the strokes of the processed signal
+    // (pink) and the detector (blue).
+    struct AreaSummary
+    {
+        int colours = 0;
+        int pinkPixels = 0;
+        int bluePixels = 0;
+    };
+
+    AreaSummary summarise (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        std::set<juce::uint32> colours;
+        AreaSummary summary;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                colours.insert (pixel.getARGB());
+
+                if (pixel.getRed() > 150 && pixel.getGreen() < 90 && pixel.getBlue() > 60)
+                    ++summary.pinkPixels;
+
+                if (pixel.getBlue() > 150 && pixel.getRed() < 90 && pixel.getGreen() > 120)
+                    ++summary.bluePixels;
+            }
+
+        summary.colours = (int) colours.size();
+        return summary;
+    }
+}
+
+TEST (KestrumEditorHost, OpensAtTheFaceSizeForEachScaleWithThePanelHiddenAndShown)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+
+    CvEditorWindow::ignoreDisplayErrors();
+
+    for (int item = 0; item <= 4; ++item)
+    {
+        const auto scale = 1.0 + 0.25 * item;
+
+        if (! scaleFits (scale))
+            continue; // refused with a warning, and kept at 100 %: see the editor's own tests
+
+        const CvScopedProductOption scaleOption (kestrum().displayName, "InterfaceSize", item);
+        const CvScopedProductOption openGLOption (kestrum().displayName, "EnableOpenGL", 0);
+
+        for (const auto shown : { false, true })
+        {
+            SCOPED_TRACE ("scale " + juce::String (scale).toStdString() + (shown ? ", panel shown" : ", panel hidden"));
+            auto plugin = loadPreparedHostTestProduct (kestrum());
+            ASSERT_NE (plugin, nullptr);
+            showModulationPanel (*plugin, shown);
+
+            juce::String error;
+            auto window = CvEditorWindow::open (plugin->getInstance(), error);
+            ASSERT_NE (window, nullptr) << error;
+            CvEditorWindow::pumpMessages (100);
+
+            const auto height = shown ? heightPanelShown : heightPanelHidden;
+            EXPECT_EQ (window->getEditor().getWidth(), (int) (faceWidth * scale));
+            EXPECT_EQ (window->getEditor().getHeight(), (int) (height * scale));
+            window.reset();
+        }
+    }
+}
+
+TEST (KestrumEditorHost, OpensAndClosesTwentyTimesWhileAudioPlaysAndParametersMove)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+
+    CvEditorWindow::ignoreDisplayErrors();
+    const CvScopedProductOption openGLOption (kestrum().displayName, "EnableOpenGL", 0);
+    auto plugin = loadPreparedHostTestProduct (kestrum(), 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+
+    // Compressing, so that every display has something to show.
+    plugin->setParameter (plugin->findParameter ("Threshold"), 0.6f);
+    plugin->setParameter (plugin->findParameter ("Ratio"), 0.5f);
+
+    const auto input = CvTestSignal::noise (-6.0).generate (2, 48000, 48000.0);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    juce::String firstProblem;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), 256);
+
+        for (int i = 0; ! stop; ++i)
+        {
+            fillFromSignal (*plugin, block, input, (i * 256) % (48000 - 256));
+            plugin->processBlock (block);
+            ++blocks;
+
+            const auto problem = CvSignalChecks::findBadSamples (block);
+
+            if (problem.isNotEmpty() && firstProblem.isEmpty())
+                firstProblem = "block " + juce::String (i) + ": " + problem;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    // A host thread automating everything but the bypasses meanwhile.
+    std::thread automation ([&]
+    {
+        juce::Random random (7);
+        auto* bypass = plugin->getInstance().getBypassParameter();
+        const auto productBypass = plugin->findParameter ("Bypass");
+
+        while (! stop)
+        {
+            const auto index = random.nextInt (plugin->getNumParameters());
+            auto* parameter = plugin->getParameter (index);
+
+            if (parameter != bypass && index != productBypass)
+                parameter->setValueNotifyingHost (random.nextFloat());
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::String error;
+        auto window = CvEditorWindow::open (plugin->getInstance(), error);
+        ASSERT_NE (window, nullptr) << error;
+        CvEditorWindow::pumpMessages (40 + 7 * (i % 5));
+        window.reset();
+        CvEditorWindow::pumpMessages (i % 2 == 0 ? 0 : 15);
+    }
+
+    stop = true;
+    audio.join();
+    automation.join();
+    CvHostedPlugin::pumpMessages (20);
+
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (firstProblem, "");
+    const auto output = plugin->render (CvTestSignal::noise (-6.0).generate (2, 4800, 48000.0));
+    EXPECT_EQ (CvSignalChecks::findBadSamples (output), "") << "still whole afterwards";
+}
+
+TEST (KestrumEditorHost, HostToolPicturesShowTheVisualiser)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray extraArguments;
+        bool compressing;
+    };
+
+    const auto folder = juce::File::createTempFile ("kestrum-snapshots");
+    folder.createDirectory();
+
+    // Long enough for the first frame of a sanitizer build, which takes
+    // more than the tool's default second there.
+    const juce::String wait ("3000");
+
+    const Case cases[] = {
+        { "defaults", { "--wait", wait }, false },
+        { "compressing",
+          { "--signal", "noise:-6", "--set", "Threshold=0.625", "--set", "Ratio=0.42", "--wait", wait },
+          true },
+    };
+
+    juce::Image atRest;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto png = folder.getChildFile (juce::String (c.name) + ".png");
+        juce::StringArray command { CORVANE_HOST_TOOL, "snapshot", kestrum().getBundle().getFullPathName(), "--out",
+                                    png.getFullPathName() };
+        command.addArray (c.extraArguments);
+
+        juce::ChildProcess tool;
+        ASSERT_TRUE (tool.start (command));
+        const auto output = tool.readAllProcessOutput();
+        ASSERT_EQ (tool.getExitCode(), 0u) << output;
+        ASSERT_TRUE (output.contains ("editor window 674 x 356")) << output;
+
+        const auto image = juce::ImageFileFormat::loadFrom (png);
+        ASSERT_TRUE (image.isValid());
+        const auto area = summarise (image, visualiserArea);
+
+        // Grid, curve and threshold line at the least; with audio the
+        // histories too.
+        EXPECT_GE (area.colours, c.compressing ? 40 : 4);
+
+        if (! c.compressing)
+        {
+            atRest = image;
+            continue;
+        }
+
+        // The strokes of both histories, and their fills over most of the area.
+        EXPECT_GT (area.pinkPixels, 20) << "the processed signal";
+        EXPECT_GT (area.bluePixels, 20) << "the detector";
+
+        int changed = 0;
+
+        for (int y = visualiserArea.getY(); y < visualiserArea.getBottom(); ++y)
+            for (int x = visualiserArea.getX(); x < visualiserArea.getRight(); ++x)
+                changed += image.getPixelAt (x, y) != atRest.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_GT (changed, visualiserArea.getWidth() * visualiserArea.getHeight() / 3) << "against the picture at rest";
+    }
+
+    folder.deleteRecursively();
+}
