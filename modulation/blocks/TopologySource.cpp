@@ -48,21 +48,36 @@ namespace blocks
     void PhysicalTopologySource::tellWatchers()
     {
         auto& list = attached();
-        const juce::ScopedLock lock (list.lock);
+        juce::Array<PhysicalTopologySource*> snapshot;
 
-        for (auto* watcher : list.watchers)
-            static_cast<juce::AsyncUpdater*> (watcher)->triggerAsyncUpdate();
+        {
+            const juce::ScopedLock lock (list.lock);
+
+            for (auto* watcher : list.watchers)
+                static_cast<juce::AsyncUpdater*> (watcher)->triggerAsyncUpdate();
+
+            snapshot = list.watchers;
+        }
 
         if (!juce::MessageManager::existsAndIsCurrentThread())
             return;
 
-        // A listener may delete sources (its own, or others'): each is
-        // looked for again before it is called.
-        const auto snapshot = list.watchers;
-
+        // Listeners are told without the list's lock: they take locks of
+        // their own (a modulation rack's structure lock) that are also held
+        // while a source is destroyed. A listener may delete sources (its
+        // own, or others'): each is looked for again before it is called.
         for (auto* watcher : snapshot)
-            if (list.watchers.contains (watcher))
+        {
+            bool stillWatching;
+
+            {
+                const juce::ScopedLock lock (list.lock);
+                stillWatching = list.watchers.contains (watcher);
+            }
+
+            if (stillWatching)
                 static_cast<juce::AsyncUpdater*> (watcher)->handleUpdateNowIfNeeded();
+        }
     }
 
     void PhysicalTopologySource::attach (Block::Ptr block)
