@@ -606,30 +606,16 @@ bool VantorAudioProcessorEditor::applyColourScheme (bool force)
 
 void VantorAudioProcessorEditor::setDarkPalette()
 {
-    auto& scheme = *getColourScheme();
-    scheme.colours[CvColourScheme::background] = juce::Colour (0xff191919);
-    scheme.colours[CvColourScheme::accent] = juce::Colour (0xff00bfff);
-    scheme.colours[CvColourScheme::text] = juce::Colour (0xfffefefe);
-    scheme.colours[CvColourScheme::foreground] = juce::Colour (0xfffefefe);
-    scheme.colours[CvColourScheme::secondary] = juce::Colour (0xff858585);
-
     if (artwork != nullptr)
         artwork->replaceColour (juce::Colours::black, juce::Colours::white);
 
-    getCvLookAndFeel().applyColourScheme();
+    setSkinColours (juce::Colour (0xff191919), juce::Colour (0xff00bfff), juce::Colour (0xfffefefe), juce::Colour (0xff858585));
 }
 
 void VantorAudioProcessorEditor::setLightPalette()
 {
-    auto& scheme = *getColourScheme();
-    scheme.colours[CvColourScheme::background] = juce::Colour (0xffffffff);
-    scheme.colours[CvColourScheme::accent] = juce::Colour (0xff00bfff);
-    scheme.colours[CvColourScheme::text] = juce::Colour (0xff000000);
-    scheme.colours[CvColourScheme::foreground] = juce::Colour (0xff000000);
-    scheme.colours[CvColourScheme::secondary] = juce::Colour (0xff808080);
-
     if (artwork != nullptr)
         artwork->replaceColour (juce::Colours::white, juce::Colours::black);
 
-    getCvLookAndFeel().applyColourScheme();
+    setSkinColours (juce::Colour (0xffffffff), juce::Colour (0xff00bfff), juce::Colour (0xff000000), juce::Colour (0xff808080));
 }

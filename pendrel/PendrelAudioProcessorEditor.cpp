@@ -451,22 +451,10 @@ bool PendrelAudioProcessorEditor::applyColourScheme (bool force)
 
 void PendrelAudioProcessorEditor::setDarkPalette()
 {
-    auto& scheme = *getColourScheme();
-    scheme.colours[CvColourScheme::background] = juce::Colour (darkBackground);
-    scheme.colours[CvColourScheme::accent] = juce::Colour (darkAccent);
-    scheme.colours[CvColourScheme::text] = juce::Colour (darkText);
-    scheme.colours[CvColourScheme::foreground] = juce::Colour (darkText);
-    scheme.colours[CvColourScheme::secondary] = juce::Colour (darkSecondary);
-    getCvLookAndFeel().applyColourScheme();
+    setSkinColours (juce::Colour (darkBackground), juce::Colour (darkAccent), juce::Colour (darkText), juce::Colour (darkSecondary));
 }
 
 void PendrelAudioProcessorEditor::setLightPalette()
 {
-    auto& scheme = *getColourScheme();
-    scheme.colours[CvColourScheme::background] = juce::Colour (lightBackground);
-    scheme.colours[CvColourScheme::accent] = juce::Colour (lightAccent);
-    scheme.colours[CvColourScheme::text] = juce::Colour (lightText);
-    scheme.colours[CvColourScheme::foreground] = juce::Colour (lightText);
-    scheme.colours[CvColourScheme::secondary] = juce::Colour (lightSecondary);
-    getCvLookAndFeel().applyColourScheme();
+    setSkinColours (juce::Colour (lightBackground), juce::Colour (lightAccent), juce::Colour (lightText), juce::Colour (lightSecondary));
 }

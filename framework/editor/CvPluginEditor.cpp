@@ -490,6 +490,18 @@ void CvPluginEditor::applyColourSchemeToModulationPanel()
         manager->applyColourScheme();
 }
 
+void CvPluginEditor::setSkinColours (juce::Colour background, juce::Colour accent, juce::Colour text,
+                                     juce::Colour secondary)
+{
+    auto& scheme = *getColourScheme();
+    scheme.colours[CvColourScheme::background] = background;
+    scheme.colours[CvColourScheme::accent] = accent;
+    scheme.colours[CvColourScheme::text] = text;
+    scheme.colours[CvColourScheme::foreground] = text;
+    scheme.colours[CvColourScheme::secondary] = secondary;
+    getCvLookAndFeel().applyColourScheme();
+}
+
 void CvPluginEditor::setModulationPanelTypeface (const juce::Font& typeface, float size)
 {
     if (auto* manager = cvProcessor.getModulationManager())

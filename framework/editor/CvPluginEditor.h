@@ -95,6 +95,9 @@ public:
     // Small operations the product editors use.
     void layoutModulationPanel();
     void applyColourSchemeToModulationPanel();
+    // A skin's colours into the editor's scheme and its look-and-feel;
+    // controls draw their foreground in the text colour.
+    void setSkinColours (juce::Colour background, juce::Colour accent, juce::Colour text, juce::Colour secondary);
     void setModulationPanelTypeface (const juce::Font& typeface, float size);
     void updateTooltipFlag();
     CvParameter* getParameter (int index);

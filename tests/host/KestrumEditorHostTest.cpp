@@ -232,8 +232,9 @@ TEST (KestrumEditorHost, HostToolPicturesShowTheVisualiser)
     {
         SCOPED_TRACE (c.name);
         const auto png = folder.getChildFile (juce::String (c.name) + ".png");
-        juce::StringArray command { CORVANE_HOST_TOOL, "snapshot", kestrum().getBundle().getFullPathName(), "--out",
-                                    png.getFullPathName() };
+        // A HOME of its own: tests beside it set the interface scale in theirs.
+        juce::StringArray command { "env", "HOME=" + folder.getFullPathName(), CORVANE_HOST_TOOL, "snapshot",
+                                    kestrum().getBundle().getFullPathName(), "--out", png.getFullPathName() };
         command.addArray (c.extraArguments);
 
         juce::ChildProcess tool;

@@ -153,22 +153,10 @@ void CvTestEditor::applyColourScheme (bool force)
 
 void CvTestEditor::setDarkPalette()
 {
-    auto& scheme = *getColourScheme();
-    scheme.colours[CvColourScheme::background] = juce::Colour (darkBackground);
-    scheme.colours[CvColourScheme::accent] = juce::Colour (darkAccent);
-    scheme.colours[CvColourScheme::text] = juce::Colour (darkText);
-    scheme.colours[CvColourScheme::foreground] = juce::Colour (darkText);
-    scheme.colours[CvColourScheme::secondary] = juce::Colour (darkSecondary);
-    getCvLookAndFeel().applyColourScheme();
+    setSkinColours (juce::Colour (darkBackground), juce::Colour (darkAccent), juce::Colour (darkText), juce::Colour (darkSecondary));
 }
 
 void CvTestEditor::setLightPalette()
 {
-    auto& scheme = *getColourScheme();
-    scheme.colours[CvColourScheme::background] = juce::Colour (lightBackground);
-    scheme.colours[CvColourScheme::accent] = juce::Colour (lightAccent);
-    scheme.colours[CvColourScheme::text] = juce::Colour (lightText);
-    scheme.colours[CvColourScheme::foreground] = juce::Colour (lightText);
-    scheme.colours[CvColourScheme::secondary] = juce::Colour (lightSecondary);
-    getCvLookAndFeel().applyColourScheme();
+    setSkinColours (juce::Colour (lightBackground), juce::Colour (lightAccent), juce::Colour (lightText), juce::Colour (lightSecondary));
 }
