@@ -5,6 +5,7 @@
 #include "kestrum/Compressor.h"
 #include "kestrum/KestrumMeter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -50,23 +51,63 @@ namespace
         return 1.0f - 1.0f / zoom;
     }
 
-    juce::Path historyPath (const std::vector<float>& history, int writeIndex)
+    // Copies a history oldest first into a buffer that keeps its storage
+    // from frame to frame.
+    void copyOldestFirst (const std::vector<float>& history, int writeIndex, std::vector<float>& into)
     {
-        juce::Path path;
-        const auto length = (int) history.size();
+        const auto length = history.size();
+        const auto start = (size_t) writeIndex;
+        into.resize (length);
+        std::copy (history.begin() + (std::ptrdiff_t) start, history.end(), into.begin());
+        std::copy (history.begin(), history.begin() + (std::ptrdiff_t) start,
+                   into.begin() + (std::ptrdiff_t) (length - start));
+    }
 
-        for (int i = 0; i < length; ++i)
+    juce::Path& historyPath (const std::vector<float>& ys, juce::Path& path)
+    {
+        path.clear();
+
+        for (size_t i = 0; i < ys.size(); ++i)
         {
-            const auto y = history[(size_t) ((writeIndex + i) % length)];
             const auto x = (float) (2 * i);
 
             if (i == 0)
-                path.startNewSubPath (x, y);
+                path.startNewSubPath (x, ys[i]);
             else
-                path.lineTo (x, y);
+                path.lineTo (x, ys[i]);
         }
 
         return path;
+    }
+
+    // The area under a history down to the bottom edge, one screen pixel
+    // column at a time, each as high as the history at the column's middle.
+    // A path fill of the same polygon costs an edge table rebuilt, regrown
+    // and copied on every frame, since a noisy history crosses each row many
+    // times; the columns cover the same area and differ from it only in how
+    // the edge's anti-aliasing spreads within a column.
+    void fillUnderHistory (juce::Graphics& g, const std::vector<float>& ys, float bottom)
+    {
+        if (ys.size() < 2)
+            return;
+
+        const auto pixelScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+        const auto columnWidth = 1.0f / pixelScale;
+        const auto right = (float) (2 * (ys.size() - 1));
+        const auto columns = (int) std::ceil (right * pixelScale);
+
+        for (int c = 0; c < columns; ++c)
+        {
+            const auto left = (float) c * columnWidth;
+            const auto width = juce::jmin (columnWidth, right - left);
+            const auto middle = left + width * 0.5f;
+            const auto segment = juce::jmin ((size_t) (middle * 0.5f), ys.size() - 2);
+            const auto along = middle * 0.5f - (float) segment;
+            const auto y = ys[segment] + (ys[segment + 1] - ys[segment]) * along;
+
+            if (y < bottom)
+                g.fillRect (juce::Rectangle<float> (left, y, width, bottom - y));
+        }
     }
 }
 
@@ -489,7 +530,6 @@ void VisualizerVantor2D::paint (juce::Graphics& g)
     float zoom;
     DisplayParameters parameters;
     double thresholdDb;
-    juce::Path paths[numHistories];
 
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -504,7 +544,7 @@ void VisualizerVantor2D::paint (juce::Graphics& g)
 
         if (enabled)
             for (int i = 0; i < numHistories; ++i)
-                paths[i] = historyPath (histories[i], writeIndex);
+                copyOldestFirst (histories[i], writeIndex, paintedHistories[i]);
 
         lastPaintShowedReadouts = showReadouts;
         fullRedraw = false;
@@ -521,22 +561,22 @@ void VisualizerVantor2D::paint (juce::Graphics& g)
         for (auto [history, colour] : { std::pair<int, juce::uint32> { processedHistory, processedColour },
                                         std::pair<int, juce::uint32> { detectorHistory, detectorColour } })
         {
-            auto area = paths[history];
+            const auto& ys = paintedHistories[history];
 
-            if (area.isEmpty())
+            if (ys.empty())
                 continue;
 
-            area.lineTo (area.getCurrentPosition().withY (bottom));
-            area.lineTo (0.0f, bottom);
-            area.closeSubPath();
             g.setColour (CvColourScheme::withAlpha (juce::Colour (colour), historyFillAlpha));
-            g.fillPath (area);
+            fillUnderHistory (g, ys, bottom);
             g.setColour (CvColourScheme::withAlpha (juce::Colour (colour), historyAlpha));
-            g.strokePath (paths[history], juce::PathStrokeType (1.0f));
+            g.strokePath (historyPath (ys, strokedPath), juce::PathStrokeType (1.0f));
         }
 
-        g.setColour (CvColourScheme::withAlpha (juce::Colour (gainColour), historyAlpha));
-        g.strokePath (paths[gainHistory], juce::PathStrokeType (1.0f));
+        if (! paintedHistories[gainHistory].empty())
+        {
+            g.setColour (CvColourScheme::withAlpha (juce::Colour (gainColour), historyAlpha));
+            g.strokePath (historyPath (paintedHistories[gainHistory], strokedPath), juce::PathStrokeType (1.0f));
+        }
     }
 
     // A new skin leaves the cached layers in the old colours.

@@ -190,6 +190,9 @@ private:
     juce::Image gridLayer, thresholdLayer, curveLayer, composite;
     juce::Image screenComposite; // the composite at the screen's pixel size
     juce::Colour layerTextColour;
+    // What a paint draws, kept so that a frame allocates nothing.
+    std::vector<float> paintedHistories[numHistories];
+    juce::Path strokedPath;
     int layerRedraws = 0;
     int curveRedraws = 0;
 
