@@ -85,28 +85,51 @@ namespace
     // A path fill of the same polygon costs an edge table rebuilt, regrown
     // and copied on every frame, since a noisy history crosses each row many
     // times; the columns cover the same area and differ from it only in how
-    // the edge's anti-aliasing spreads within a column.
+    // the edge's anti-aliasing spreads within a column. Below the lowest
+    // column of a block, on a whole screen pixel, the block is filled as one
+    // rectangle: a column alone is filled one pixel per row.
     void fillUnderHistory (juce::Graphics& g, const std::vector<float>& ys, float bottom)
     {
         if (ys.size() < 2)
             return;
 
+        constexpr int blockColumns = 16;
         const auto pixelScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
         const auto columnWidth = 1.0f / pixelScale;
         const auto right = (float) (2 * (ys.size() - 1));
         const auto columns = (int) std::ceil (right * pixelScale);
+        float tops[blockColumns];
 
-        for (int c = 0; c < columns; ++c)
+        for (int first = 0; first < columns; first += blockColumns)
         {
-            const auto left = (float) c * columnWidth;
-            const auto width = juce::jmin (columnWidth, right - left);
-            const auto middle = left + width * 0.5f;
-            const auto segment = juce::jmin ((size_t) (middle * 0.5f), ys.size() - 2);
-            const auto along = middle * 0.5f - (float) segment;
-            const auto y = ys[segment] + (ys[segment + 1] - ys[segment]) * along;
+            const auto count = juce::jmin (blockColumns, columns - first);
+            auto lowest = 0.0f;
 
-            if (y < bottom)
-                g.fillRect (juce::Rectangle<float> (left, y, width, bottom - y));
+            for (int i = 0; i < count; ++i)
+            {
+                const auto left = (float) (first + i) * columnWidth;
+                const auto middle = left + juce::jmin (columnWidth, right - left) * 0.5f;
+                const auto segment = juce::jmin ((size_t) (middle * 0.5f), ys.size() - 2);
+                const auto along = middle * 0.5f - (float) segment;
+                tops[i] = ys[segment] + (ys[segment + 1] - ys[segment]) * along;
+                lowest = juce::jmax (lowest, tops[i]);
+            }
+
+            const auto floor = juce::jmin (bottom, std::ceil (lowest * pixelScale) / pixelScale);
+            const auto blockLeft = (float) first * columnWidth;
+            const auto blockRight = juce::jmin (right, (float) (first + count) * columnWidth);
+
+            if (floor < bottom)
+                g.fillRect (juce::Rectangle<float> (blockLeft, floor, blockRight - blockLeft, bottom - floor));
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto left = (float) (first + i) * columnWidth;
+
+                if (tops[i] < floor)
+                    g.fillRect (juce::Rectangle<float> (left, tops[i], juce::jmin (columnWidth, right - left),
+                                                        floor - tops[i]));
+            }
         }
     }
 }
