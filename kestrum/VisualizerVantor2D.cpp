@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -63,23 +64,6 @@ namespace
                    into.begin() + (std::ptrdiff_t) (length - start));
     }
 
-    juce::Path& historyPath (const std::vector<float>& ys, juce::Path& path)
-    {
-        path.clear();
-
-        for (size_t i = 0; i < ys.size(); ++i)
-        {
-            const auto x = (float) (2 * i);
-
-            if (i == 0)
-                path.startNewSubPath (x, ys[i]);
-            else
-                path.lineTo (x, ys[i]);
-        }
-
-        return path;
-    }
-
     // The area under a history down to the bottom edge, one screen pixel
     // column at a time, each as high as the history at the column's middle.
     // A path fill of the same polygon costs an edge table rebuilt, regrown
@@ -88,7 +72,7 @@ namespace
     // the edge's anti-aliasing spreads within a column. Below the lowest
     // column of a block, on a whole screen pixel, the block is filled as one
     // rectangle: a column alone is filled one pixel per row.
-    void fillUnderHistory (juce::Graphics& g, const std::vector<float>& ys, float bottom)
+    void fillUnderHistory (juce::Graphics& g, const std::vector<float>& ys, float bottom, float fromX, float toX)
     {
         if (ys.size() < 2)
             return;
@@ -97,10 +81,10 @@ namespace
         const auto pixelScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
         const auto columnWidth = 1.0f / pixelScale;
         const auto right = (float) (2 * (ys.size() - 1));
-        const auto columns = (int) std::ceil (right * pixelScale);
+        const auto columns = (int) std::ceil (juce::jmin (right, toX) * pixelScale);
         float tops[blockColumns];
 
-        for (int first = 0; first < columns; first += blockColumns)
+        for (int first = juce::jmax (0, (int) std::floor (fromX * pixelScale)); first < columns; first += blockColumns)
         {
             const auto count = juce::jmin (blockColumns, columns - first);
             auto lowest = 0.0f;
@@ -429,6 +413,7 @@ void VisualizerVantor2D::rescaleHistoriesLocked()
                 y = rescaleY (y, h, historyZoom, zoomFactor);
 
     historyZoom = zoomFactor;
+    ++historyGeneration;
 }
 
 bool VisualizerVantor2D::noteThresholdLocked()
@@ -464,6 +449,7 @@ void VisualizerVantor2D::hiResTimerCallback()
                     levelToY (readings.getLevelDb (KestrumEngineReadings::processed), zoomFactor, h);
                 histories[gainHistory][(size_t) writeIndex] = levelToY (readings.getGainDb(), zoomFactor, h);
                 writeIndex = (writeIndex + 1) % length;
+                ++historySteps;
             }
 
             noteThresholdLocked();
@@ -533,6 +519,7 @@ void VisualizerVantor2D::resized()
         histories[gainHistory].assign ((size_t) length, 0.0f);
         historyZoom = zoomFactor;
         writeIndex = 0;
+        ++historyGeneration;
         fullRedraw = true;
     }
 
@@ -553,6 +540,7 @@ void VisualizerVantor2D::paint (juce::Graphics& g)
     float zoom;
     DisplayParameters parameters;
     double thresholdDb;
+    juce::uint64 steps, generation;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -569,37 +557,28 @@ void VisualizerVantor2D::paint (juce::Graphics& g)
             for (int i = 0; i < numHistories; ++i)
                 copyOldestFirst (histories[i], writeIndex, paintedHistories[i]);
 
+        steps = historySteps;
+        generation = historyGeneration;
+
         lastPaintShowedReadouts = showReadouts;
         fullRedraw = false;
         parametersChanged = false;
     }
 
-    g.fillAll (juce::Colour (scheme.getBackgroundColour().getRed() < darkSkinRedLimit ? darkBackground
-                                                                                      : lightBackground));
+    const auto background = juce::Colour (scheme.getBackgroundColour().getRed() < darkSkinRedLimit ? darkBackground
+                                                                                                   : lightBackground);
 
     if (enabled)
     {
-        const auto bottom = (float) h;
-
-        for (auto [history, colour] : { std::pair<int, juce::uint32> { processedHistory, processedColour },
-                                        std::pair<int, juce::uint32> { detectorHistory, detectorColour } })
-        {
-            const auto& ys = paintedHistories[history];
-
-            if (ys.empty())
-                continue;
-
-            g.setColour (CvColourScheme::withAlpha (juce::Colour (colour), historyFillAlpha));
-            fillUnderHistory (g, ys, bottom);
-            g.setColour (CvColourScheme::withAlpha (juce::Colour (colour), historyAlpha));
-            g.strokePath (historyPath (ys, strokedPath), juce::PathStrokeType (1.0f));
-        }
-
-        if (! paintedHistories[gainHistory].empty())
-        {
-            g.setColour (CvColourScheme::withAlpha (juce::Colour (gainColour), historyAlpha));
-            g.strokePath (historyPath (paintedHistories[gainHistory], strokedPath), juce::PathStrokeType (1.0f));
-        }
+        drawHistories (g, background, steps, generation);
+        // The layers have always been shown through the opacity the last
+        // history stroke left behind while the histories show; kept so that
+        // the picture stays the one users know.
+        g.setColour (CvColourScheme::withAlpha (juce::Colour (gainColour), historyAlpha));
+    }
+    else
+    {
+        g.fillAll (background);
     }
 
     // A new skin leaves the cached layers in the old colours.
@@ -651,6 +630,121 @@ void VisualizerVantor2D::paint (juce::Graphics& g)
 
     if (parameters.audition)
         drawAuditionBadge (g);
+}
+
+void VisualizerVantor2D::drawHistoryStrip (juce::Graphics& g, juce::Colour background, float fromX, float toX)
+{
+    const auto bottom = (float) getHeight();
+    const auto length = (int) paintedHistories[detectorHistory].size();
+    // A stroke reaches a pixel and a half past its corner: the strip's paths
+    // start and end two entries beyond it, so that it shows the same corners.
+    const auto first = juce::jmax (0, (int) std::floor (fromX / 2.0f) - 2);
+    const auto last = juce::jmin (length - 1, (int) std::ceil (toX / 2.0f) + 2);
+
+    g.fillAll (background);
+
+    if (last <= first)
+        return;
+
+    auto strokeHistory = [this, first, last, &g] (int history)
+    {
+        const auto& ys = paintedHistories[history];
+        strokedPath.clear();
+        strokedPath.startNewSubPath ((float) (2 * first), ys[(size_t) first]);
+
+        for (auto i = first + 1; i <= last; ++i)
+            strokedPath.lineTo ((float) (2 * i), ys[(size_t) i]);
+
+        g.strokePath (strokedPath, juce::PathStrokeType (1.0f));
+    };
+
+    for (auto [history, colour] : { std::pair<int, juce::uint32> { processedHistory, processedColour },
+                                    std::pair<int, juce::uint32> { detectorHistory, detectorColour } })
+    {
+        g.setColour (CvColourScheme::withAlpha (juce::Colour (colour), historyFillAlpha));
+        fillUnderHistory (g, paintedHistories[history], bottom, fromX, toX);
+        g.setColour (CvColourScheme::withAlpha (juce::Colour (colour), historyAlpha));
+        strokeHistory (history);
+    }
+
+    g.setColour (CvColourScheme::withAlpha (juce::Colour (gainColour), historyAlpha));
+    strokeHistory (gainHistory);
+}
+
+void VisualizerVantor2D::drawHistories (juce::Graphics& g, juce::Colour background, juce::uint64 steps,
+                                        juce::uint64 generation)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto length = (int) paintedHistories[detectorHistory].size();
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto scale = juce::roundToInt (pixelScale);
+
+    // The histories only scroll, by two pixels a step: on whole screen
+    // pixels the last frame's picture moves along and only its two ends are
+    // drawn afresh. Drawing all of it is most of a frame's cost.
+    if (scale < 1 || std::abs (pixelScale - (float) scale) > 0.001f || w <= 0 || h <= 0)
+    {
+        historyImage = {};
+        drawHistoryStrip (g, background, 0.0f, (float) w);
+        return;
+    }
+
+    const auto imageWidth = w * scale;
+    const auto imageHeight = h * scale;
+    const auto moved = (juce::int64) (steps - historyImageSteps);
+    auto whole = ! historyImage.isValid() || historyImage.getWidth() != imageWidth
+              || historyImage.getHeight() != imageHeight || background != historyImageBackground
+              || generation != historyImageGeneration || moved < 0 || moved >= length / 2;
+
+    if (! whole && moved > 0)
+    {
+        const auto shift = (int) moved * 2 * scale;
+        const juce::Image::BitmapData pixels (historyImage, juce::Image::BitmapData::readWrite);
+
+        for (int y = 0; y < imageHeight; ++y)
+        {
+            auto* line = pixels.getLinePointer (y);
+            std::memmove (line, line + shift * pixels.pixelStride, (size_t) ((imageWidth - shift) * pixels.pixelStride));
+        }
+    }
+
+    if (whole || moved > 0)
+    {
+        if (historyImage.getWidth() != imageWidth || historyImage.getHeight() != imageHeight)
+            historyImage = juce::Image (juce::Image::RGB, imageWidth, imageHeight, false);
+
+        juce::Graphics ig (historyImage);
+        ig.addTransform (juce::AffineTransform::scale ((float) scale));
+
+        if (whole)
+        {
+            drawHistoryStrip (ig, background, 0.0f, (float) w);
+        }
+        else
+        {
+            // The left end lost its first corner; at the right the former
+            // last entry gained one and the new entries came in.
+            constexpr float endMargin = 4.0f;
+            const auto lastX = (float) (2 * (length - 1 - (int) moved));
+            const auto fromX = juce::jmax (0.0f, std::floor (lastX - endMargin));
+
+            {
+                const juce::Graphics::ScopedSaveState save (ig);
+                ig.reduceClipRegion (0, 0, (int) endMargin, h);
+                drawHistoryStrip (ig, background, 0.0f, endMargin);
+            }
+
+            ig.reduceClipRegion ((int) fromX, 0, w - (int) fromX, h);
+            drawHistoryStrip (ig, background, fromX, (float) w);
+        }
+
+        historyImageBackground = background;
+        historyImageGeneration = generation;
+        historyImageSteps = steps;
+    }
+
+    g.drawImageTransformed (historyImage, juce::AffineTransform::scale (1.0f / (float) scale));
 }
 
 void VisualizerVantor2D::redrawGrid (float zoom, const CvColourScheme& scheme)

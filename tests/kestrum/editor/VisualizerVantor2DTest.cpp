@@ -446,6 +446,43 @@ namespace
         }
     }
 
+    // Each paint moves the last one's picture along and draws only its ends
+    // afresh: after many steps, one at a time or a few between paints, the
+    // picture is the one a display drawing it all at once shows.
+    TEST_F (VisualiserTest, ScrolledHistoriesShowWhatAWholeDrawingShows)
+    {
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (scale);
+            VisualizerVantor2D whole { &scheme, readings, nullptr, nullptr };
+            whole.stopTimer();
+            whole.setBounds (visualiser.getBounds());
+            std::mt19937 random (11);
+            std::uniform_real_distribution<double> level (-60.0, -3.0);
+
+            for (int i = 0; i < historyLength + 40; ++i)
+            {
+                const auto detectorDb = level (random);
+                publish (detectorDb, detectorDb - 6.0 + level (random) / 10.0, level (random) / 6.0);
+                tick();
+                whole.hiResTimerCallback();
+
+                if (i % 7 != 3)
+                    visualiser.createComponentSnapshot (visualiser.getLocalBounds(), true, scale);
+            }
+
+            const auto scrolled = visualiser.createComponentSnapshot (visualiser.getLocalBounds(), true, scale);
+            const auto drawn = whole.createComponentSnapshot (whole.getLocalBounds(), true, scale);
+            int differing = 0;
+
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < drawn.getWidth(); ++x)
+                    differing += near (scrolled.getPixelAt (x, y), drawn.getPixelAt (x, y), 2) ? 0 : 1;
+
+            EXPECT_EQ (differing, 0);
+        }
+    }
+
     TEST_F (VisualiserTest, ShowsTheBadgeAndTheReadoutsWhenAsked)
     {
         scheme = lightScheme();
