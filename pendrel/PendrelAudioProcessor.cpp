@@ -172,41 +172,56 @@ void PendrelAudioProcessor::updateParameters()
     const auto clamp01 = [] (float v) { return v > 1.0f ? 1.0f : std::max (0.0f, v); };
     const auto delayTime = clamp01 (value (delayTimeIndex));
 
+    const auto channelValues = readChannelValues();
+
     leftChannel->setOffsetOn (false);
-    updateChannel (*leftChannel, delayTime);
+    updateChannel (*leftChannel, delayTime, channelValues);
 
     switch ((int) value (spreadModeIndex))
     {
         case offsetSpread:
             rightChannel->setOffset (true, (float) (2.0 * (double) value (delayRightTimeIndex) - 1.0));
-            updateChannel (*rightChannel, delayTime);
+            updateChannel (*rightChannel, delayTime, channelValues);
             break;
 
         case independentSpread:
             rightChannel->setOffsetOn (false);
-            updateChannel (*rightChannel, clamp01 (value (delayRightTimeIndex)));
+            updateChannel (*rightChannel, clamp01 (value (delayRightTimeIndex)), channelValues);
             break;
 
         default:
             rightChannel->setOffsetOn (false);
-            updateChannel (*rightChannel, delayTime);
+            updateChannel (*rightChannel, delayTime, channelValues);
             break;
     }
 }
 
-void PendrelAudioProcessor::updateChannel (PendrelDSP& channel, float mainValue)
+PendrelAudioProcessor::ChannelValues PendrelAudioProcessor::readChannelValues() const
 {
     auto value = [this] (int index) { return getCvParameter (index)->getScaledValue(); };
     const auto resonance = value (resonanceIndex);
 
+    ChannelValues values;
+    values.jitter = value (jitterIndex);
+    values.tempoSync = value (tempoSyncIndex) != 0.0f;
+    values.feedback = value (feedbackIndex);
+    values.cutoff = (double) value (filterIndex);
+    values.filterMode = (int) value (filterModeIndex);
+    values.resonance = (double) (resonance * resonance * 3.0f + 1.0f);
+    values.outputGain = (double) value (outGainIndex);
+    return values;
+}
+
+void PendrelAudioProcessor::updateChannel (PendrelDSP& channel, float mainValue, const ChannelValues& values)
+{
     channel.setMainValue (mainValue);
-    channel.setJitterAmount (value (jitterIndex));
-    channel.setTempoSyncOn (value (tempoSyncIndex) != 0.0f);
-    channel.setFeedback (value (feedbackIndex));
-    channel.setCutoffTarget ((double) value (filterIndex));
-    channel.setFilterMode ((int) value (filterModeIndex));
-    channel.setResonance ((double) (resonance * resonance * 3.0f + 1.0f));
-    channel.setOutputGainTarget ((double) value (outGainIndex));
+    channel.setJitterAmount (values.jitter);
+    channel.setTempoSyncOn (values.tempoSync);
+    channel.setFeedback (values.feedback);
+    channel.setCutoffTarget (values.cutoff);
+    channel.setFilterMode (values.filterMode);
+    channel.setResonance (values.resonance);
+    channel.setOutputGainTarget (values.outputGain);
 }
 
 void PendrelAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -353,7 +368,7 @@ void PendrelAudioProcessor::processMonoStretch (float* samples, int numSamples) 
 
 void PendrelAudioProcessor::processStereoStretch (float* left, float* right, const float* rightInput, int numSamples) noexcept
 {
-    double gains[maxStretchLength], mixes[maxStretchLength], wetGains[maxStretchLength], dryGains[maxStretchLength];
+    double gains[maxStretchLength], mixes[maxStretchLength];
     float wetLeft[maxStretchLength], wetRight[maxStretchLength];
 
     // Modulation keeps these smoothers gliding: stepped together with the
@@ -362,36 +377,50 @@ void PendrelAudioProcessor::processStereoStretch (float* left, float* right, con
     PendrelDSP::SteppedSettings leftSettings, rightSettings;
     PendrelDSP* const channels[] = { leftChannel.get(), rightChannel.get() };
     PendrelDSP::SteppedSettings* const settings[] = { &leftSettings, &rightSettings };
-    PendrelDSP::stepSettings (channels, settings, 2, lanes, 2, numSamples);
+    // The glides the channels' loop filters can take on are left to them:
+    // the driven input is made once the gains are all there.
+    PendrelDSP::LateSettings late;
+    PendrelDSP::stepSettings (channels, settings, 2, lanes, 2, numSamples, late);
 
-    withValues (gains, lanes[0].stands, [&] (auto gainAt)
+    const auto driveInput = [&]
     {
-        for (int i = 0; i < numSamples; ++i)
+        withValues (gains, lanes[0].stands, [&] (auto gainAt)
         {
-            wetLeft[i] = (float) (gainAt (i) * (double) left[i]);
-            wetRight[i] = (float) (gainAt (i) * (double) rightInput[i]);
-        }
-    });
+            for (int i = 0; i < numSamples; ++i)
+            {
+                wetLeft[i] = (float) (gainAt (i) * (double) left[i]);
+                wetRight[i] = (float) (gainAt (i) * (double) rightInput[i]);
+            }
+        });
+    };
 
-    PendrelDSP::processStereoBlock (*leftChannel, wetLeft, wetLeft, leftSettings, *rightChannel, wetRight, wetRight, rightSettings);
+    late.whenStepped = [] (void* context) { (*static_cast<decltype (driveInput)*> (context)) (); };
+    late.context = const_cast<void*> (static_cast<const void*> (&driveInput));
+
+    PendrelDSP::processStereoBlock (*leftChannel, wetLeft, wetLeft, leftSettings, *rightChannel, wetRight, wetRight, rightSettings, late);
     outputClipper.processBlock (wetLeft, numSamples);
     outputClipper.processBlock (wetRight, numSamples);
 
-    const bool mixStands = lanes[1].stands;
-    dryWet.getGains (mixes, wetGains, dryGains, numSamples, mixStands);
-
-    withValues (wetGains, mixStands, [&] (auto wetGainAt)
+    // rightInput may be left: both dry samples are read before either is written.
+    const auto mixFrame = [&] (int i, PendrelDryWet::Gains gains)
     {
-        withValues (dryGains, mixStands, [&] (auto dryGainAt)
-        {
-            // rightInput may be left: both dry samples are read before either is written.
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto l = (double) left[i];
-                const auto r = (double) rightInput[i];
-                left[i] = (float) ((double) wetLeft[i] * wetGainAt (i) + l * dryGainAt (i));
-                right[i] = (float) ((double) wetRight[i] * wetGainAt (i) + r * dryGainAt (i));
-            }
-        });
-    });
+        const auto l = (double) left[i];
+        const auto r = (double) rightInput[i];
+        left[i] = (float) ((double) wetLeft[i] * gains.wet + l * gains.dry);
+        right[i] = (float) ((double) wetRight[i] * gains.wet + r * gains.dry);
+    };
+
+    if (lanes[1].stands)
+    {
+        const auto gains = dryWet.getGains (mixes[0]);
+
+        for (int i = 0; i < numSamples; ++i)
+            mixFrame (i, gains);
+    }
+    else
+    {
+        // A gliding mix's gains are worked out where they are used, in one pass.
+        for (int i = 0; i < numSamples; ++i)
+            mixFrame (i, dryWet.getGains (mixes[i]));
+    }
 }

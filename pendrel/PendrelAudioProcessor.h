@@ -57,7 +57,17 @@ private:
     // Longest stretch of samples the block loops hand on in one piece.
     static constexpr int maxStretchLength = PendrelTapWindows::maxRunLength;
 
-    void updateChannel (PendrelDSP& channel, float mainValue);
+    // The settings both channels take alike, read once per reading.
+    struct ChannelValues
+    {
+        float jitter, feedback;
+        bool tempoSync;
+        double cutoff, resonance, outputGain;
+        int filterMode;
+    };
+
+    ChannelValues readChannelValues() const;
+    static void updateChannel (PendrelDSP& channel, float mainValue, const ChannelValues& values);
     void processMono (juce::AudioBuffer<float>& buffer);
     void processStereo (juce::AudioBuffer<float>& buffer);
 

@@ -92,10 +92,10 @@ bool PendrelDSP::movesEverySample() const noexcept
     return clearRequested || ! clearTimer.isReleased() || ! clearTimer.isDone() || ! filter.fade.isFinished();
 }
 
-void PendrelDSP::stepSettings (PendrelDSP* const* channels, SteppedSettings* const* settings, int numChannels,
-                               PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes, int numSamples) noexcept
+int PendrelDSP::gatherLanes (PendrelSmootherRun::Lane* lanes, PendrelDSP* const* channels, SteppedSettings* const* settings,
+                             int numChannels, const PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes) noexcept
 {
-    PendrelSmootherRun::Lane lanes[PendrelSmootherRun::maxLanes];
+    // Each channel's gain, then its cut-off; the owner's lanes last.
     int numLanes = 0;
 
     for (int c = 0; c < numChannels; ++c)
@@ -107,8 +107,49 @@ void PendrelDSP::stepSettings (PendrelDSP* const* channels, SteppedSettings* con
     for (int i = 0; i < numOwnerLanes; ++i)
         lanes[numLanes++] = ownerLanes[i];
 
-    PendrelSmootherRun::advanceSideBySide (lanes, numLanes, numSamples);
+    return numLanes;
+}
 
+void PendrelDSP::stepSettings (PendrelDSP* const* channels, SteppedSettings* const* settings, int numChannels,
+                               PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes, int numSamples) noexcept
+{
+    PendrelSmootherRun::Lane lanes[PendrelSmootherRun::maxLanes];
+    const auto numLanes = gatherLanes (lanes, channels, settings, numChannels, ownerLanes, numOwnerLanes);
+
+    PendrelSmootherRun::advanceSideBySide (lanes, numLanes, numSamples);
+    takeStands (lanes, settings, numChannels, ownerLanes, numOwnerLanes, numSamples);
+}
+
+void PendrelDSP::stepSettings (PendrelDSP* const* channels, SteppedSettings* const* settings, int numChannels,
+                               PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes, int numSamples,
+                               LateSettings& late) noexcept
+{
+    PendrelSmootherRun::Lane lanes[PendrelSmootherRun::maxLanes];
+    const auto numLanes = gatherLanes (lanes, channels, settings, numChannels, ownerLanes, numOwnerLanes);
+
+    PendrelSmootherRun::beginSideBySide (lanes, numLanes, numSamples, late.glide);
+
+    for (int c = 0; c < numChannels; ++c)
+        if (! lanes[2 * c + 1].stands)
+            late.glide.finish();
+
+    takeStands (lanes, settings, numChannels, ownerLanes, numOwnerLanes, numSamples);
+}
+
+void PendrelDSP::LateSettings::finish() noexcept
+{
+    glide.finish();
+
+    if (auto* const call = whenStepped)
+    {
+        whenStepped = nullptr;
+        call (context);
+    }
+}
+
+void PendrelDSP::takeStands (const PendrelSmootherRun::Lane* lanes, SteppedSettings* const* settings, int numChannels,
+                             PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes, int numSamples) noexcept
+{
     for (int c = 0; c < numChannels; ++c)
     {
         settings[c]->numSamples = numSamples;
@@ -213,7 +254,8 @@ void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, f
 
             left.readTaps (leftRun);
             right.readTaps (rightRun);
-            runLoopFilters<2> (channels, runs);
+            PendrelSmootherRun::Glide noGlide;
+            runLoopFilters<2> (channels, runs, noGlide);
             left.endRun (leftRun, leftInput + done, leftOutput + done);
             right.endRun (rightRun, rightInput + done, rightOutput + done);
         }
@@ -224,6 +266,45 @@ void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, f
         }
 
         done += n;
+    }
+}
+
+void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput, const SteppedSettings& leftSettings,
+                                     PendrelDSP& right, const float* rightInput, float* rightOutput, const SteppedSettings& rightSettings,
+                                     LateSettings& late) noexcept
+{
+    const auto numSamples = leftSettings.numSamples;
+
+    // Only a stretch that goes as one run in stages for both channels has a
+    // loop to take the glide on; any other finishes it first.
+    if (late.glide.isDone() || numSamples <= 0 || left.movesEverySample() || right.movesEverySample())
+    {
+        late.finish();
+        processStereoBlock (left, leftInput, leftOutput, leftSettings, right, rightInput, rightOutput, rightSettings);
+        return;
+    }
+
+    Run leftRun, rightRun;
+    left.beginRun (leftRun, numSamples, leftSettings, 0);
+    right.beginRun (rightRun, numSamples, rightSettings, 0);
+
+    if (leftRun.way == Run::Way::inStages && rightRun.way == Run::Way::inStages)
+    {
+        PendrelDSP* const channels[] = { &left, &right };
+        Run* const runs[] = { &leftRun, &rightRun };
+
+        left.readTaps (leftRun);
+        right.readTaps (rightRun);
+        runLoopFilters<2> (channels, runs, late.glide);
+        late.finish();
+        left.endRun (leftRun, leftInput, leftOutput);
+        right.endRun (rightRun, rightInput, rightOutput);
+    }
+    else
+    {
+        late.finish();
+        left.processRunAlone (leftRun, leftInput, leftOutput);
+        right.processRunAlone (rightRun, rightInput, rightOutput);
     }
 }
 
@@ -282,7 +363,8 @@ void PendrelDSP::processRunAlone (Run& run, const float* input, float* output) n
             Run* const runs[] = { &run };
 
             readTaps (run);
-            runLoopFilters<1> (channels, runs);
+            PendrelSmootherRun::Glide noGlide;
+            runLoopFilters<1> (channels, runs, noGlide);
             endRun (run, input, output);
             break;
         }
@@ -378,7 +460,7 @@ void PendrelDSP::readTaps (Run& run) noexcept
 }
 
 template <int numChannels>
-void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs) noexcept
+void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs, PendrelSmootherRun::Glide& glide) noexcept
 {
     // The DC blocker and the loop filter are the only steps that need the
     // sample before; with the channels side by side, one channel's
@@ -404,7 +486,7 @@ void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs) 
 
     const auto n = runs[0]->numSamples;
 
-    for (int k = 0; k < n; ++k)
+    glide.stepInside (n, [&] (int k)
     {
         for (int c = 0; c < numChannels; ++c)
         {
@@ -412,7 +494,7 @@ void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs) 
             mixed[c][k] = m;
             filtered[c][k] = (float) gam::Biquad::step (filters[c], (double) m, states1[c], states2[c]);
         }
-    }
+    });
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -568,12 +650,18 @@ void PendrelDSP::updateTimeInputs() noexcept
         }
     }
 
-    delayTime = limitSeconds (seconds);
+    const auto newDelayTime = limitSeconds (seconds);
 
     // One jitter value per delay period. The clock keeps its increment in
     // step with the shared rate by itself, so it only needs a new frequency
-    // when the time changes.
+    // when the time changes: a modulated tempo-synced time mostly stays on
+    // its division.
+    if (newDelayTime == delayTime && jitterClockFollowsTime)
+        return;
+
+    delayTime = newDelayTime;
     jitterClock.setFrequency (1.0f / delayTime);
+    jitterClockFollowsTime = true;
 }
 
 void PendrelDSP::updateDelayTime() noexcept

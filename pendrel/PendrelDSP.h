@@ -82,6 +82,32 @@ public:
     static void stepSettings (PendrelDSP* const* channels, SteppedSettings* const* settings, int numChannels,
                               PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes, int numSamples) noexcept;
 
+    /** What stepSettings may leave to the stretch's sound (the stereo
+        processStereoBlock below): the lanes still gliding after their first
+        two steps, and what to call once all their values are there, before
+        the sound reads any input. A gliding smoother mostly waits for its
+        previous step, and so do the loop filters: stepped in the filters'
+        loop, the glide costs little more than the filters alone.
+    */
+    struct LateSettings
+    {
+        PendrelSmootherRun::Glide glide;
+        void (*whenStepped) (void* context) = nullptr;
+        void* context = nullptr;
+
+        /** Takes the remaining steps now (if any), then calls whenStepped once. */
+        void finish() noexcept;
+    };
+
+    /** stepSettings with the glides of every lane but the cut-offs left in
+        late, unless a cut-off glides (then its run needs coefficients every
+        sample and nothing is left): the cut-offs decide how the run goes,
+        the gains are read only after the loop filters.
+    */
+    static void stepSettings (PendrelDSP* const* channels, SteppedSettings* const* settings, int numChannels,
+                              PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes, int numSamples,
+                              LateSettings& late) noexcept;
+
     /** processBlock for the stretch whose settings were just stepped
         (stepSettings); the smoothers are not stepped again.
     */
@@ -90,6 +116,13 @@ public:
     /** processStereoBlock for the stretch whose settings were just stepped. */
     static void processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput, const SteppedSettings& leftSettings,
                                     PendrelDSP& right, const float* rightInput, float* rightOutput, const SteppedSettings& rightSettings) noexcept;
+
+    /** The same after stepSettings with late settings: the lanes left in
+        late are stepped (and whenStepped called) before any input is read.
+    */
+    static void processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput, const SteppedSettings& leftSettings,
+                                    PendrelDSP& right, const float* rightInput, float* rightOutput, const SteppedSettings& rightSettings,
+                                    LateSettings& late) noexcept;
 
     /** 0 low-pass, 1 high-pass, 2 band-pass. */
     void setFilterMode (int mode) noexcept;
@@ -137,6 +170,11 @@ private:
         input = newValue;
     }
 
+    static int gatherLanes (PendrelSmootherRun::Lane* lanes, PendrelDSP* const* channels, SteppedSettings* const* settings,
+                            int numChannels, const PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes) noexcept;
+    static void takeStands (const PendrelSmootherRun::Lane* lanes, SteppedSettings* const* settings, int numChannels,
+                            PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes, int numSamples) noexcept;
+
     void updateTimeInputs() noexcept;
     void updateDelayTime() noexcept;
     void serviceClearRequest() noexcept;
@@ -174,7 +212,7 @@ private:
     void endRun (const Run& run, const float* input, float* output) noexcept;
 
     template <int numChannels>
-    static void runLoopFilters (PendrelDSP* const* channels, Run* const* runs) noexcept;
+    static void runLoopFilters (PendrelDSP* const* channels, Run* const* runs, PendrelSmootherRun::Glide& glide) noexcept;
 
     template <bool cutoffGlides>
     void processRunInOneLoop (const Run& run, const float* input, float* output) noexcept;
@@ -201,4 +239,5 @@ private:
     float offsetValue = 0.0f;
     bool offsetOn = false;
     bool timeInputsChanged = true;
+    bool jitterClockFollowsTime = false;    // the clock's frequency is 1 / delayTime
 };

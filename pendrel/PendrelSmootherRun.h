@@ -1,8 +1,10 @@
 #pragma once
 
+#include "framework/dsp/CvDoubleLanes.h"
 #include "framework/dsp/CvParameterSmoother.h"
 #include "gam/Domain.h"
 
+#include <algorithm>
 #include <cmath>
 
 /**
@@ -45,52 +47,142 @@ namespace PendrelSmootherRun
 
             return (current - target) * coefficient + target;
         }
-
-        // Steps from first to numSamples - 1, sample by sample, every lane
-        // in turn: the lanes' chains of steps are independent, so they
-        // overlap. A lane that comes to rest simply repeats its value.
-        // The step from a value that snaps to 0 is the same for the whole
-        // run, so it is worked out once and only chosen per step: the
-        // test of the snap no longer delays the step itself.
-        template <int numLanes>
-        void glide (Lane* const* lanes, int first, int numSamples) noexcept
-        {
-            double current[numLanes], target[numLanes], coefficient[numLanes], fromZero[numLanes];
-            double* values[numLanes];
-
-            for (int i = 0; i < numLanes; ++i)
-            {
-                current[i] = lanes[i]->smoother->current;
-                target[i] = lanes[i]->smoother->target;
-                coefficient[i] = lanes[i]->smoother->coefficient;
-                fromZero[i] = step (0.0, target[i], coefficient[i]);
-                values[i] = lanes[i]->values;
-            }
-
-            for (int k = first; k < numSamples; ++k)
-            {
-                for (int i = 0; i < numLanes; ++i)
-                {
-                    const auto stepped = (current[i] - target[i]) * coefficient[i] + target[i];
-                    current[i] = std::abs (current[i]) < 0.000001 ? fromZero[i] : stepped;
-                    values[i][k] = current[i];
-                }
-            }
-
-            for (int i = 0; i < numLanes; ++i)
-                lanes[i]->smoother->current = current[i];
-        }
     }
 
-    /** Steps every lane's smoother numSamples times (numLanes at most
-        maxLanes) and leaves each where its last step stands, setting each
-        lane's stands and values.
+    /** The gliding lanes' state in locals, two lanes to a register, stepped
+        one sample at a time with the arithmetic of detail::step (each lane's
+        exactly). The step from a value that snaps to 0 is the same for the
+        whole run, so it is worked out once and only chosen in the rare step
+        that needs it: the test of the snap does not delay the step.
     */
-    inline void advanceSideBySide (Lane* lanes, int numLanes, int numSamples) noexcept
+    template <int numLanes>
+    struct Stepper
+    {
+        static constexpr int numPairs = (numLanes + 1) / 2;
+        CvDoubleLanes current[numPairs], target[numPairs], coefficient[numPairs], fromZero[numPairs];
+        double* values[2 * numPairs];
+
+        explicit Stepper (const Lane* lanes) noexcept
+        {
+            for (int p = 0; p < numPairs; ++p)
+            {
+                // An odd lane out is paired with itself; its twin is never stored.
+                const auto& a = *lanes[2 * p].smoother;
+                const auto& b = *lanes[std::min (2 * p + 1, numLanes - 1)].smoother;
+                current[p] = { a.current, b.current };
+                target[p] = { a.target, b.target };
+                coefficient[p] = { a.coefficient, b.coefficient };
+                fromZero[p] = { detail::step (0.0, a.target, a.coefficient), detail::step (0.0, b.target, b.coefficient) };
+                values[2 * p] = lanes[2 * p].values;
+                values[2 * p + 1] = lanes[std::min (2 * p + 1, numLanes - 1)].values;
+            }
+        }
+
+        void step (int k) noexcept
+        {
+            for (int p = 0; p < numPairs; ++p)
+            {
+                const auto stepped = (current[p] - target[p]) * coefficient[p] + target[p];
+                const auto snaps = abs (current[p]) < 0.000001;
+                current[p] = snaps.any() ? select (snaps, fromZero[p], stepped) : stepped;
+                values[2 * p][k] = current[p][0];
+
+                if (2 * p + 1 < numLanes)
+                    values[2 * p + 1][k] = current[p][1];
+            }
+        }
+
+        void store (const Lane* lanes) const noexcept
+        {
+            for (int i = 0; i < numLanes; ++i)
+                lanes[i].smoother->current = current[i / 2][i % 2];
+        }
+    };
+
+    /** Lanes that glide for a run of numSamples: their first two steps are
+        taken (they told them from lanes at rest), steps 2 .. numSamples - 1
+        are still to come. Their chains of steps are independent of each
+        other, and of any other loop that waits for results, which can take
+        them on (stepInside) to fill its own waits; otherwise finish takes
+        them all side by side.
+    */
+    struct Glide
+    {
+        Lane lanes[maxLanes];
+        int numLanes = 0;
+        int numSamples = 0;
+
+        bool isDone() const noexcept { return numLanes == 0; }
+
+        void finish() noexcept
+        {
+            stepInside (numSamples, [] (int) {});
+        }
+
+        /** Runs perSample (k) for k from 0 to n - 1 (n at most numSamples)
+            with the remaining steps taken in the same loop, step k + 2
+            beside perSample (k), then the steps the loop left: after it,
+            every lane has all its values.
+        */
+        template <typename PerSample>
+        void stepInside (int n, PerSample&& perSample) noexcept
+        {
+            switch (numLanes)
+            {
+                case 0: run<0> (n, perSample); break;
+                case 1: run<1> (n, perSample); break;
+                case 2: run<2> (n, perSample); break;
+                case 3: run<3> (n, perSample); break;
+                case 4: run<4> (n, perSample); break;
+                case 5: run<5> (n, perSample); break;
+                case 6: run<6> (n, perSample); break;
+                default: break;
+            }
+
+            numLanes = 0;
+        }
+
+    private:
+        template <int count, typename PerSample>
+        void run (int n, PerSample& perSample) noexcept
+        {
+            if constexpr (count == 0)
+            {
+                for (int k = 0; k < n; ++k)
+                    perSample (k);
+            }
+            else
+            {
+                Stepper<count> stepper (lanes);
+                const auto both = std::max (0, std::min (n, numSamples - 2));
+                int k = 0;
+
+                for (; k < both; ++k)
+                {
+                    perSample (k);
+                    stepper.step (k + 2);
+                }
+
+                for (; k < n; ++k)
+                    perSample (k);
+
+                for (int s = both + 2; s < numSamples; ++s)
+                    stepper.step (s);
+
+                stepper.store (lanes);
+            }
+        }
+    };
+
+    /** Steps every lane's smoother twice (numLanes at most maxLanes), sets
+        each lane's stands and, for one at rest, values[0]; the lanes that
+        glide go into glide with the rest of their run still to step.
+    */
+    inline void beginSideBySide (Lane* lanes, int numLanes, int numSamples, Glide& glide) noexcept
     {
         const auto rate = (float) gam::Domain::getSampleRate();
-        Lane* gliding[maxLanes];
-        int numGliding = 0;
+        glide.numLanes = 0;
+        glide.numSamples = numSamples;
 
         // The first two steps tell a smoother at rest from a gliding one;
         // only the gliding ones go on.
@@ -127,18 +219,18 @@ namespace PendrelSmootherRun
             lane.stands = false;
 
             if (numSamples > 2)
-                gliding[numGliding++] = &lane;
+                glide.lanes[glide.numLanes++] = lane;
         }
+    }
 
-        switch (numGliding)
-        {
-            case 1: detail::glide<1> (gliding, 2, numSamples); break;
-            case 2: detail::glide<2> (gliding, 2, numSamples); break;
-            case 3: detail::glide<3> (gliding, 2, numSamples); break;
-            case 4: detail::glide<4> (gliding, 2, numSamples); break;
-            case 5: detail::glide<5> (gliding, 2, numSamples); break;
-            case 6: detail::glide<6> (gliding, 2, numSamples); break;
-            default: break;
-        }
+    /** Steps every lane's smoother numSamples times (numLanes at most
+        maxLanes) and leaves each where its last step stands, setting each
+        lane's stands and values.
+    */
+    inline void advanceSideBySide (Lane* lanes, int numLanes, int numSamples) noexcept
+    {
+        Glide glide;
+        beginSideBySide (lanes, numLanes, numSamples, glide);
+        glide.finish();
     }
 }
