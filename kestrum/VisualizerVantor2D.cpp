@@ -5,7 +5,9 @@
 #include "kestrum/Compressor.h"
 #include "kestrum/KestrumMeter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -50,23 +52,69 @@ namespace
         return 1.0f - 1.0f / zoom;
     }
 
-    juce::Path historyPath (const std::vector<float>& history, int writeIndex)
+    // Copies a history oldest first into a buffer that keeps its storage
+    // from frame to frame.
+    void copyOldestFirst (const std::vector<float>& history, int writeIndex, std::vector<float>& into)
     {
-        juce::Path path;
-        const auto length = (int) history.size();
+        const auto length = history.size();
+        const auto start = (size_t) writeIndex;
+        into.resize (length);
+        std::copy (history.begin() + (std::ptrdiff_t) start, history.end(), into.begin());
+        std::copy (history.begin(), history.begin() + (std::ptrdiff_t) start,
+                   into.begin() + (std::ptrdiff_t) (length - start));
+    }
 
-        for (int i = 0; i < length; ++i)
+    // The area under a history down to the bottom edge, one screen pixel
+    // column at a time, each as high as the history at the column's middle.
+    // A path fill of the same polygon costs an edge table rebuilt, regrown
+    // and copied on every frame, since a noisy history crosses each row many
+    // times; the columns cover the same area and differ from it only in how
+    // the edge's anti-aliasing spreads within a column. Below the lowest
+    // column of a block, on a whole screen pixel, the block is filled as one
+    // rectangle: a column alone is filled one pixel per row.
+    void fillUnderHistory (juce::Graphics& g, const std::vector<float>& ys, float bottom, float fromX, float toX)
+    {
+        if (ys.size() < 2)
+            return;
+
+        constexpr int blockColumns = 16;
+        const auto pixelScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+        const auto columnWidth = 1.0f / pixelScale;
+        const auto right = (float) (2 * (ys.size() - 1));
+        const auto columns = (int) std::ceil (juce::jmin (right, toX) * pixelScale);
+        float tops[blockColumns];
+
+        for (int first = juce::jmax (0, (int) std::floor (fromX * pixelScale)); first < columns; first += blockColumns)
         {
-            const auto y = history[(size_t) ((writeIndex + i) % length)];
-            const auto x = (float) (2 * i);
+            const auto count = juce::jmin (blockColumns, columns - first);
+            auto lowest = 0.0f;
 
-            if (i == 0)
-                path.startNewSubPath (x, y);
-            else
-                path.lineTo (x, y);
+            for (int i = 0; i < count; ++i)
+            {
+                const auto left = (float) (first + i) * columnWidth;
+                const auto middle = left + juce::jmin (columnWidth, right - left) * 0.5f;
+                const auto segment = juce::jmin ((size_t) (middle * 0.5f), ys.size() - 2);
+                const auto along = middle * 0.5f - (float) segment;
+                tops[i] = ys[segment] + (ys[segment + 1] - ys[segment]) * along;
+                lowest = juce::jmax (lowest, tops[i]);
+            }
+
+            const auto floor = juce::jmin (bottom, std::ceil (lowest * pixelScale) / pixelScale);
+            const auto blockLeft = (float) first * columnWidth;
+            const auto blockRight = juce::jmin (right, (float) (first + count) * columnWidth);
+
+            if (floor < bottom)
+                g.fillRect (juce::Rectangle<float> (blockLeft, floor, blockRight - blockLeft, bottom - floor));
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto left = (float) (first + i) * columnWidth;
+
+                if (tops[i] < floor)
+                    g.fillRect (juce::Rectangle<float> (left, tops[i], juce::jmin (columnWidth, right - left),
+                                                        floor - tops[i]));
+            }
         }
-
-        return path;
     }
 }
 
@@ -365,6 +413,7 @@ void VisualizerVantor2D::rescaleHistoriesLocked()
                 y = rescaleY (y, h, historyZoom, zoomFactor);
 
     historyZoom = zoomFactor;
+    ++historyGeneration;
 }
 
 bool VisualizerVantor2D::noteThresholdLocked()
@@ -400,6 +449,7 @@ void VisualizerVantor2D::hiResTimerCallback()
                     levelToY (readings.getLevelDb (KestrumEngineReadings::processed), zoomFactor, h);
                 histories[gainHistory][(size_t) writeIndex] = levelToY (readings.getGainDb(), zoomFactor, h);
                 writeIndex = (writeIndex + 1) % length;
+                ++historySteps;
             }
 
             noteThresholdLocked();
@@ -469,6 +519,7 @@ void VisualizerVantor2D::resized()
         histories[gainHistory].assign ((size_t) length, 0.0f);
         historyZoom = zoomFactor;
         writeIndex = 0;
+        ++historyGeneration;
         fullRedraw = true;
     }
 
@@ -489,7 +540,7 @@ void VisualizerVantor2D::paint (juce::Graphics& g)
     float zoom;
     DisplayParameters parameters;
     double thresholdDb;
-    juce::Path paths[numHistories];
+    juce::uint64 steps, generation;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -504,39 +555,30 @@ void VisualizerVantor2D::paint (juce::Graphics& g)
 
         if (enabled)
             for (int i = 0; i < numHistories; ++i)
-                paths[i] = historyPath (histories[i], writeIndex);
+                copyOldestFirst (histories[i], writeIndex, paintedHistories[i]);
+
+        steps = historySteps;
+        generation = historyGeneration;
 
         lastPaintShowedReadouts = showReadouts;
         fullRedraw = false;
         parametersChanged = false;
     }
 
-    g.fillAll (juce::Colour (scheme.getBackgroundColour().getRed() < darkSkinRedLimit ? darkBackground
-                                                                                      : lightBackground));
+    const auto background = juce::Colour (scheme.getBackgroundColour().getRed() < darkSkinRedLimit ? darkBackground
+                                                                                                   : lightBackground);
 
     if (enabled)
     {
-        const auto bottom = (float) h;
-
-        for (auto [history, colour] : { std::pair<int, juce::uint32> { processedHistory, processedColour },
-                                        std::pair<int, juce::uint32> { detectorHistory, detectorColour } })
-        {
-            auto area = paths[history];
-
-            if (area.isEmpty())
-                continue;
-
-            area.lineTo (area.getCurrentPosition().withY (bottom));
-            area.lineTo (0.0f, bottom);
-            area.closeSubPath();
-            g.setColour (CvColourScheme::withAlpha (juce::Colour (colour), historyFillAlpha));
-            g.fillPath (area);
-            g.setColour (CvColourScheme::withAlpha (juce::Colour (colour), historyAlpha));
-            g.strokePath (paths[history], juce::PathStrokeType (1.0f));
-        }
-
+        drawHistories (g, background, steps, generation);
+        // The layers have always been shown through the opacity the last
+        // history stroke left behind while the histories show; kept so that
+        // the picture stays the one users know.
         g.setColour (CvColourScheme::withAlpha (juce::Colour (gainColour), historyAlpha));
-        g.strokePath (paths[gainHistory], juce::PathStrokeType (1.0f));
+    }
+    else
+    {
+        g.fillAll (background);
     }
 
     // A new skin leaves the cached layers in the old colours.
@@ -588,6 +630,121 @@ void VisualizerVantor2D::paint (juce::Graphics& g)
 
     if (parameters.audition)
         drawAuditionBadge (g);
+}
+
+void VisualizerVantor2D::drawHistoryStrip (juce::Graphics& g, juce::Colour background, float fromX, float toX)
+{
+    const auto bottom = (float) getHeight();
+    const auto length = (int) paintedHistories[detectorHistory].size();
+    // A stroke reaches a pixel and a half past its corner: the strip's paths
+    // start and end two entries beyond it, so that it shows the same corners.
+    const auto first = juce::jmax (0, (int) std::floor (fromX / 2.0f) - 2);
+    const auto last = juce::jmin (length - 1, (int) std::ceil (toX / 2.0f) + 2);
+
+    g.fillAll (background);
+
+    if (last <= first)
+        return;
+
+    auto strokeHistory = [this, first, last, &g] (int history)
+    {
+        const auto& ys = paintedHistories[history];
+        strokedPath.clear();
+        strokedPath.startNewSubPath ((float) (2 * first), ys[(size_t) first]);
+
+        for (auto i = first + 1; i <= last; ++i)
+            strokedPath.lineTo ((float) (2 * i), ys[(size_t) i]);
+
+        g.strokePath (strokedPath, juce::PathStrokeType (1.0f));
+    };
+
+    for (auto [history, colour] : { std::pair<int, juce::uint32> { processedHistory, processedColour },
+                                    std::pair<int, juce::uint32> { detectorHistory, detectorColour } })
+    {
+        g.setColour (CvColourScheme::withAlpha (juce::Colour (colour), historyFillAlpha));
+        fillUnderHistory (g, paintedHistories[history], bottom, fromX, toX);
+        g.setColour (CvColourScheme::withAlpha (juce::Colour (colour), historyAlpha));
+        strokeHistory (history);
+    }
+
+    g.setColour (CvColourScheme::withAlpha (juce::Colour (gainColour), historyAlpha));
+    strokeHistory (gainHistory);
+}
+
+void VisualizerVantor2D::drawHistories (juce::Graphics& g, juce::Colour background, juce::uint64 steps,
+                                        juce::uint64 generation)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto length = (int) paintedHistories[detectorHistory].size();
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto scale = juce::roundToInt (pixelScale);
+
+    // The histories only scroll, by two pixels a step: on whole screen
+    // pixels the last frame's picture moves along and only its two ends are
+    // drawn afresh. Drawing all of it is most of a frame's cost.
+    if (scale < 1 || std::abs (pixelScale - (float) scale) > 0.001f || w <= 0 || h <= 0)
+    {
+        historyImage = {};
+        drawHistoryStrip (g, background, 0.0f, (float) w);
+        return;
+    }
+
+    const auto imageWidth = w * scale;
+    const auto imageHeight = h * scale;
+    const auto moved = (juce::int64) (steps - historyImageSteps);
+    auto whole = ! historyImage.isValid() || historyImage.getWidth() != imageWidth
+              || historyImage.getHeight() != imageHeight || background != historyImageBackground
+              || generation != historyImageGeneration || moved < 0 || moved >= length / 2;
+
+    if (! whole && moved > 0)
+    {
+        const auto shift = (int) moved * 2 * scale;
+        const juce::Image::BitmapData pixels (historyImage, juce::Image::BitmapData::readWrite);
+
+        for (int y = 0; y < imageHeight; ++y)
+        {
+            auto* line = pixels.getLinePointer (y);
+            std::memmove (line, line + shift * pixels.pixelStride, (size_t) ((imageWidth - shift) * pixels.pixelStride));
+        }
+    }
+
+    if (whole || moved > 0)
+    {
+        if (historyImage.getWidth() != imageWidth || historyImage.getHeight() != imageHeight)
+            historyImage = juce::Image (juce::Image::RGB, imageWidth, imageHeight, false);
+
+        juce::Graphics ig (historyImage);
+        ig.addTransform (juce::AffineTransform::scale ((float) scale));
+
+        if (whole)
+        {
+            drawHistoryStrip (ig, background, 0.0f, (float) w);
+        }
+        else
+        {
+            // The left end lost its first corner; at the right the former
+            // last entry gained one and the new entries came in.
+            constexpr float endMargin = 4.0f;
+            const auto lastX = (float) (2 * (length - 1 - (int) moved));
+            const auto fromX = juce::jmax (0.0f, std::floor (lastX - endMargin));
+
+            {
+                const juce::Graphics::ScopedSaveState save (ig);
+                ig.reduceClipRegion (0, 0, (int) endMargin, h);
+                drawHistoryStrip (ig, background, 0.0f, endMargin);
+            }
+
+            ig.reduceClipRegion ((int) fromX, 0, w - (int) fromX, h);
+            drawHistoryStrip (ig, background, fromX, (float) w);
+        }
+
+        historyImageBackground = background;
+        historyImageGeneration = generation;
+        historyImageSteps = steps;
+    }
+
+    g.drawImageTransformed (historyImage, juce::AffineTransform::scale (1.0f / (float) scale));
 }
 
 void VisualizerVantor2D::redrawGrid (float zoom, const CvColourScheme& scheme)

@@ -153,6 +153,8 @@ private:
     void redrawThresholds (float zoom, const DisplayParameters& parameters, const CvColourScheme& scheme);
     void redrawCurve (float zoom, double thresholdDb, bool autoThreshold, const DisplayParameters& parameters,
                       const CvColourScheme& scheme);
+    void drawHistories (juce::Graphics& g, juce::Colour background, juce::uint64 steps, juce::uint64 generation);
+    void drawHistoryStrip (juce::Graphics& g, juce::Colour background, float fromX, float toX);
     void compose();
     void drawComposite (juce::Graphics& g);
     void drawReadouts (juce::Graphics& g) const;
@@ -170,6 +172,10 @@ private:
     mutable std::mutex lock;
     std::vector<float> histories[numHistories];
     int writeIndex = 0;
+    // Counted so that a paint can tell how far the histories scrolled since
+    // the last one, and whether they were rescaled or cleared meanwhile.
+    juce::uint64 historySteps = 0;
+    juce::uint64 historyGeneration = 0;
     int historyHeight = 0;
     bool displayEnabled = true;
     bool idle = false;
@@ -190,6 +196,14 @@ private:
     juce::Image gridLayer, thresholdLayer, curveLayer, composite;
     juce::Image screenComposite; // the composite at the screen's pixel size
     juce::Colour layerTextColour;
+    // What a paint draws, kept so that a frame allocates nothing.
+    std::vector<float> paintedHistories[numHistories];
+    juce::Path strokedPath;
+    // The histories as the last paint drew them, at the screen's pixel size.
+    juce::Image historyImage;
+    juce::Colour historyImageBackground;
+    juce::uint64 historyImageSteps = 0;
+    juce::uint64 historyImageGeneration = 0;
     int layerRedraws = 0;
     int curveRedraws = 0;
 

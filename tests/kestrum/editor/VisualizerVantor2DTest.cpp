@@ -3,6 +3,7 @@
 #include "kestrum/VisualizerVantor2D.h"
 #include "tests/kestrum/editor/KestrumDisplayTestSupport.h"
 
+#include <random>
 #include <vector>
 
 namespace
@@ -340,6 +341,146 @@ namespace
         image = snapshot (visualiser, "visualiser-display-off-light");
         EXPECT_TRUE (near (image.getPixelAt (inFill.x, inFill.y), juce::Colour (VisualizerVantor2D::lightBackground)))
             << "light skin";
+    }
+
+    // A noisy history crosses each row many times and jumps tens of pixels
+    // between entries: below it, beyond its stroke, every pixel shows the
+    // fill over what the display shows without it; above it, nothing; in
+    // every column the stroke shows where the history passes. (A stroke's
+    // mitred corner reaches past the history by up to a pixel and a half.)
+    TEST_F (VisualiserTest, FillsUnderANoisyHistoryAndStrokesItAtEachScale)
+    {
+        setCurve (-30.0, 4.0, 0.0, false);
+        publish (-80.0, -80.0, 0.0);
+        tick (historyLength);
+        const auto black = juce::Colour (VisualizerVantor2D::darkBackground);
+        const auto pink = juce::Colour (VisualizerVantor2D::processedColour);
+
+        std::mt19937 random (7);
+        std::uniform_real_distribution<double> level (-70.0, -5.0);
+
+        for (int i = 0; i < historyLength; ++i)
+        {
+            publish (-80.0, level (random), 0.0);
+            tick();
+        }
+
+        const auto ys = visualiser.getHistory (VisualizerVantor2D::processedHistory);
+        auto lineAt = [&ys] (double x)
+        {
+            const auto last = (double) (2 * (ys.size() - 1));
+            x = juce::jlimit (0.0, last, x);
+            const auto segment = juce::jmin ((size_t) (x / 2.0), ys.size() - 2);
+            const auto along = x / 2.0 - (double) segment;
+            return ys[segment] + (ys[segment + 1] - ys[segment]) * along;
+        };
+
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (scale);
+            const auto name = juce::String ("visualiser-noisy-x") + juce::String ((int) scale);
+
+            publish (-80.0, -80.0, 0.0);
+            VisualizerVantor2D plain { &scheme, readings, nullptr, nullptr };
+            plain.stopTimer();
+            plain.setBounds (visualiser.getBounds());
+            plain.setDisplayParameters (visualiser.getDisplayParameters());
+            plain.hiResTimerCallback();
+
+            const auto base = plain.createComponentSnapshot (plain.getLocalBounds(), true, scale);
+            const auto image = visualiser.createComponentSnapshot (visualiser.getLocalBounds(), true, scale);
+            SnapshotSupport::keep (image, "kestrum-" + name);
+            ASSERT_EQ (image.getWidth(), (int) (size * scale));
+
+            int filled = 0, clear = 0, wrongFill = 0, wrongClear = 0, unstroked = 0;
+            const auto last = 2.0 * (double) (ys.size() - 1);
+
+            for (int px = 0; px < image.getWidth(); ++px)
+            {
+                const auto x0 = px / scale, x1 = (px + 1) / scale;
+
+                if (x1 > last - 1.0)
+                    break;
+
+                auto low = lineAt (x0 - 1.0), high = low;
+
+                for (double x = x0 - 1.0; x <= x1 + 1.0; x += 0.25)
+                {
+                    low = juce::jmin (low, lineAt (x));
+                    high = juce::jmax (high, lineAt (x));
+                }
+
+                bool stroked = false;
+
+                for (int py = 0; py < image.getHeight(); ++py)
+                {
+                    const auto y = (py + 0.5) / scale;
+                    const auto shown = image.getPixelAt (px, py);
+
+                    if (y >= juce::jmin (lineAt (x0), lineAt (x1)) - 0.5 && y <= juce::jmax (lineAt (x0), lineAt (x1)) + 0.5)
+                        stroked = stroked || shown.getRed() >= 100;
+
+                    if (base.getPixelAt (px, py) != black)
+                        continue;
+
+                    if (y > high + 4.0)
+                    {
+                        ++filled;
+                        wrongFill += near (shown, over (black, pink, 0.2f), 4) ? 0 : 1;
+                    }
+                    else if (y < low - 4.0)
+                    {
+                        ++clear;
+                        wrongClear += shown == black ? 0 : 1;
+                    }
+                }
+
+                unstroked += stroked ? 0 : 1;
+            }
+
+            EXPECT_GT (filled, 1000);
+            EXPECT_GT (clear, 1000);
+            EXPECT_EQ (wrongFill, 0) << "pixels under the history without its fill";
+            EXPECT_EQ (wrongClear, 0) << "pixels above the history with something drawn";
+            EXPECT_EQ (unstroked, 0) << "columns the stroke misses";
+        }
+    }
+
+    // Each paint moves the last one's picture along and draws only its ends
+    // afresh: after many steps, one at a time or a few between paints, the
+    // picture is the one a display drawing it all at once shows.
+    TEST_F (VisualiserTest, ScrolledHistoriesShowWhatAWholeDrawingShows)
+    {
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (scale);
+            VisualizerVantor2D whole { &scheme, readings, nullptr, nullptr };
+            whole.stopTimer();
+            whole.setBounds (visualiser.getBounds());
+            std::mt19937 random (11);
+            std::uniform_real_distribution<double> level (-60.0, -3.0);
+
+            for (int i = 0; i < historyLength + 40; ++i)
+            {
+                const auto detectorDb = level (random);
+                publish (detectorDb, detectorDb - 6.0 + level (random) / 10.0, level (random) / 6.0);
+                tick();
+                whole.hiResTimerCallback();
+
+                if (i % 7 != 3)
+                    visualiser.createComponentSnapshot (visualiser.getLocalBounds(), true, scale);
+            }
+
+            const auto scrolled = visualiser.createComponentSnapshot (visualiser.getLocalBounds(), true, scale);
+            const auto drawn = whole.createComponentSnapshot (whole.getLocalBounds(), true, scale);
+            int differing = 0;
+
+            for (int y = 0; y < drawn.getHeight(); ++y)
+                for (int x = 0; x < drawn.getWidth(); ++x)
+                    differing += near (scrolled.getPixelAt (x, y), drawn.getPixelAt (x, y), 2) ? 0 : 1;
+
+            EXPECT_EQ (differing, 0);
+        }
     }
 
     TEST_F (VisualiserTest, ShowsTheBadgeAndTheReadoutsWhenAsked)
