@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need from Debian's packages.
+# Installs what the build, the tests, the format check and the demo need from
+# Debian's packages.
 # Does nothing when everything is already there.
 set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config git
+    clang-format
     juce-modules-source
     libgtest-dev libgmock-dev
     xvfb xauth libgl1-mesa-dri
