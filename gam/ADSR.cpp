@@ -7,156 +7,156 @@
 namespace gam
 {
 
-ADSR::ADSR (double attackSeconds, double decaySeconds, double releaseSeconds,
-            float peakLevel, float sustainLevel, float curvature)
-    : lengths { attackSeconds, decaySeconds, releaseSeconds },
-      curvatures { curvature, curvature, curvature },
-      levels { 0.0f, peakLevel, sustainLevel, 0.0f }
-{
-}
-
-void ADSR::advanceStage() noexcept
-{
-    ++stage;
-
-    if (stage < doneStage)
-        beginSegment (stage, levels[stage]);
-}
-
-int ADSR::render (float* out, int count) noexcept
-{
-    int notDone = 0;
-    int i = 0;
-    // Whether sample i began with the envelope not done: a stage that ends
-    // on it still counts as sample i's.
-    bool sampleStartsNotDone = stage < doneStage;
-
-    while (i < count)
+    ADSR::ADSR (double attackSeconds, double decaySeconds, double releaseSeconds, float peakLevel, float sustainLevel,
+                float curvature)
+        : lengths { attackSeconds, decaySeconds, releaseSeconds },
+          curvatures { curvature, curvature, curvature },
+          levels { 0.0f, peakLevel, sustainLevel, 0.0f }
     {
-        if (stage >= doneStage)
-        {
-            if (sampleStartsNotDone)
-            {
-                out[i++] = levels[numSegments];
-                ++notDone;
-            }
-
-            std::fill (out + i, out + count, levels[numSegments]);
-            return notDone;
-        }
-
-        if (stage == sustainPoint && ! released)
-        {
-            std::fill (out + i, out + count, levels[sustainPoint]);
-            return notDone + count - i;
-        }
-
-        if (position < segmentLength)
-        {
-            // The same arithmetic as next(), sample for sample.
-            const int n = std::min (count - i, segmentLength - position);
-            double value = curveValue, exponential = curveExp;
-
-            for (int k = 0; k < n; ++k)
-            {
-                value = curveStart + curveScale * (1.0 - exponential);
-                exponential *= curveGrowth;
-                out[i + k] = (float) value;
-            }
-
-            curveValue = value;
-            curveExp = exponential;
-            position += n;
-            i += n;
-            notDone += n;
-            sampleStartsNotDone = true;
-            continue;
-        }
-
-        advanceStage();
     }
 
-    return notDone;
-}
+    void ADSR::advanceStage() noexcept
+    {
+        ++stage;
 
-void ADSR::setLengths (double attackSeconds, double decaySeconds, double releaseSeconds) noexcept
-{
-    lengths[0] = attackSeconds;
-    lengths[1] = decaySeconds;
-    lengths[2] = releaseSeconds;
-}
+        if (stage < doneStage)
+            beginSegment (stage, levels[stage]);
+    }
 
-void ADSR::setLength (int segment, double seconds) noexcept
-{
-    if (segment >= 0 && segment < numSegments)
-        lengths[segment] = seconds;
-}
+    int ADSR::render (float* out, int count) noexcept
+    {
+        int notDone = 0;
+        int i = 0;
+        // Whether sample i began with the envelope not done: a stage that ends
+        // on it still counts as sample i's.
+        bool sampleStartsNotDone = stage < doneStage;
 
-void ADSR::setCurvatures (float attackCurvature, float decayCurvature, float releaseCurvature) noexcept
-{
-    curvatures[0] = attackCurvature;
-    curvatures[1] = decayCurvature;
-    curvatures[2] = releaseCurvature;
-}
+        while (i < count)
+        {
+            if (stage >= doneStage)
+            {
+                if (sampleStartsNotDone)
+                {
+                    out[i++] = levels[numSegments];
+                    ++notDone;
+                }
 
-void ADSR::setCurvature (int segment, float curvature) noexcept
-{
-    if (segment >= 0 && segment < numSegments)
-        curvatures[segment] = curvature;
-}
+                std::fill (out + i, out + count, levels[numSegments]);
+                return notDone;
+            }
 
-void ADSR::setLevels (float start, float peak, float sustain, float end) noexcept
-{
-    levels[0] = start;
-    levels[1] = peak;
-    levels[2] = sustain;
-    levels[3] = end;
-}
+            if (stage == sustainPoint && ! released)
+            {
+                std::fill (out + i, out + count, levels[sustainPoint]);
+                return notDone + count - i;
+            }
 
-void ADSR::setSustainPoint (int newStage) noexcept
-{
-    sustainPoint = std::clamp (newStage, 0, numSegments - 1);
-}
+            if (position < segmentLength)
+            {
+                // The same arithmetic as next(), sample for sample.
+                const int n = std::min (count - i, segmentLength - position);
+                double value = curveValue, exponential = curveExp;
 
-void ADSR::softRestart() noexcept
-{
-    released = false;
-    stage = 0;
-    beginSegment (0, curveValue);
-}
+                for (int k = 0; k < n; ++k)
+                {
+                    value = curveStart + curveScale * (1.0 - exponential);
+                    exponential *= curveGrowth;
+                    out[i + k] = (float) value;
+                }
 
-void ADSR::reset() noexcept
-{
-    released = false;
-    stage = -1;
-    position = segmentLength = 0;
-}
+                curveValue = value;
+                curveExp = exponential;
+                position += n;
+                i += n;
+                notDone += n;
+                sampleStartsNotDone = true;
+                continue;
+            }
 
-void ADSR::release() noexcept
-{
-    if (released)
-        return;
+            advanceStage();
+        }
 
-    released = true;
-    stage = sustainPoint;
-    beginSegment (sustainPoint, curveValue);
-}
+        return notDone;
+    }
 
-void ADSR::beginSegment (int segment, double startValue) noexcept
-{
-    const auto samples = lengths[segment] * Domain::getSampleRate();
-    segmentLength = samples > 0.0 ? (int) std::min (samples, 2147483647.0) : 0;
-    position = 0;
+    void ADSR::setLengths (double attackSeconds, double decaySeconds, double releaseSeconds) noexcept
+    {
+        lengths[0] = attackSeconds;
+        lengths[1] = decaySeconds;
+        lengths[2] = releaseSeconds;
+    }
 
-    double c = curvatures[segment];
+    void ADSR::setLength (int segment, double seconds) noexcept
+    {
+        if (segment >= 0 && segment < numSegments)
+            lengths[segment] = seconds;
+    }
 
-    if (std::abs (c) < 1.0e-5)
-        c = c < 0.0 ? -1.0e-5 : 1.0e-5;
+    void ADSR::setCurvatures (float attackCurvature, float decayCurvature, float releaseCurvature) noexcept
+    {
+        curvatures[0] = attackCurvature;
+        curvatures[1] = decayCurvature;
+        curvatures[2] = releaseCurvature;
+    }
 
-    curveStart = startValue;
-    curveScale = ((double) levels[segment + 1] - startValue) / (1.0 - std::exp (c));
-    curveExp = 1.0;
-    curveGrowth = segmentLength > 0 ? std::exp (c / segmentLength) : 1.0;
-}
+    void ADSR::setCurvature (int segment, float curvature) noexcept
+    {
+        if (segment >= 0 && segment < numSegments)
+            curvatures[segment] = curvature;
+    }
+
+    void ADSR::setLevels (float start, float peak, float sustain, float end) noexcept
+    {
+        levels[0] = start;
+        levels[1] = peak;
+        levels[2] = sustain;
+        levels[3] = end;
+    }
+
+    void ADSR::setSustainPoint (int newStage) noexcept
+    {
+        sustainPoint = std::clamp (newStage, 0, numSegments - 1);
+    }
+
+    void ADSR::softRestart() noexcept
+    {
+        released = false;
+        stage = 0;
+        beginSegment (0, curveValue);
+    }
+
+    void ADSR::reset() noexcept
+    {
+        released = false;
+        stage = -1;
+        position = segmentLength = 0;
+    }
+
+    void ADSR::release() noexcept
+    {
+        if (released)
+            return;
+
+        released = true;
+        stage = sustainPoint;
+        beginSegment (sustainPoint, curveValue);
+    }
+
+    void ADSR::beginSegment (int segment, double startValue) noexcept
+    {
+        const auto samples = lengths[segment] * Domain::getSampleRate();
+        segmentLength = samples > 0.0 ? (int) std::min (samples, 2147483647.0) : 0;
+        position = 0;
+
+        double c = curvatures[segment];
+
+        if (std::abs (c) < 1.0e-5)
+            c = c < 0.0 ? -1.0e-5 : 1.0e-5;
+
+        curveStart = startValue;
+        curveScale = ((double) levels[segment + 1] - startValue) / (1.0 - std::exp (c));
+        curveExp = 1.0;
+        curveGrowth = segmentLength > 0 ? std::exp (c / segmentLength) : 1.0;
+    }
 
 } // namespace gam

@@ -3,7 +3,7 @@
 namespace gam
 {
 
-/**
+    /**
     A three-segment envelope (attack, decay, release) with a sustain point.
 
     Segment i runs from a start value to levels[i + 1] over N samples,
@@ -16,112 +16,112 @@ namespace gam
     end level. A segment of no samples is skipped. Stages: 0 .. 2 segments,
     3 done; -1 before the first segment after reset().
 */
-class ADSR
-{
-public:
-    static constexpr int numSegments = 3;
-    static constexpr int doneStage = numSegments;
+    class ADSR
+    {
+    public:
+        static constexpr int numSegments = 3;
+        static constexpr int doneStage = numSegments;
 
-    /** Levels start 0, peak, sustain, end 0; sustain point 2; all three
+        /** Levels start 0, peak, sustain, end 0; sustain point 2; all three
         segments with the same curvature. Starts done, reading 0.
     */
-    ADSR (double attackSeconds = 0.01, double decaySeconds = 0.1, double releaseSeconds = 1.0,
-          float peakLevel = 1.0f, float sustainLevel = 0.7f, float curvature = -4.0f);
+        ADSR (double attackSeconds = 0.01, double decaySeconds = 0.1, double releaseSeconds = 1.0,
+              float peakLevel = 1.0f, float sustainLevel = 0.7f, float curvature = -4.0f);
 
-    /** The next output sample. Inline: the modulation pass asks for it once
+        /** The next output sample. Inline: the modulation pass asks for it once
         per sample for every envelope of the rack.
     */
-    float next() noexcept
-    {
-        for (;;)
+        float next() noexcept
         {
-            if (stage >= doneStage)
-                return levels[numSegments];
-
-            if (stage == sustainPoint && ! released)
-                return levels[sustainPoint];
-
-            if (position < segmentLength)
+            for (;;)
             {
-                curveValue = curveStart + curveScale * (1.0 - curveExp);
-                curveExp *= curveGrowth;
-                ++position;
-                return (float) curveValue;
+                if (stage >= doneStage)
+                    return levels[numSegments];
+
+                if (stage == sustainPoint && ! released)
+                    return levels[sustainPoint];
+
+                if (position < segmentLength)
+                {
+                    curveValue = curveStart + curveScale * (1.0 - curveExp);
+                    curveExp *= curveGrowth;
+                    ++position;
+                    return (float) curveValue;
+                }
+
+                advanceStage();
             }
-
-            advanceStage();
         }
-    }
 
-    /** What count calls of next() give, into out. Returns how many of those
+        /** What count calls of next() give, into out. Returns how many of those
         samples began with the envelope not done; once done it stays done, so
         they are the first ones.
     */
-    int render (float* out, int count) noexcept;
+        int render (float* out, int count) noexcept;
 
-    /** New lengths and curvatures apply from the next segment start. */
-    void setLengths (double attackSeconds, double decaySeconds, double releaseSeconds) noexcept;
-    void setLength (int segment, double seconds) noexcept;
-    void setCurvatures (float attackCurvature, float decayCurvature, float releaseCurvature) noexcept;
-    void setCurvature (int segment, float curvature) noexcept;
+        /** New lengths and curvatures apply from the next segment start. */
+        void setLengths (double attackSeconds, double decaySeconds, double releaseSeconds) noexcept;
+        void setLength (int segment, double seconds) noexcept;
+        void setCurvatures (float attackCurvature, float decayCurvature, float releaseCurvature) noexcept;
+        void setCurvature (int segment, float curvature) noexcept;
 
-    /** levels[0] .. levels[3]. */
-    void setLevels (float start, float peak, float sustain, float end) noexcept;
+        /** levels[0] .. levels[3]. */
+        void setLevels (float start, float peak, float sustain, float end) noexcept;
 
-    /** The level held at the sustain point; a change shows at once while
+        /** The level held at the sustain point; a change shows at once while
         sustaining.
     */
-    void setSustain (float level) noexcept { levels[sustainPoint] = level; }
+        void setSustain (float level) noexcept { levels[sustainPoint] = level; }
 
-    /** The stage at which the envelope holds until released (0 .. 2). */
-    void setSustainPoint (int stage) noexcept;
+        /** The stage at which the envelope holds until released (0 .. 2). */
+        void setSustainPoint (int stage) noexcept;
 
-    /** Starts the first segment from the curve's present value (the last
+        /** Starts the first segment from the curve's present value (the last
         value a segment produced) and re-arms the sustain point.
     */
-    void softRestart() noexcept;
+        void softRestart() noexcept;
 
-    /** Back to before the first segment: the next sample starts segment 0
+        /** Back to before the first segment: the next sample starts segment 0
         from levels[0]; the sustain point is re-armed.
     */
-    void reset() noexcept;
+        void reset() noexcept;
 
-    /** Jumps to the sustain stage and runs from the curve's present value
+        /** Jumps to the sustain stage and runs from the curve's present value
         through the remaining segments. Nothing when already released.
     */
-    void release() noexcept;
+        void release() noexcept;
 
-    bool isDone() const noexcept { return stage >= doneStage; }
-    bool isReleased() const noexcept { return released; }
-    bool isSustaining() const noexcept { return stage == sustainPoint && ! released; }
-    int getStage() const noexcept { return stage; }
-    int getSustainPoint() const noexcept { return sustainPoint; }
-    int getPosition() const noexcept { return position; }
-    int getSegmentLength() const noexcept { return segmentLength; }
+        bool isDone() const noexcept { return stage >= doneStage; }
+        bool isReleased() const noexcept { return released; }
+        bool isSustaining() const noexcept { return stage == sustainPoint && ! released; }
+        int getStage() const noexcept { return stage; }
+        int getSustainPoint() const noexcept { return sustainPoint; }
+        int getPosition() const noexcept { return position; }
+        int getSegmentLength() const noexcept { return segmentLength; }
 
-    /** The last value a segment produced. */
-    float getValue() const noexcept { return (float) curveValue; }
+        /** The last value a segment produced. */
+        float getValue() const noexcept { return (float) curveValue; }
 
-    double getLength (int segment) const noexcept { return lengths[segment]; }
-    float getCurvature (int segment) const noexcept { return curvatures[segment]; }
-    float getLevel (int index) const noexcept { return levels[index]; }
+        double getLength (int segment) const noexcept { return lengths[segment]; }
+        float getCurvature (int segment) const noexcept { return curvatures[segment]; }
+        float getLevel (int index) const noexcept { return levels[index]; }
 
-private:
-    void beginSegment (int segment, double startValue) noexcept;
-    void advanceStage() noexcept;
+    private:
+        void beginSegment (int segment, double startValue) noexcept;
+        void advanceStage() noexcept;
 
-    double lengths[numSegments];
-    float curvatures[numSegments];
-    float levels[numSegments + 1];
+        double lengths[numSegments];
+        float curvatures[numSegments];
+        float levels[numSegments + 1];
 
-    int sustainPoint = 2;
-    bool released = false;
-    int stage = doneStage;
-    int position = 0, segmentLength = 0;
+        int sustainPoint = 2;
+        bool released = false;
+        int stage = doneStage;
+        int position = 0, segmentLength = 0;
 
-    double curveValue = 0.0;
-    double curveStart = 0.0, curveScale = 0.0;
-    double curveExp = 1.0, curveGrowth = 1.0;
-};
+        double curveValue = 0.0;
+        double curveStart = 0.0, curveScale = 0.0;
+        double curveExp = 1.0, curveGrowth = 1.0;
+    };
 
 } // namespace gam

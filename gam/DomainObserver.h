@@ -5,7 +5,7 @@
 namespace gam
 {
 
-/**
+    /**
     Base of the kit objects whose increments or coefficients depend on the
     shared sample rate.
 
@@ -23,35 +23,35 @@ namespace gam
     recompute scalars, never allocate, free or resize anything, and must not
     create or destroy observers.
 */
-class DomainObserver
-{
-public:
-    DomainObserver (const DomainObserver&) = delete;
-    DomainObserver& operator= (const DomainObserver&) noexcept { return *this; }
-    virtual ~DomainObserver();
+    class DomainObserver
+    {
+    public:
+        DomainObserver (const DomainObserver&) = delete;
+        DomainObserver& operator= (const DomainObserver&) noexcept { return *this; }
+        virtual ~DomainObserver();
 
-    /** The shared rate as last delivered to this object. */
-    double getDomainRate() const noexcept { return domainRate.load (std::memory_order_relaxed); }
+        /** The shared rate as last delivered to this object. */
+        double getDomainRate() const noexcept { return domainRate.load (std::memory_order_relaxed); }
 
-protected:
-    /** Takes the rate in force; not yet told of changes (see the class notes). */
-    DomainObserver() noexcept;
+    protected:
+        /** Takes the rate in force; not yet told of changes (see the class notes). */
+        DomainObserver() noexcept;
 
-    /** Joins the list; a rate changed since construction is delivered at once. */
-    void observeDomain();
+        /** Joins the list; a rate changed since construction is delivered at once. */
+        void observeDomain();
 
-    /** Leaves the list; after it returns no notification is under way. */
-    void stopObservingDomain();
+        /** Leaves the list; after it returns no notification is under way. */
+        void stopObservingDomain();
 
-    /** The shared rate changed to newSampleRate (see the class notes). */
-    virtual void onDomainChange (double newSampleRate);
+        /** The shared rate changed to newSampleRate (see the class notes). */
+        virtual void onDomainChange (double newSampleRate);
 
-private:
-    friend class Domain;
-    void deliverDomainRate (double newSampleRate);
+    private:
+        friend class Domain;
+        void deliverDomainRate (double newSampleRate);
 
-    std::atomic<double> domainRate;
-    bool observing = false;   // guarded by the observer list's lock
-};
+        std::atomic<double> domainRate;
+        bool observing = false; // guarded by the observer list's lock
+    };
 
 } // namespace gam

@@ -188,7 +188,9 @@ protected:
     /** For derived classes, which start observing the rate themselves once
         they are whole.
     */
-    struct DerivedConstruction {};
+    struct DerivedConstruction
+    {
+    };
     Compressor (double attackSeconds, double releaseSeconds, DerivedConstruction);
 
     /** lin (current gain), recomputed only when the gain has moved. */

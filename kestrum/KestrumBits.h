@@ -7,7 +7,10 @@
 class KestrumBits : public CvTransitioningEffect
 {
 public:
-    explicit KestrumBits (VantorDSP& owner) : CvTransitioningEffect (owner) {}
+    explicit KestrumBits (VantorDSP& owner)
+        : CvTransitioningEffect (owner)
+    {
+    }
 
     CvStereoPair processStereo (CvStereoPair x) override;
     double processMono (double x) override;

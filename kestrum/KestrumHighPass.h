@@ -6,7 +6,10 @@
 class KestrumHighPass : public KestrumFilterStage
 {
 public:
-    explicit KestrumHighPass (VantorDSP& owner) : KestrumFilterStage (owner, gam::Biquad::highPass) {}
+    explicit KestrumHighPass (VantorDSP& owner)
+        : KestrumFilterStage (owner, gam::Biquad::highPass)
+    {
+    }
 
 protected:
     float computeCutoffHz() noexcept override;

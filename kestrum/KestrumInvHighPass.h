@@ -7,7 +7,10 @@
 class KestrumInvHighPass : public KestrumFilterStage
 {
 public:
-    explicit KestrumInvHighPass (VantorDSP& owner) : KestrumFilterStage (owner, gam::Biquad::highPass) {}
+    explicit KestrumInvHighPass (VantorDSP& owner)
+        : KestrumFilterStage (owner, gam::Biquad::highPass)
+    {
+    }
 
 protected:
     float computeCutoffHz() noexcept override;

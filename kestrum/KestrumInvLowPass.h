@@ -7,7 +7,10 @@
 class KestrumInvLowPass : public KestrumFilterStage
 {
 public:
-    explicit KestrumInvLowPass (VantorDSP& owner) : KestrumFilterStage (owner, gam::Biquad::lowPass) {}
+    explicit KestrumInvLowPass (VantorDSP& owner)
+        : KestrumFilterStage (owner, gam::Biquad::lowPass)
+    {
+    }
 
 protected:
     float computeCutoffHz() noexcept override;

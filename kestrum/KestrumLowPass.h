@@ -6,7 +6,10 @@
 class KestrumLowPass : public KestrumFilterStage
 {
 public:
-    explicit KestrumLowPass (VantorDSP& owner) : KestrumFilterStage (owner, gam::Biquad::lowPass) {}
+    explicit KestrumLowPass (VantorDSP& owner)
+        : KestrumFilterStage (owner, gam::Biquad::lowPass)
+    {
+    }
 
 protected:
     float computeCutoffHz() noexcept override;

@@ -124,7 +124,7 @@ void KestrumMeter::paint (juce::Graphics& g)
             g.fillRect (x, top, barWidth, getHeight() - top);
 
         const auto heldY = levelToY (getHeldLevel (side), zoomFactor, h);
-        g.fillRect (juce::Rectangle<float> ((float) x, heldY - heldLineThickness / 2.0f, (float) barWidth,
-                                            heldLineThickness));
+        g.fillRect (
+            juce::Rectangle<float> ((float) x, heldY - heldLineThickness / 2.0f, (float) barWidth, heldLineThickness));
     }
 }

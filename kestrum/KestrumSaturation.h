@@ -6,7 +6,10 @@
 class KestrumSaturation : public CvTransitioningEffect
 {
 public:
-    explicit KestrumSaturation (VantorDSP& owner) : CvTransitioningEffect (owner) {}
+    explicit KestrumSaturation (VantorDSP& owner)
+        : CvTransitioningEffect (owner)
+    {
+    }
 
     CvStereoPair processStereo (CvStereoPair x) override;
     double processMono (double x) override;

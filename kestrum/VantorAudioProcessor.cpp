@@ -3,6 +3,8 @@
 #include "framework/editor/CvPluginEditorWindow.h"
 #include "kestrum/VantorAudioProcessorEditor.h"
 
+#include "framework/dsp/CvDecibels.h"
+#include "framework/dsp/SampleRate.h"
 #include "framework/processor/CvMappingCurves.h"
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvParameterBoolean.h"
@@ -15,8 +17,6 @@
 #include "kestrum/CvParameterVantorThreshold.h"
 #include "kestrum/KestrumOptions.h"
 #include "kestrum/VantorDSP.h"
-#include "framework/dsp/CvDecibels.h"
-#include "framework/dsp/SampleRate.h"
 #include "modulation/ModulationManager.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ struct VantorAudioProcessor::BlockChannels
         float operator[] (int i) const noexcept { return data != nullptr ? data[i] : 0.0f; }
     };
 
-    Reader mainL, mainR;     // mainR is mainL for a mono input
+    Reader mainL, mainR;           // mainR is mainL for a mono input
     Reader sidechainL, sidechainR; // sidechainR is sidechainL for a mono sidechain
     float* outL = nullptr;
     float* outR = nullptr;
@@ -119,8 +119,8 @@ void VantorAudioProcessor::createParameters()
                           "ms", "Attack"),
          true, 0.5f, 0.95f);
     add (releaseIndex,
-         new CvParameter ("Release", 0.29924032f, CvMappingCurves::releaseToReal,
-                          CvMappingCurves::releaseToNormalised, "ms", "Release"),
+         new CvParameter ("Release", 0.29924032f, CvMappingCurves::releaseToReal, CvMappingCurves::releaseToNormalised,
+                          "ms", "Release"),
          true, 0.5f, 0.95f);
 
     auto* lookahead = add (lookaheadIndex,
@@ -130,8 +130,7 @@ void VantorAudioProcessor::createParameters()
     lookahead->notAutomatable = true;
 
     add (kneeIndex,
-         new CvParameter ("Knee", 0.0f, CvMappingCurves::kneeToReal, CvMappingCurves::kneeToNormalised, "dB",
-                          "Knee"),
+         new CvParameter ("Knee", 0.0f, CvMappingCurves::kneeToReal, CvMappingCurves::kneeToNormalised, "dB", "Knee"),
          true, 0.5f, 0.95f);
     add (colourIndex, new CvParameterPercent ("Color", 0.0f, "Color"), true, 0.5f, 0.95f);
     add (filterIndex, new CvParameterFilterBipolar ("Filter", "Filter", 0.5f), true, 0.5f, 0.95f);
@@ -151,27 +150,31 @@ void VantorAudioProcessor::createParameters()
     add (analysisModeIndex, new CvParameterComboBox ("Analysis Mode", 0.0f, 6, "AnalysisMode"), false, 0.0f, 0.0f);
     add (envelopeStyleIndex, new CvParameterComboBox ("Env. Style", 0.0f, 4, "EnvStyle"), false, 0.0f, 0.0f);
 
-    auto* sidechain = add (sidechainIndex, new CvParameterComboBox ("Sidechain", 0.0f, 2, "Sidechain"), false, 0.0f,
-                           0.0f);
+    auto* sidechain =
+        add (sidechainIndex, new CvParameterComboBox ("Sidechain", 0.0f, 2, "Sidechain"), false, 0.0f, 0.0f);
     sidechain->notAutomatable = true;
 
     add (colourModeIndex, new CvParameterComboBox ("Color Mode", 0.0f, 7, "ColorMode"), false, 0.0f, 0.0f);
 
-    auto* visualizer = add (visualizerModeIndex,
-                            new CvParameterComboBox ("Visualizer Mode", 0.0f, 4, "VisualizerMode"), false, 0.0f, 0.0f);
+    auto* visualizer = add (visualizerModeIndex, new CvParameterComboBox ("Visualizer Mode", 0.0f, 4, "VisualizerMode"),
+                            false, 0.0f, 0.0f);
     visualizer->notAutomatable = true;
     visualizer->randomizable = false;
 
-    const juce::StringArray analysisModes { "Amplitude", "Quietness", "Brightness", "Darkness", "Noisiness", "Tonalness" };
+    const juce::StringArray analysisModes {
+        "Amplitude", "Quietness", "Brightness", "Darkness", "Noisiness", "Tonalness"
+    };
     const juce::StringArray envelopeStyles { "Classic", "Goopy", "Quick", "Extreme" };
-    const juce::StringArray colourModes { "Contrast", "Saturation", "Low-Pass", "High-Pass", "Auto LP", "Auto HP", "Bitcrush" };
+    const juce::StringArray colourModes { "Contrast", "Saturation", "Low-Pass", "High-Pass",
+                                          "Auto LP",  "Auto HP",    "Bitcrush" };
     const juce::StringArray sidechainChoices { "Input", "Sidechain" };
     const juce::StringArray visualizerModes { "80dB", "40dB", "24dB", "16dB" };
 
-    const std::pair<int, const juce::StringArray*> itemTexts[] = {
-        { analysisModeIndex, &analysisModes }, { envelopeStyleIndex, &envelopeStyles }, { colourModeIndex, &colourModes },
-        { sidechainIndex, &sidechainChoices }, { visualizerModeIndex, &visualizerModes }
-    };
+    const std::pair<int, const juce::StringArray*> itemTexts[] = { { analysisModeIndex, &analysisModes },
+                                                                   { envelopeStyleIndex, &envelopeStyles },
+                                                                   { colourModeIndex, &colourModes },
+                                                                   { sidechainIndex, &sidechainChoices },
+                                                                   { visualizerModeIndex, &visualizerModes } };
 
     for (const auto& [index, names] : itemTexts)
         for (int item = 0; item < names->size(); ++item)
@@ -253,8 +256,7 @@ void VantorAudioProcessor::updateParameters()
     // A loaded state sets the parameters before it raises the flag: whoever
     // sees the flag also sees the lookahead it brought. (Read before it is
     // cleared: the flag is nearly always down.)
-    if (lookaheadStarts.load (std::memory_order_relaxed)
-        && lookaheadStarts.exchange (false, std::memory_order_acquire))
+    if (lookaheadStarts.load (std::memory_order_relaxed) && lookaheadStarts.exchange (false, std::memory_order_acquire))
         dsp.startLookaheadAt (value (lookaheadIndex));
     else
         dsp.setLookahead (value (lookaheadIndex));
@@ -489,9 +491,7 @@ void VantorAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, 
     const auto bufferChannels = buffer.getNumChannels();
 
     auto readChannel = [&buffer, bufferChannels] (int channel) -> BlockChannels::Reader
-    {
-        return { channel < bufferChannels ? buffer.getReadPointer (channel) : nullptr };
-    };
+    { return { channel < bufferChannels ? buffer.getReadPointer (channel) : nullptr }; };
 
     BlockChannels channels;
 

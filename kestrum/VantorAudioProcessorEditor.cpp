@@ -20,8 +20,8 @@ namespace
 
     std::unique_ptr<juce::Drawable> createArtwork()
     {
-        if (auto svg = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (artworkSvg),
-                                                               (int) sizeof (artworkSvg))))
+        if (auto svg = juce::parseXML (
+                juce::String::fromUTF8 (reinterpret_cast<const char*> (artworkSvg), (int) sizeof (artworkSvg))))
             return juce::Drawable::createFromSVG (*svg);
 
         return std::make_unique<juce::DrawableComposite>();
@@ -69,8 +69,7 @@ namespace
         "lookahead values improve the plug-in\342\200\231s reaction to sudden transients. However, this will "
         "add latency to the plug-in. Keep this at 0 ms if using Kestrum for real-time processing.";
 
-    const char* const tipKnee =
-        "Knee: This determines how sharp the gain reduction curve starts to kick in. ";
+    const char* const tipKnee = "Knee: This determines how sharp the gain reduction curve starts to kick in. ";
 
     const char* const tipFilter =
         "Analysis Filter: Controls the cutoff of the sidechain filter, allowing the analyzer to focus on a "
@@ -105,8 +104,7 @@ namespace
         "Automatic Gain Compensation: This applies a fixed amount of gain that is determined by Threshold, "
         "Ratio, and Analysis Mode settings. It is always positive. ";
 
-    const char* const tipColor =
-        "Color: Determines the intensity of the selected last-stage Color effect.";
+    const char* const tipColor = "Color: Determines the intensity of the selected last-stage Color effect.";
 
     const char* const tipPeak =
         "RMS/Peak: Changes the analysis mode between RMS (Root Mean Square) and Peak on all meters in the "
@@ -117,11 +115,9 @@ namespace
         "Input Selector: This allows you to select an external sidechain as the compressor analysis source. "
         "Use the Audition Button to hear what is being analyzed. ";
 
-    const char* const tipColorMode =
-        "Color Mode: Changes the function of the Color knob.";
+    const char* const tipColorMode = "Color Mode: Changes the function of the Color knob.";
 
-    const char* const tipBypass =
-        "Bypass: Quickly bypass Kestrum without changing latency or producing pops.";
+    const char* const tipBypass = "Bypass: Quickly bypass Kestrum without changing latency or producing pops.";
 
     juce::String fromUtf8 (const char* text)
     {
@@ -136,7 +132,8 @@ namespace
 
 //==============================================================================
 VantorAudioProcessorEditor::VantorAudioProcessorEditor (VantorAudioProcessor& processor)
-    : CvPluginEditor (processor), kestrum (processor)
+    : CvPluginEditor (processor),
+      kestrum (processor)
 {
     // The preset bar shows the lock selector as it is when the bar is made.
     initLockSelectorGroups();
@@ -521,17 +518,21 @@ float VantorAudioProcessorEditor::zoomForVisualizerMode (int item) noexcept
 {
     switch (item)
     {
-        case 1: return 2.0f;
-        case 2: return 3.3333333f;
-        case 3: return 5.0f;
-        default: return 1.0f;
+        case 1:
+            return 2.0f;
+        case 2:
+            return 3.3333333f;
+        case 3:
+            return 5.0f;
+        default:
+            return 1.0f;
     }
 }
 
 void VantorAudioProcessorEditor::updateVisualiser()
 {
-    const auto idle = juce::Time::currentTimeMillis() - kestrum.getLastProcessTime()
-                      > VisualizerVantor2D::idleMilliseconds;
+    const auto idle =
+        juce::Time::currentTimeMillis() - kestrum.getLastProcessTime() > VisualizerVantor2D::idleMilliseconds;
     visualiser->setIdle (idle);
 
     auto* displayOption = kestrum.getEnableDisplayOption();
@@ -609,7 +610,8 @@ void VantorAudioProcessorEditor::setDarkPalette()
     if (artwork != nullptr)
         artwork->replaceColour (juce::Colours::black, juce::Colours::white);
 
-    setSkinColours (juce::Colour (0xff191919), juce::Colour (0xff00bfff), juce::Colour (0xfffefefe), juce::Colour (0xff858585));
+    setSkinColours (juce::Colour (0xff191919), juce::Colour (0xff00bfff), juce::Colour (0xfffefefe),
+                    juce::Colour (0xff858585));
 }
 
 void VantorAudioProcessorEditor::setLightPalette()
@@ -617,5 +619,6 @@ void VantorAudioProcessorEditor::setLightPalette()
     if (artwork != nullptr)
         artwork->replaceColour (juce::Colours::white, juce::Colours::black);
 
-    setSkinColours (juce::Colour (0xffffffff), juce::Colour (0xff00bfff), juce::Colour (0xff000000), juce::Colour (0xff808080));
+    setSkinColours (juce::Colour (0xffffffff), juce::Colour (0xff00bfff), juce::Colour (0xff000000),
+                    juce::Colour (0xff808080));
 }

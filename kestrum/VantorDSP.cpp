@@ -92,10 +92,10 @@ void VantorDSP::setEnvelopeStyle (int style) noexcept
     };
 
     static constexpr Factors styleFactors[] = {
-        { 1.0, 1.0 },    // Classic
-        { 10.0, 1.0 },   // Goopy
-        { 1.0, 10.0 },   // Quick
-        { 0.01, 0.01 },  // Extreme
+        { 1.0, 1.0 },   // Classic
+        { 10.0, 1.0 },  // Goopy
+        { 1.0, 10.0 },  // Quick
+        { 0.01, 0.01 }, // Extreme
     };
 
     if (style >= 0 && style < (int) std::size (styleFactors))
@@ -170,8 +170,8 @@ void VantorDSP::setPeakDetection (bool usePeaks) noexcept
 
     peakDetection = usePeaks;
 
-    for (auto* meter : { &detector, &processedMeter, &inputLeftMeter, &inputRightMeter, &outputLeftMeter,
-                         &outputRightMeter })
+    for (auto* meter :
+         { &detector, &processedMeter, &inputLeftMeter, &inputRightMeter, &outputLeftMeter, &outputRightMeter })
         meter->setPeakMode (usePeaks);
 
     updateFollowerCoefficients();
@@ -204,8 +204,8 @@ double VantorDSP::getThreshold() const
 
     // The running level in dB is kept by the audio thread while the follower
     // moves; any other reader works it out for itself and writes nothing.
-    const auto running = followerValue == runningLevelFor ? runningLevelDb
-                                                          : (float) CvDecibels::gainToDb (followerValue);
+    const auto running =
+        followerValue == runningLevelFor ? runningLevelDb : (float) CvDecibels::gainToDb (followerValue);
 
     // The running level, moved 15 % of the way to the set threshold.
     return (float) (running - 0.15f * (running - (float) threshold));
@@ -620,9 +620,13 @@ namespace
     struct BiquadLanes
     {
         BiquadLanes (const gam::Biquad& l, const gam::Biquad& r) noexcept
-            : b0 { l.getB0(), r.getB0() }, b1 { l.getB1(), r.getB1() }, b2 { l.getB2(), r.getB2() },
-              a1 { l.getA1(), r.getA1() }, a2 { l.getA2(), r.getA2() },
-              d1 { l.getState1(), r.getState1() }, d2 { l.getState2(), r.getState2() }
+            : b0 { l.getB0(), r.getB0() },
+              b1 { l.getB1(), r.getB1() },
+              b2 { l.getB2(), r.getB2() },
+              a1 { l.getA1(), r.getA1() },
+              a2 { l.getA2(), r.getA2() },
+              d1 { l.getState1(), r.getState1() },
+              d2 { l.getState2(), r.getState2() }
         {
         }
 
@@ -670,7 +674,11 @@ namespace
     struct MeterLanes
     {
         MeterLanes (MeterAmplitude& l, MeterAmplitude& r, bool inUse) noexcept
-            : left (l), right (r), used (inUse), level { l.getLevel(), r.getLevel() }, lastInput { l.getLastInput(), r.getLastInput() },
+            : left (l),
+              right (r),
+              used (inUse),
+              level { l.getLevel(), r.getLevel() },
+              lastInput { l.getLastInput(), r.getLastInput() },
               coefficient { l.getCoefficient(), r.getCoefficient() },
               smoothed (CvLaneMask::of (! l.isPeakMode(), ! r.isPeakMode()))
         {
@@ -729,7 +737,8 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
         for (int i = 0; i < n; ++i)
         {
             inputMeters.track (Lanes { xL[i], xR[i] });
-            const auto e = filterSidechain (sidechainHighPass, filterSidechain (sidechainLowPass, CvStereoPair { dL[i], dR[i] }));
+            const auto e =
+                filterSidechain (sidechainHighPass, filterSidechain (sidechainLowPass, CvStereoPair { dL[i], dR[i] }));
             detectorLeft[(size_t) i] = (float) e.left;
             detectorRight[(size_t) i] = (float) e.right;
         }
@@ -782,7 +791,8 @@ void VantorDSP::filterSidechainStretch (const float* d, int n) noexcept
 }
 
 template <bool stereo>
-void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept
+void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb,
+                                int n) noexcept
 {
     // What no frame of the stretch can change is decided once.
     const bool gainMoves = outputGain.current != outputGain.target;
@@ -853,7 +863,8 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
 
         if constexpr (stereo)
         {
-            const Lanes dry { throughL ? delayLeft.passThrough (x0) : 0.0, throughR ? delayRight.passThrough (x1) : 0.0 };
+            const Lanes dry { throughL ? delayLeft.passThrough (x0) : 0.0,
+                              throughR ? delayRight.passThrough (x1) : 0.0 };
             Lanes drySamples = dry;
 
             if (! (throughL && throughR))

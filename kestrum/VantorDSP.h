@@ -276,9 +276,9 @@ private:
     KestrumInvLowPass autoLowPass { *this };
     KestrumInvHighPass autoHighPass { *this };
     KestrumBits bitcrush { *this };
-    const std::array<CvTransitioningEffect*, numColourStages> colourStages {
-        &contrast, &saturation, &lowPass, &highPass, &autoLowPass, &autoHighPass, &bitcrush
-    };
+    const std::array<CvTransitioningEffect*, numColourStages> colourStages { &contrast, &saturation,  &lowPass,
+                                                                             &highPass, &autoLowPass, &autoHighPass,
+                                                                             &bitcrush };
 
     CombineFunction combine = combineMean;
     Limiter limiter;

@@ -336,8 +336,8 @@ std::vector<juce::Point<float>> VisualizerVantor2D::curvePoints (int width, int 
     {
         const auto fraction = (double) column / width;
         const auto level = -range + range * fraction;
-        const auto gain = Compressor::gainCurveDb (level, thresholdDb, parameters.kneeDb, parameters.ratio,
-                                                   parameters.expand);
+        const auto gain =
+            Compressor::gainCurveDb (level, thresholdDb, parameters.kneeDb, parameters.ratio, parameters.expand);
         points.push_back ({ (float) column, (float) (height - (fraction + gain / range) * height) });
     }
 
@@ -351,8 +351,8 @@ juce::Point<float> VisualizerVantor2D::operatingPoint() const
     const auto h = (float) getHeight();
     const auto range = visibleRangeDb (zoomFactor);
     const auto place = (float) ((lastDetectorDb / rangeDb + 1.0) - offsetFor (zoomFactor)) * zoomFactor;
-    const auto gain = Compressor::gainCurveDb (lastDetectorDb, curveThresholdLocked(), display.kneeDb, display.ratio,
-                                               display.expand);
+    const auto gain =
+        Compressor::gainCurveDb (lastDetectorDb, curveThresholdLocked(), display.kneeDb, display.ratio, display.expand);
     return { w * place, h - ((float) (gain / range) + place) * h };
 }
 
@@ -458,8 +458,8 @@ void VisualizerVantor2D::hiResTimerCallback()
         else if (! displayEnabled)
         {
             noteThresholdLocked();
-            wantsRepaint = parametersChanged || displayEnabled != lastTickDisplayEnabled || mouseOver
-                           || lastPaintShowedReadouts;
+            wantsRepaint =
+                parametersChanged || displayEnabled != lastTickDisplayEnabled || mouseOver || lastPaintShowedReadouts;
         }
         else
         {
@@ -565,8 +565,8 @@ void VisualizerVantor2D::paint (juce::Graphics& g)
         parametersChanged = false;
     }
 
-    const auto background = juce::Colour (scheme.getBackgroundColour().getRed() < darkSkinRedLimit ? darkBackground
-                                                                                                   : lightBackground);
+    const auto background =
+        juce::Colour (scheme.getBackgroundColour().getRed() < darkSkinRedLimit ? darkBackground : lightBackground);
 
     if (enabled)
     {
@@ -694,8 +694,8 @@ void VisualizerVantor2D::drawHistories (juce::Graphics& g, juce::Colour backgrou
     const auto imageHeight = h * scale;
     const auto moved = (juce::int64) (steps - historyImageSteps);
     auto whole = ! historyImage.isValid() || historyImage.getWidth() != imageWidth
-              || historyImage.getHeight() != imageHeight || background != historyImageBackground
-              || generation != historyImageGeneration || moved < 0 || moved >= length / 2;
+                 || historyImage.getHeight() != imageHeight || background != historyImageBackground
+                 || generation != historyImageGeneration || moved < 0 || moved >= length / 2;
 
     if (! whole && moved > 0)
     {
@@ -705,7 +705,8 @@ void VisualizerVantor2D::drawHistories (juce::Graphics& g, juce::Colour backgrou
         for (int y = 0; y < imageHeight; ++y)
         {
             auto* line = pixels.getLinePointer (y);
-            std::memmove (line, line + shift * pixels.pixelStride, (size_t) ((imageWidth - shift) * pixels.pixelStride));
+            std::memmove (line, line + shift * pixels.pixelStride,
+                          (size_t) ((imageWidth - shift) * pixels.pixelStride));
         }
     }
 
@@ -771,14 +772,16 @@ void VisualizerVantor2D::redrawGrid (float zoom, const CvColourScheme& scheme)
     }
 }
 
-void VisualizerVantor2D::redrawThresholds (float zoom, const DisplayParameters& parameters, const CvColourScheme& scheme)
+void VisualizerVantor2D::redrawThresholds (float zoom, const DisplayParameters& parameters,
+                                           const CvColourScheme& scheme)
 {
     thresholdLayer.clear (thresholdLayer.getBounds());
     juce::Graphics g (thresholdLayer);
     const auto layerWidth = (float) thresholdLayer.getWidth();
     const auto layerHeight = (float) thresholdLayer.getHeight();
 
-    auto heightOf = [&] (float normalised) { return layerHeight - (normalised - offsetFor (zoom)) * zoom * layerHeight; };
+    auto heightOf = [&] (float normalised)
+    { return layerHeight - (normalised - offsetFor (zoom)) * zoom * layerHeight; };
 
     g.setColour (scheme.getTextColour());
     const auto set = heightOf (parameters.threshold);
@@ -860,9 +863,8 @@ void VisualizerVantor2D::drawComposite (juce::Graphics& g)
                               : composite.rescaled (screenWidth, screenHeight, juce::Graphics::highResamplingQuality);
     }
 
-    g.drawImageTransformed (screenComposite,
-                            juce::AffineTransform::scale ((float) getWidth() / (float) screenWidth,
-                                                          (float) getHeight() / (float) screenHeight));
+    g.drawImageTransformed (screenComposite, juce::AffineTransform::scale ((float) getWidth() / (float) screenWidth,
+                                                                           (float) getHeight() / (float) screenHeight));
 }
 
 void VisualizerVantor2D::drawReadouts (juce::Graphics& g) const

@@ -47,9 +47,9 @@ public:
     static constexpr int readoutWidth = 50;
     static constexpr int readoutHeight = 60;
     static constexpr int readoutRowHeight = 20;
-    static constexpr int inputReadoutRight = 110;  // from the right edge
+    static constexpr int inputReadoutRight = 110; // from the right edge
     static constexpr int outputReadoutRight = 55;
-    static constexpr int readoutBottom = 65;       // from the bottom edge
+    static constexpr int readoutBottom = 65; // from the bottom edge
 
     struct DisplayParameters
     {

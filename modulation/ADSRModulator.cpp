@@ -37,24 +37,25 @@ namespace
     // other way round from the attack's, so that a handle dragged down bends
     // every segment the same way on screen.
     const EnvelopeParameterRow envelopeRows[] = {
-        {CvADSRComponent::attack, "Attack", "Attack", 0.25f, CvMappingCurves::passThrough,
-         CvMappingCurves::passThrough},
-        {CvADSRComponent::attackCurve, "Attack_Curve", "Attack Curve", 0.5f, CvMappingCurves::envelopeRisingToReal,
-         CvMappingCurves::envelopeRisingToNormalised},
-        {CvADSRComponent::decay, "Decay", "Decay", 0.15f, CvMappingCurves::passThrough, CvMappingCurves::passThrough},
-        {CvADSRComponent::decayCurve, "Decay_Curve", "Decay Curve", 0.5f, CvMappingCurves::envelopeFallingToReal,
-         CvMappingCurves::envelopeFallingToNormalised},
-        {CvADSRComponent::sustain, "Sustain", "Sustain", 0.5f, CvMappingCurves::passThrough,
-         CvMappingCurves::passThrough},
-        {CvADSRComponent::release, "Release", "Release", 0.25f, CvMappingCurves::passThrough,
-         CvMappingCurves::passThrough},
-        {CvADSRComponent::releaseCurve, "Release_Curve", "Release Curve", 0.5f,
-         CvMappingCurves::envelopeFallingToReal, CvMappingCurves::envelopeFallingToNormalised},
+        { CvADSRComponent::attack, "Attack", "Attack", 0.25f, CvMappingCurves::passThrough,
+          CvMappingCurves::passThrough },
+        { CvADSRComponent::attackCurve, "Attack_Curve", "Attack Curve", 0.5f, CvMappingCurves::envelopeRisingToReal,
+          CvMappingCurves::envelopeRisingToNormalised },
+        { CvADSRComponent::decay, "Decay", "Decay", 0.15f, CvMappingCurves::passThrough, CvMappingCurves::passThrough },
+        { CvADSRComponent::decayCurve, "Decay_Curve", "Decay Curve", 0.5f, CvMappingCurves::envelopeFallingToReal,
+          CvMappingCurves::envelopeFallingToNormalised },
+        { CvADSRComponent::sustain, "Sustain", "Sustain", 0.5f, CvMappingCurves::passThrough,
+          CvMappingCurves::passThrough },
+        { CvADSRComponent::release, "Release", "Release", 0.25f, CvMappingCurves::passThrough,
+          CvMappingCurves::passThrough },
+        { CvADSRComponent::releaseCurve, "Release_Curve", "Release Curve", 0.5f, CvMappingCurves::envelopeFallingToReal,
+          CvMappingCurves::envelopeFallingToNormalised },
     };
 } // namespace
 
 ADSRModulator::ADSRModulator (ModulationManager* m, ModulationComponent* owningSlot)
-    : Modulator (m, owningSlot), triggerColumn (this)
+    : Modulator (m, owningSlot),
+      triggerColumn (this)
 {
     // The envelope's output is not scaled by AMP, so the knob leaves the
     // panel; it stays in the knob list and the saved state.
@@ -105,7 +106,7 @@ float ADSRModulator::getNextValue (const ModulationContext* context)
     triggerColumn.process (context);
 
     // The gate closes by itself once the hold is over, unless a note holds it.
-    if (!triggerColumn.isGateHeldByMidi() && holdCount >= holdLength && !envelope.isReleased())
+    if (! triggerColumn.isGateHeldByMidi() && holdCount >= holdLength && ! envelope.isReleased())
         releaseGate();
 
     if (holdCount >= 0 && holdCount < holdLength)
@@ -141,7 +142,7 @@ void ADSRModulator::getNextValues (const ModulationContext* contexts, int count,
     // stretch the hold counter only counts, or only follows the envelope.
     for (int i = 0; i < count;)
     {
-        if (!triggerColumn.isGateHeldByMidi() && holdCount >= holdLength && !envelope.isReleased())
+        if (! triggerColumn.isGateHeldByMidi() && holdCount >= holdLength && ! envelope.isReleased())
             releaseGate();
 
         int length = count - i;
@@ -224,7 +225,7 @@ void ADSRModulator::setMinimized (bool shouldBeMinimized)
     Modulator::setMinimized (shouldBeMinimized);
 
     // The narrow strip has no room for the envelope.
-    editor.setVisible (!shouldBeMinimized);
+    editor.setVisible (! shouldBeMinimized);
 }
 
 //==============================================================================

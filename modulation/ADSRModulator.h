@@ -70,7 +70,7 @@ private:
     // Samples since the trigger, -1 while idle; the pass's own, and the copy
     // the playback line reads.
     int holdCount = -1;
-    std::atomic<int> shownHoldCount{-1};
+    std::atomic<int> shownHoldCount { -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ADSRModulator)
 };

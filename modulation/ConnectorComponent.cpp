@@ -26,7 +26,8 @@ namespace
     }
 } // namespace
 
-ConnectorComponent::ConnectorComponent (ModulationManager* m) : manager (m)
+ConnectorComponent::ConnectorComponent (ModulationManager* m)
+    : manager (m)
 {
     setInterceptsMouseClicks (true, false);
 }
@@ -47,7 +48,7 @@ void ConnectorComponent::link()
 
 void ConnectorComponent::unlink()
 {
-    if (!linked)
+    if (! linked)
         return;
 
     if (target != nullptr && source != nullptr)
@@ -61,7 +62,7 @@ void ConnectorComponent::setSource (PinComponent* socket)
     if (socket == source)
         return;
 
-    jassert (!linked);
+    jassert (! linked);
     source = socket;
     updateGeometry();
 }
@@ -71,7 +72,7 @@ void ConnectorComponent::setTarget (PinComponent* socket)
     if (socket == target)
         return;
 
-    jassert (!linked);
+    jassert (! linked);
     target = socket;
     updateGeometry();
 }
@@ -90,8 +91,8 @@ void ConnectorComponent::updateGeometry()
         if (auto* slot = source->getOwnerSlot())
             colour = slot->getColour();
 
-    const bool changed = newSource.x != sourceEndX || newSource.y != sourceEndY || newTarget.x != targetEndX ||
-                         newTarget.y != targetEndY;
+    const bool changed = newSource.x != sourceEndX || newSource.y != sourceEndY || newTarget.x != targetEndX
+                         || newTarget.y != targetEndY;
 
     sourceEndX = newSource.x;
     sourceEndY = newSource.y;
@@ -120,13 +121,13 @@ ConnectorComponent::Ends ConnectorComponent::getEnds() const
 {
     const auto s = source != nullptr ? socketCentre (source) : juce::Point<float> (sourceEndX, sourceEndY);
     const auto t = target != nullptr ? socketCentre (target) : juce::Point<float> (targetEndX, targetEndY);
-    return {s.x, s.y, t.x, t.y};
+    return { s.x, s.y, t.x, t.y };
 }
 
 std::pair<float, float> ConnectorComponent::getEndDistances (float x, float y) const
 {
     const juce::Point<float> p (x, y);
-    return {p.getDistanceFrom ({sourceEndX, sourceEndY}), p.getDistanceFrom ({targetEndX, targetEndY})};
+    return { p.getDistanceFrom ({ sourceEndX, sourceEndY }), p.getDistanceFrom ({ targetEndX, targetEndY }) };
 }
 
 juce::Rectangle<int> ConnectorComponent::computeBounds() const
@@ -138,9 +139,9 @@ juce::Rectangle<int> ConnectorComponent::computeBounds() const
 
     // A hanging cable needs room for its sag below the target.
     if (source != nullptr && target != nullptr && ty > sy)
-        return {x, (int) sy - 12, width, (int) std::abs (sy - (ty + sag)) + 16};
+        return { x, (int) sy - 12, width, (int) std::abs (sy - (ty + sag)) + 16 };
 
-    return {x, (int) juce::jmin (sy, ty) - 12, width, (int) std::abs (sy - ty) + 16};
+    return { x, (int) juce::jmin (sy, ty) - 12, width, (int) std::abs (sy - ty) + 16 };
 }
 
 void ConnectorComponent::updateBounds()
@@ -244,7 +245,7 @@ void ConnectorComponent::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (!e.mouseWasDraggedSinceMouseDown())
+    if (! e.mouseWasDraggedSinceMouseDown())
         return;
 
     dragging = true;

@@ -67,7 +67,7 @@ private:
     juce::Path fullPath, endsPath, hitPath;
     bool dragging = false;
     bool linked = false;
-    juce::Colour colour{0xff000000};
+    juce::Colour colour { 0xff000000 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectorComponent)
 };

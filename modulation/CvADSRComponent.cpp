@@ -16,7 +16,7 @@ namespace
     // segment that cannot bend (its maximum is 0) is straight.
     float curveValueFor (float offset, float maximum)
     {
-        if (!(maximum > 0.0f))
+        if (! (maximum > 0.0f))
             return 0.5f;
 
         return juce::jlimit (0.0f, 1.0f, (offset / maximum + 1.0f) * 0.5f);
@@ -60,9 +60,9 @@ void CvADSRComponent::layOut()
     const auto h = (float) getHeight();
     const auto sustainY = (1.0f - cache[sustain]) * (h - topMargin) + topMargin;
 
-    peak = {w * cache[attack], topMargin};
-    decayEnd = {w * (cache[attack] + cache[decay]), sustainY};
-    releaseStart = {w - w * cache[release], sustainY};
+    peak = { w * cache[attack], topMargin };
+    decayEnd = { w * (cache[attack] + cache[decay]), sustainY };
+    releaseStart = { w - w * cache[release], sustainY };
 
     for (int c = 0; c < numCurves; ++c)
     {
@@ -70,18 +70,18 @@ void CvADSRComponent::layOut()
         offsets[(size_t) c] = juce::jlimit (-maximum, maximum, offsets[(size_t) c]);
     }
 
-    controls[attackSegment] = {peak.x / 2.0f, h / 2.0f + topMargin / 2.0f + offsets[attackSegment]};
-    controls[decaySegment] = {(peak.x + decayEnd.x) / 2.0f,
-                              sustainY / 2.0f + topMargin / 2.0f + offsets[decaySegment]};
-    controls[releaseSegment] = {(releaseStart.x + w) / 2.0f, sustainY / 2.0f + h / 2.0f + offsets[releaseSegment]};
+    controls[attackSegment] = { peak.x / 2.0f, h / 2.0f + topMargin / 2.0f + offsets[attackSegment] };
+    controls[decaySegment] = { (peak.x + decayEnd.x) / 2.0f,
+                               sustainY / 2.0f + topMargin / 2.0f + offsets[decaySegment] };
+    controls[releaseSegment] = { (releaseStart.x + w) / 2.0f, sustainY / 2.0f + h / 2.0f + offsets[releaseSegment] };
 
     // Each handle sits at the middle of its quadratic curve.
-    handles[attackSegment] = {controls[attackSegment].x,
-                              controls[attackSegment].y / 2.0f + h / 4.0f + topMargin / 4.0f};
-    handles[decaySegment] = {controls[decaySegment].x,
-                             controls[decaySegment].y / 2.0f + topMargin / 4.0f + sustainY / 4.0f};
-    handles[releaseSegment] = {controls[releaseSegment].x,
-                               controls[releaseSegment].y / 2.0f + sustainY / 4.0f + h / 4.0f};
+    handles[attackSegment] = { controls[attackSegment].x,
+                               controls[attackSegment].y / 2.0f + h / 4.0f + topMargin / 4.0f };
+    handles[decaySegment] = { controls[decaySegment].x,
+                              controls[decaySegment].y / 2.0f + topMargin / 4.0f + sustainY / 4.0f };
+    handles[releaseSegment] = { controls[releaseSegment].x,
+                                controls[releaseSegment].y / 2.0f + sustainY / 4.0f + h / 4.0f };
 }
 
 void CvADSRComponent::timerCallback()
@@ -93,7 +93,7 @@ void CvADSRComponent::timerCallback()
     // The corners first: the offsets' ranges follow from the sustain level.
     layOut();
 
-    const Parameter curveParameters[] = {attackCurve, decayCurve, releaseCurve};
+    const Parameter curveParameters[] = { attackCurve, decayCurve, releaseCurve };
 
     for (int c = 0; c < numCurves; ++c)
         offsets[(size_t) c] = (2.0f * cache[curveParameters[c]] - 1.0f) * juce::jmax (0.0f, maximumOffset ((Curve) c));
@@ -106,12 +106,12 @@ void CvADSRComponent::timerCallback()
 CvADSRComponent::Item CvADSRComponent::findItemAt (juce::Point<float> position) const
 {
     const std::pair<Item, juce::Point<float>> candidates[] = {
-        {Item::releaseStart, releaseStart},
-        {Item::decayEnd, decayEnd},
-        {Item::peak, peak},
-        {Item::attackHandle, handles[attackSegment]},
-        {Item::releaseHandle, handles[releaseSegment]},
-        {Item::decayHandle, handles[decaySegment]},
+        { Item::releaseStart, releaseStart },
+        { Item::decayEnd, decayEnd },
+        { Item::peak, peak },
+        { Item::attackHandle, handles[attackSegment] },
+        { Item::releaseHandle, handles[releaseSegment] },
+        { Item::decayHandle, handles[decaySegment] },
     };
 
     for (const auto& [item, point] : candidates)
@@ -157,14 +157,14 @@ void CvADSRComponent::dragTo (juce::Point<float> position)
         case Item::decayEnd:
             if (y >= topMargin && y <= h && x > peak.x && x < releaseStart.x)
             {
-                decayEnd = {x, y};
+                decayEnd = { x, y };
                 releaseStart.y = y;
             }
             break;
 
         case Item::releaseStart:
             if (x > decayEnd.x && x <= w)
-                releaseStart = {x, decayEnd.y};
+                releaseStart = { x, decayEnd.y };
             break;
 
         case Item::attackHandle:
@@ -195,7 +195,7 @@ void CvADSRComponent::dragTo (juce::Point<float> position)
 
 void CvADSRComponent::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    for (const auto curve : {attackSegment, decaySegment, releaseSegment})
+    for (const auto curve : { attackSegment, decaySegment, releaseSegment })
     {
         if (e.position.getDistanceFrom (handles[(size_t) curve]) <= grabRadius)
         {
@@ -213,7 +213,7 @@ void CvADSRComponent::pushParameters()
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    std::array<float, numParameters> values{};
+    std::array<float, numParameters> values {};
     values[sustain] = 1.0f - (decayEnd.y - topMargin) / (h - topMargin);
     values[attack] = peak.x / w;
     values[decay] = (decayEnd.x - peak.x) / w;
@@ -226,7 +226,7 @@ void CvADSRComponent::pushParameters()
     {
         const auto value = juce::jlimit (0.0f, 1.0f, values[(size_t) p]);
 
-        if (!std::isfinite (values[(size_t) p]) || value == cache[(size_t) p])
+        if (! std::isfinite (values[(size_t) p]) || value == cache[(size_t) p])
             continue;
 
         cache[(size_t) p] = value;
@@ -249,7 +249,7 @@ void CvADSRComponent::paint (juce::Graphics& g)
     envelope.quadraticTo (controls[attackSegment], peak);
     envelope.quadraticTo (controls[decaySegment], decayEnd);
     envelope.lineTo (releaseStart);
-    envelope.quadraticTo (controls[releaseSegment], {w, h});
+    envelope.quadraticTo (controls[releaseSegment], { w, h });
 
     g.setColour (envelopeColour);
     g.strokePath (envelope, juce::PathStrokeType (2.0f));
@@ -257,7 +257,7 @@ void CvADSRComponent::paint (juce::Graphics& g)
     const auto radius = cornerDiameter / 2.0f;
     g.setColour (juce::Colours::white);
 
-    for (const auto& corner : {peak, decayEnd, releaseStart})
+    for (const auto& corner : { peak, decayEnd, releaseStart })
         g.fillEllipse (corner.x - radius, corner.y - radius, cornerDiameter, cornerDiameter);
 
     g.setColour (envelopeColour);

@@ -81,12 +81,12 @@ private:
     Item findItemAt (juce::Point<float> position) const;
     float maximumOffset (Curve curve) const noexcept;
 
-    std::array<CvParameter*, numParameters> parameters{};
+    std::array<CvParameter*, numParameters> parameters {};
     // The normalised values last read or written.
-    std::array<float, numParameters> cache{0.25f, 0.5f, 0.15f, 0.5f, 0.5f, 0.25f, 0.5f};
+    std::array<float, numParameters> cache { 0.25f, 0.5f, 0.15f, 0.5f, 0.5f, 0.25f, 0.5f };
 
     juce::Point<float> peak, decayEnd, releaseStart;
-    std::array<float, numCurves> offsets{};
+    std::array<float, numCurves> offsets {};
     std::array<juce::Point<float>, numCurves> controls, handles;
     Item dragged = Item::none;
     float lastMouseY = 0.0f;

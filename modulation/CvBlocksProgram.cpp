@@ -13,7 +13,8 @@ namespace
     constexpr int ledsPerSlider = 4;
 } // namespace
 
-CvBlocksProgram::CvBlocksProgram (blocks::Block& owner) : blocks::Block::Program (owner)
+CvBlocksProgram::CvBlocksProgram (blocks::Block& owner)
+    : blocks::Block::Program (owner)
 {
     for (auto& mode : values)
         for (auto& value : mode)
@@ -35,7 +36,7 @@ CvBlocksProgram::CvBlocksProgram (blocks::Block& owner) : blocks::Block::Program
 
 CvBlocksProgram::~CvBlocksProgram()
 {
-    if (!listening)
+    if (! listening)
         return;
 
     block.removeProgramEventListener (this);
@@ -61,7 +62,7 @@ float CvBlocksProgram::getOutput (int i) const noexcept
 {
     const int current = getMode();
 
-    if (!juce::isPositiveAndBelow (current, (int) numModes) || !juce::isPositiveAndBelow (i, numValues))
+    if (! juce::isPositiveAndBelow (current, (int) numModes) || ! juce::isPositiveAndBelow (i, numValues))
         return 0.0f;
 
     return getValue ((Mode) current, i);
@@ -79,7 +80,7 @@ void CvBlocksProgram::handleProgramEvent (blocks::Block&, const blocks::Block::P
 //==============================================================================
 void CvBlocksProgram::touchChanged (blocks::TouchSurface&, const blocks::TouchSurface::Touch& touch)
 {
-    if (!std::isfinite (touch.x) || !std::isfinite (touch.y) || !std::isfinite (touch.z))
+    if (! std::isfinite (touch.x) || ! std::isfinite (touch.y) || ! std::isfinite (touch.z))
         return;
 
     switch (getMode())
@@ -132,7 +133,7 @@ void CvBlocksProgram::handlePadTouch (const blocks::TouchSurface::Touch& touch) 
     const int quadrant = quadrantAt (touch.x, touch.y);
     set (pressurePads, quadrant, juce::jlimit (0.0f, 1.0f, touch.z));
 
-    if (!juce::isPositiveAndBelow (touch.index, numTrackedTouches))
+    if (! juce::isPositiveAndBelow (touch.index, numTrackedTouches))
         return;
 
     auto& remembered = padOfTouch[(size_t) touch.index];

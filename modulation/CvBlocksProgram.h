@@ -54,20 +54,26 @@ public:
         for (int i = 0; i < numValues; ++i)
             out[i] = values[(size_t) current][(size_t) i].load (std::memory_order_relaxed);
     }
-    float getValue (Mode which, int i) const noexcept { return values[(size_t) which][(size_t) i].load (std::memory_order_relaxed); }
+    float getValue (Mode which, int i) const noexcept
+    {
+        return values[(size_t) which][(size_t) i].load (std::memory_order_relaxed);
+    }
 
 private:
-    void set (Mode which, int i, float value) noexcept { values[(size_t) which][(size_t) i].store (value, std::memory_order_relaxed); }
+    void set (Mode which, int i, float value) noexcept
+    {
+        values[(size_t) which][(size_t) i].store (value, std::memory_order_relaxed);
+    }
     void handleSliderTouch (const blocks::TouchSurface::Touch& touch) noexcept;
     void handlePadTouch (const blocks::TouchSurface::Touch& touch) noexcept;
 
     static int quadrantAt (float x, float y) noexcept { return (y > 1.0f ? 2 : 0) + (x > 1.0f ? 1 : 0); }
 
     bool listening = false;
-    std::atomic<int> mode{pressureMap};
-    std::array<std::array<std::atomic<float>, numValues>, numModes> values{};
+    std::atomic<int> mode { pressureMap };
+    std::array<std::array<std::atomic<float>, numValues>, numModes> values {};
     // The device's thread only: the pad each of the first fingers last pressed.
-    std::array<int, numTrackedTouches> padOfTouch{{-1, -1, -1, -1}};
+    std::array<int, numTrackedTouches> padOfTouch { { -1, -1, -1, -1 } };
 
     JUCE_DECLARE_NON_COPYABLE (CvBlocksProgram)
 };

@@ -191,10 +191,18 @@ void InputFollowerModulator::followSideBySide (Modulator* const* group, int grou
 
         switch (lanes)
         {
-            case 1: follow<1> (followers, contexts, count, values + first); break;
-            case 2: follow<2> (followers, contexts, count, values + first); break;
-            case 3: follow<3> (followers, contexts, count, values + first); break;
-            default: follow<maxLanes> (followers, contexts, count, values + first); break;
+            case 1:
+                follow<1> (followers, contexts, count, values + first);
+                break;
+            case 2:
+                follow<2> (followers, contexts, count, values + first);
+                break;
+            case 3:
+                follow<3> (followers, contexts, count, values + first);
+                break;
+            default:
+                follow<maxLanes> (followers, contexts, count, values + first);
+                break;
         }
 
         first += lanes;
@@ -250,13 +258,13 @@ void InputFollowerModulator::setSidechainAvailable (bool available)
     sidechainButton->setEnabled (available);
 
     // Back to the input, through the click a user would make.
-    if (!available && sidechainButton->getToggleState())
+    if (! available && sidechainButton->getToggleState())
         sidechainButton->setToggleState (false, juce::sendNotificationSync);
 }
 
 bool InputFollowerModulator::takeSidechainReport()
 {
-    if (sidechainButton == nullptr || manager == nullptr || !manager->hasSidechainReport())
+    if (sidechainButton == nullptr || manager == nullptr || ! manager->hasSidechainReport())
         return false;
 
     const int report = manager->isSidechainAvailable() ? 1 : 0;
@@ -303,7 +311,7 @@ void InputFollowerModulator::applyColourScheme()
     auto* scheme = manager != nullptr ? manager->getColourScheme() : nullptr;
     const auto colour = scheme != nullptr ? scheme->getTextColour() : juce::Colours::white;
 
-    for (auto* image : {inputImage.get(), sidechainImage.get()})
+    for (auto* image : { inputImage.get(), sidechainImage.get() })
         if (image != nullptr)
             image->replaceColour (imageColour, colour);
 

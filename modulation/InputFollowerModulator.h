@@ -86,8 +86,8 @@ private:
     using ContextSample = float ModulationContext::*;
     ContextSample getFollowedSample() const noexcept;
 
-    static void followSideBySide (Modulator* const* group, int groupSize, const ModulationContext* contexts,
-                                  int count, float* const* values);
+    static void followSideBySide (Modulator* const* group, int groupSize, const ModulationContext* contexts, int count,
+                                  float* const* values);
     // The runs of lanes followers in one loop; a single follower's run is the
     // loop with one lane, so each lane's arithmetic is that of one alone.
     template <int lanes>
@@ -97,13 +97,13 @@ private:
     void timerCallback() override;
     void updateButtonImages();
 
-    std::atomic<bool> followSidechain{false};
+    std::atomic<bool> followSidechain { false };
     std::unique_ptr<ModulationSlider> smoothSlider;
-    MeterAmplitude meter{0.3};
+    MeterAmplitude meter { 0.3 };
     std::unique_ptr<CvParameterBoolean> sidechainParameter;
     std::unique_ptr<AutomatableCvSVGButton> sidechainButton;
     std::unique_ptr<juce::Drawable> inputImage, sidechainImage;
-    juce::Colour imageColour{0xff000000};
+    juce::Colour imageColour { 0xff000000 };
     // The last report this follower applied: -1 none, else 0 or 1.
     int appliedReport = -1;
 

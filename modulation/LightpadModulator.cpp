@@ -20,8 +20,8 @@ namespace
     constexpr int noLightpadsId = -1;
     const juce::Colour inactivePadColour (0xff7f7f7f);
 
-    const char* const pressureMapNames[] = {"X", "Y", "Z", "On"};
-    const char* const numberedNames[] = {"1", "2", "3", "4"};
+    const char* const pressureMapNames[] = { "X", "Y", "Z", "On" };
+    const char* const numberedNames[] = { "1", "2", "3", "4" };
 } // namespace
 
 LightpadModulator::LightpadModulator (ModulationManager* m, ModulationComponent* owningSlot)
@@ -206,7 +206,7 @@ void LightpadModulator::refreshBlockList()
 
 void LightpadModulator::checkConnectedBlock()
 {
-    if (connectedBlock != nullptr && !topologySource.getCurrentTopology().blocks.contains (connectedBlock.get()))
+    if (connectedBlock != nullptr && ! topologySource.getCurrentTopology().blocks.contains (connectedBlock.get()))
         disconnect();
 
     if (connectedBlock == nullptr)
@@ -219,7 +219,7 @@ void LightpadModulator::checkConnectedBlock()
 
 void LightpadModulator::connectToBlock (int position)
 {
-    if (!juce::isPositiveAndBelow (position, blocks.size()))
+    if (! juce::isPositiveAndBelow (position, blocks.size()))
         return;
 
     blocks::Block::Ptr block = blocks[position];
@@ -278,7 +278,7 @@ void LightpadModulator::buttonClicked (juce::Button* button)
     if (button != connectButton.get())
         return;
 
-    if (!connectButton->getToggleState())
+    if (! connectButton->getToggleState())
     {
         disconnect();
         return;
@@ -301,7 +301,7 @@ juce::Image LightpadModulator::createIcon (juce::Colour colour)
     outline.addRoundedRectangle (1.0f, 1.0f, 80.0f, 80.0f, 10.0f);
     auto image = ModulatorIcon::stroke (outline, colour);
 
-    if (!connectButton->isEnabled())
+    if (! connectButton->isEnabled())
         return image;
 
     juce::Graphics g (image);
@@ -309,7 +309,7 @@ juce::Image LightpadModulator::createIcon (juce::Colour colour)
 
     if (shownMode == 1)
     {
-        const float bars[][4] = {{10, 50, 7, 20}, {27, 38, 7, 32}, {44, 26, 7, 44}, {61, 14, 7, 56}};
+        const float bars[][4] = { { 10, 50, 7, 20 }, { 27, 38, 7, 32 }, { 44, 26, 7, 44 }, { 61, 14, 7, 56 } };
 
         for (const auto& bar : bars)
             g.fillRect (bar[0], bar[1], bar[2], bar[3]);

@@ -64,7 +64,7 @@ private:
     blocks::Block::Array blocks;
     CvBlocksProgram* program = nullptr;
     // The pass's own.
-    std::array<float, numOutputs> values{};
+    std::array<float, numOutputs> values {};
     int shownMode = 0;
     int selectedIndex = 0;
 

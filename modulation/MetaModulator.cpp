@@ -5,7 +5,8 @@
 #include "modulation/ModulationSlider.h"
 #include "modulation/ModulatorIcon.h"
 
-MetaModulator::MetaModulator (ModulationManager* m, ModulationComponent* owningSlot) : Modulator (m, owningSlot)
+MetaModulator::MetaModulator (ModulationManager* m, ModulationComponent* owningSlot)
+    : Modulator (m, owningSlot)
 {
     ampSlider->getKnob()->setDoubleClickReturnValue (true, 0.5);
     Modulator::applyColourScheme();
@@ -37,8 +38,8 @@ juce::Image MetaModulator::createIcon (juce::Colour colour)
     constexpr float diameter = 45.0f;
 
     for (const auto& corner :
-         {juce::Point<float> (22.5f, 22.5f), juce::Point<float> (0.0f, 0.0f), juce::Point<float> (45.0f, 0.0f),
-          juce::Point<float> (45.0f, 45.0f), juce::Point<float> (0.0f, 45.0f)})
+         { juce::Point<float> (22.5f, 22.5f), juce::Point<float> (0.0f, 0.0f), juce::Point<float> (45.0f, 0.0f),
+           juce::Point<float> (45.0f, 45.0f), juce::Point<float> (0.0f, 45.0f) })
         path.addEllipse (corner.x, corner.y, diameter, diameter);
 
     return ModulatorIcon::stroke (path, colour);

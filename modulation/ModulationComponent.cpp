@@ -37,7 +37,8 @@ namespace
     };
 } // namespace
 
-ModulationComponent::ModulationComponent (ModulationManager* m) : manager (m)
+ModulationComponent::ModulationComponent (ModulationManager* m)
+    : manager (m)
 {
     serial = manager->takeNextSlotSerial();
     setSize (slotWidth, slotHeight);
@@ -104,7 +105,7 @@ void ModulationComponent::deleteAllOutputs()
 {
     const ModulationManager::ScopedStructureChange change (*manager);
 
-    while (!outputs.isEmpty())
+    while (! outputs.isEmpty())
         deleteOutput (outputs.size() - 1);
 }
 
@@ -272,7 +273,7 @@ void ModulationComponent::saveLayout (int outputCount)
 
 void ModulationComponent::restoreLayout (int outputCount)
 {
-    if (!juce::isPositiveAndBelow (outputCount, layoutCache.size()))
+    if (! juce::isPositiveAndBelow (outputCount, layoutCache.size()))
         return;
 
     const ModulationManager::ScopedStructureChange change (*manager);
@@ -328,7 +329,7 @@ void ModulationComponent::paint (juce::Graphics& g)
 
 void ModulationComponent::mouseDown (const juce::MouseEvent& e)
 {
-    if (!e.mods.isRightButtonDown() || (e.mods.isCtrlDown() && e.mods.isAltDown()))
+    if (! e.mods.isRightButtonDown() || (e.mods.isCtrlDown() && e.mods.isAltDown()))
         return;
 
     CvParameter* parameter = nullptr;
@@ -396,7 +397,7 @@ void ModulationComponent::handleMenuResult (int result, CvParameter* parameter)
     for (auto* output : outputs)
         belongsHere = belongsHere || output->getScaleParameter() == parameter;
 
-    if (parameter == nullptr || !belongsHere)
+    if (parameter == nullptr || ! belongsHere)
         return;
 
     auto* control = dynamic_cast<CvParamControl*> (parameter->control);

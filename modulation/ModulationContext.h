@@ -1,6 +1,9 @@
 #pragma once
 
-namespace juce { class MidiBuffer; }
+namespace juce
+{
+    class MidiBuffer;
+}
 
 // The per-sample record a product builds for the modulation pass.
 struct ModulationContext

@@ -14,7 +14,8 @@ namespace
 } // namespace
 
 ModulationController::ModulationController (ModulationManager* m, ModulationComponent* owningSlot)
-    : manager (m), slot (owningSlot)
+    : manager (m),
+      slot (owningSlot)
 {
     setSize (100, 80);
 
@@ -46,7 +47,7 @@ void ModulationController::fillTypeMenu()
         if (juce::String (type->menuText).isEmpty())
             continue;
 
-        if (type->needsGainReduction && !manager->isGainReductionAvailable())
+        if (type->needsGainReduction && ! manager->isGainReductionAvailable())
             continue;
 
         typeBox.addItem (type->menuText, type->id);
@@ -120,7 +121,7 @@ void ModulationController::buttonClicked (juce::Button* button)
     if (button != iconButton.get())
         return;
 
-    slot->setMinimized (!slot->isMinimized());
+    slot->setMinimized (! slot->isMinimized());
 }
 
 //==============================================================================
@@ -147,7 +148,7 @@ void ModulationController::layoutControls()
     typeBox.toFront (false);
 
     modulator->setMinimized (slot->isMinimized());
-    typeBox.setVisible (!slot->isMinimized());
+    typeBox.setVisible (! slot->isMinimized());
 
     modulator->setSize (modulator->getWidth(), getHeight());
     setSize (juce::jmax (modulator->getWidth(), minimumWidth), getHeight());

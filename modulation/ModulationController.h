@@ -50,7 +50,7 @@ private:
     ModulationManager* manager;
     ModulationComponent* slot;
     juce::Image icon;
-    juce::Colour iconColour{0xff000000};
+    juce::Colour iconColour { 0xff000000 };
     std::unique_ptr<Modulator> modulator;
     juce::ComboBox typeBox;
     std::unique_ptr<juce::ImageButton> iconButton;

@@ -16,12 +16,15 @@ namespace
         bool toggles;
     };
 
-    const HeaderButtonLayout showLayout{"ShowModulation", "MODULATION", "Show and Hide Modulation.", {5, 0, 80, 16}, true};
-    const HeaderButtonLayout addLayout{"AddButton", "+", "Add Modulator.", {150, 0, 20, 16}, false};
-    const HeaderButtonLayout muteLayout{"MuteButton", "MUTE ALL", "Mute all modulation.", {175, 0, 80, 16}, true};
+    const HeaderButtonLayout showLayout {
+        "ShowModulation", "MODULATION", "Show and Hide Modulation.", { 5, 0, 80, 16 }, true
+    };
+    const HeaderButtonLayout addLayout { "AddButton", "+", "Add Modulator.", { 150, 0, 20, 16 }, false };
+    const HeaderButtonLayout muteLayout { "MuteButton", "MUTE ALL", "Mute all modulation.", { 175, 0, 80, 16 }, true };
 } // namespace
 
-ModulationHeader::ModulationHeader (ModulationManager* m) : manager (m)
+ModulationHeader::ModulationHeader (ModulationManager* m)
+    : manager (m)
 {
     auto* lookAndFeel = manager->getToggleLookAndFeel();
 
@@ -50,7 +53,7 @@ ModulationHeader::ModulationHeader (ModulationManager* m) : manager (m)
 
 ModulationHeader::~ModulationHeader()
 {
-    for (auto* button : {showButton.get(), addButton.get(), muteButton.get()})
+    for (auto* button : { showButton.get(), addButton.get(), muteButton.get() })
         button->setLookAndFeel (nullptr);
 }
 

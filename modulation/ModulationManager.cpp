@@ -64,12 +64,13 @@ namespace
     class ScopedPass
     {
     public:
-        ScopedPass (std::atomic<bool>& running, const std::atomic<bool>& busy) noexcept : passRunning (running)
+        ScopedPass (std::atomic<bool>& running, const std::atomic<bool>& busy) noexcept
+            : passRunning (running)
         {
             passRunning.store (true);
-            allowed = !busy.load();
+            allowed = ! busy.load();
 
-            if (!allowed)
+            if (! allowed)
                 passRunning.store (false, std::memory_order_release);
         }
 
@@ -88,7 +89,8 @@ namespace
 } // namespace
 
 ModulationManager::ScopedStructureChange::ScopedStructureChange (ModulationManager& manager)
-    : owner (manager), lock (manager.structureLock)
+    : owner (manager),
+      lock (manager.structureLock)
 {
     if (owner.structureChangeDepth++ == 0)
     {
@@ -110,7 +112,8 @@ ModulationManager::ScopedStructureChange::~ScopedStructureChange()
     }
 }
 
-ModulationManager::ModulationManager (CvPluginProcessor* owner) : processor (owner)
+ModulationManager::ModulationManager (CvPluginProcessor* owner)
+    : processor (owner)
 {
     comboLookAndFeel = std::make_unique<CvFlatComboBoxLookFeel>();
     knobLookAndFeel = std::make_unique<CvFlatSliderLookFeel> (juce::Colour (0xff000000));
@@ -170,7 +173,7 @@ bool ModulationManager::processSamples (const ModulationContext* contexts, int c
     // One handshake for the whole run: a change waits for the run to end.
     const ScopedPass pass (passRunning, structureBusy);
 
-    if (!pass.mayRun())
+    if (! pass.mayRun())
         return false;
 
     const bool mute = muted.load (std::memory_order_relaxed);
@@ -199,7 +202,7 @@ void ModulationManager::resetModulators()
 {
     const ScopedPass pass (passRunning, structureBusy);
 
-    if (!pass.mayRun() || loading.load())
+    if (! pass.mayRun() || loading.load())
         return;
 
     for (auto* slot : slots)
@@ -266,7 +269,7 @@ void ModulationManager::removeModulator (ModulationComponent* slot)
 {
     const ScopedStructureChange change (*this);
 
-    if (!slots.contains (slot))
+    if (! slots.contains (slot))
         return;
 
     deleteCablesWhere (
@@ -458,7 +461,7 @@ void ModulationManager::removeConnection (ConnectorComponent* cable)
 
 ConnectorComponent* ModulationManager::connect (PinComponent* source, PinComponent* target)
 {
-    if (source == nullptr || target == nullptr || source->isInput || !target->isInput)
+    if (source == nullptr || target == nullptr || source->isInput || ! target->isInput)
         return nullptr;
 
     const ScopedStructureChange change (*this);
@@ -515,7 +518,7 @@ void ModulationManager::rebuildPass()
     {
         pin->feedsCables = false;
 
-        if (pin->isInput && (!pin->getSources().isEmpty() || pin->previousValue != 0.0f || pin->getValue() != 0.0f))
+        if (pin->isInput && (! pin->getSources().isEmpty() || pin->previousValue != 0.0f || pin->getValue() != 0.0f))
             activeInputs.add (pin);
     }
 
@@ -549,7 +552,7 @@ bool ModulationManager::isShownInPanelTree (const juce::Component* component) co
         return false;
 
     for (auto* c = component; c != nullptr; c = c->getParentComponent())
-        if (!c->isVisible())
+        if (! c->isVisible())
             return false;
 
     return true;
@@ -562,7 +565,7 @@ PinComponent* ModulationManager::findPinAt (float x, float y) const
 
     for (auto* pin : sockets)
     {
-        if (!isShownInPanelTree (pin))
+        if (! isShownInPanelTree (pin))
             continue;
 
         const juce::Component* area = pin->getHitArea() != nullptr ? pin->getHitArea() : pin;
@@ -613,14 +616,14 @@ void ModulationManager::dragCable (const juce::MouseEvent& e)
         auto* source = draggedCable->getSource();
         auto* target = draggedCable->getTarget();
 
-        if (source == nullptr && !socket->isInput)
+        if (source == nullptr && ! socket->isInput)
             source = socket;
 
         if (target == nullptr && socket->isInput)
             target = socket;
 
-        if (source != nullptr && target != nullptr && source != target && source->isInput != target->isInput &&
-            findCable (source, target) == nullptr)
+        if (source != nullptr && target != nullptr && source != target && source->isInput != target->isInput
+            && findCable (source, target) == nullptr)
         {
             position = getPinCentre (socket).toFloat();
             draggedCable->setTooltip (socket->getTooltip());
@@ -657,7 +660,7 @@ void ModulationManager::endCableDrag (const juce::MouseEvent& e)
         }
         else if (source == nullptr && target != nullptr)
         {
-            rightKind = !socket->isInput;
+            rightKind = ! socket->isInput;
             source = socket;
         }
 
@@ -686,7 +689,7 @@ void ModulationManager::updateConnectorPositions()
 void ModulationManager::setPinsVisible (bool shouldBeVisible)
 {
     for (auto* pin : sockets)
-        pin->setVisible (shouldBeVisible && !pin->hiddenByControl);
+        pin->setVisible (shouldBeVisible && ! pin->hiddenByControl);
 }
 
 bool ModulationManager::slotsNeedRenumbering() const noexcept
@@ -707,8 +710,8 @@ void ModulationManager::updateLayout (bool force)
     // each time. What the slots hold changes only in structure changes, and
     // showing the panel lays everything out again, so a hidden panel that
     // nothing has touched since its last layout is left as it is.
-    const bool untouched = !force && !modulationVisible && !layoutVisible && structureSerial == laidOutSerial
-                           && getBounds() == laidOutBounds && !slotsNeedRenumbering();
+    const bool untouched = ! force && ! modulationVisible && ! layoutVisible && structureSerial == laidOutSerial
+                           && getBounds() == laidOutBounds && ! slotsNeedRenumbering();
 
     if (untouched)
         return;
@@ -806,8 +809,8 @@ bool ModulationManager::hitTest (int x, int y)
     {
         auto* child = getChildComponent (i);
 
-        if (child->isVisible() && child->getBounds().contains (x, y) &&
-            child->hitTest (x - child->getX(), y - child->getY()))
+        if (child->isVisible() && child->getBounds().contains (x, y)
+            && child->hitTest (x - child->getX(), y - child->getY()))
             return true;
     }
 
@@ -818,14 +821,14 @@ std::optional<juce::Point<int>> ModulationManager::getBadgePosition (const Autom
 {
     auto* control = badge.control;
 
-    if (control == nullptr || !control->isVisible())
+    if (control == nullptr || ! control->isVisible())
         return std::nullopt;
 
     // A control inside a window counts while its parents are shown; one on
     // the desktop while its window is not minimised.
     if (control->getParentComponent() != nullptr)
     {
-        if (!isShownInPanelTree (control))
+        if (! isShownInPanelTree (control))
             return std::nullopt;
     }
     else if (auto* peer = control->getPeer(); peer == nullptr || peer->isMinimised())
@@ -855,7 +858,7 @@ std::optional<juce::Point<int>> ModulationManager::getBadgePosition (const Autom
 
 void ModulationManager::paintOverChildren (juce::Graphics& g)
 {
-    if (!modulationVisible)
+    if (! modulationVisible)
         return;
 
     g.setColour (badgeColour);
@@ -1098,7 +1101,7 @@ void ModulationManager::buildConnectionsFromState (const juce::XmlElement& conne
 
         for (auto* pin : sockets)
         {
-            if (pin->isInput && pin->key == name && (!checkSlot || findSlotOfPin (pin) == inputModIndex))
+            if (pin->isInput && pin->key == name && (! checkSlot || findSlotOfPin (pin) == inputModIndex))
             {
                 target = pin;
                 break;
@@ -1191,8 +1194,8 @@ void ModulationManager::readConnections (const juce::XmlElement& snapshot, int s
 
                 for (auto* pin : sockets)
                 {
-                    if (pin->isInput && pin->key == name &&
-                        (targetSlot == nullptr || findSlotOfPin (pin) == targetSlotIndex))
+                    if (pin->isInput && pin->key == name
+                        && (targetSlot == nullptr || findSlotOfPin (pin) == targetSlotIndex))
                     {
                         target = pin;
                         break;

@@ -150,7 +150,7 @@ public:
     void setPinsVisible (bool shouldBeVisible);
     void applyColourScheme();
     void setTypeface (const juce::Font& typeface, float factor);
-    void setModulationHidden (bool hidden) noexcept { modulationVisible = !hidden; }
+    void setModulationHidden (bool hidden) noexcept { modulationVisible = ! hidden; }
     void setModulationVisible (bool visible) noexcept { modulationVisible = visible; }
     bool isModulationVisible() const noexcept { return modulationVisible; }
     void setMuted (bool shouldMute) noexcept { muted.store (shouldMute); }
@@ -266,22 +266,22 @@ private:
     juce::Rectangle<int> laidOutBounds;
     juce::uint32 laidOutSerial = 0;
     juce::uint32 structureSerial = 0;
-    std::atomic<bool> muted{false};
+    std::atomic<bool> muted { false };
     float interfaceScale = 1.0f;
     int sampleCounter = 0;
     int controlRatePeriod = 100;
-    std::atomic<bool> loading{false};
+    std::atomic<bool> loading { false };
     juce::CriticalSection structureLock;
     // The handshake between structure changes and the pass (see the class notes).
     int structureChangeDepth = 0;
-    std::atomic<bool> structureBusy{false};
-    std::atomic<bool> passRunning{false};
+    std::atomic<bool> structureBusy { false };
+    std::atomic<bool> passRunning { false };
     juce::OwnedArray<AutomationBadge> automationBadges;
     juce::int64 lastRightClickTime = 0;
     // Weak: most modulator parameters have no socket whose going could clear it.
     juce::WeakReference<CvParameter> lastRightClickedParameter;
-    std::atomic<bool> sidechainAvailable{false};
-    std::atomic<bool> sidechainReported{false};
+    std::atomic<bool> sidechainAvailable { false };
+    std::atomic<bool> sidechainReported { false };
     bool sidechainOffered = false;
     bool gainReductionAvailable = false;
     int nextSlotSerial = 1;

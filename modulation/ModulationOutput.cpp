@@ -21,7 +21,9 @@ namespace
 } // namespace
 
 ModulationOutput::ModulationOutput (ModulationManager* m, ModulationComponent* owningSlot)
-    : manager (m), pin (m, owningSlot), slot (owningSlot)
+    : manager (m),
+      pin (m, owningSlot),
+      slot (owningSlot)
 {
     scale = std::make_unique<CvParameterModulationAmp> (fullScale);
     scale->createInputPin (manager, 0.5f, 1.0f);

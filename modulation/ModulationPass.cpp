@@ -52,7 +52,8 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         const auto slotIndex = slots.size();
         const bool fixedOutputs = modulator->getFixedOutputCount() != 0;
         const int numFixed = juce::jmin (component->getNumOutputs(), (int) Modulator::maxFixedOutputs);
-        Slot slot{component, modulator, (int) outputs.size(), 0, (int) shownOutputs.size(), 0, false, nullptr, fixedOutputs};
+        Slot slot { component, modulator, (int) outputs.size(), 0, (int) shownOutputs.size(), 0,
+                    false,     nullptr,   fixedOutputs };
 
         for (int i = 0; i < component->getNumOutputs(); ++i)
         {
@@ -63,10 +64,10 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
 
             if (fixedOutputs ? i < numFixed : output->getPin()->feedsCables)
             {
-                outputs.push_back ({output, output->getPin(), fixedOutputs ? i : -1, nullptr, nullptr});
+                outputs.push_back ({ output, output->getPin(), fixedOutputs ? i : -1, nullptr, nullptr });
                 outputSlots.push_back (slotIndex);
             }
-            else if (!fixedOutputs)
+            else if (! fixedOutputs)
             {
                 shownOutputs.push_back (output);
             }
@@ -93,7 +94,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
 
     for (auto* pin : inputSockets)
     {
-        const Input input{pin, (int) sourceValues.size(), (int) sourceValues.size() + pin->getSources().size()};
+        const Input input { pin, (int) sourceValues.size(), (int) sourceValues.size() + pin->getSources().size() };
 
         for (auto* source : pin->getSources())
         {
@@ -126,13 +127,14 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     // A bound slot is fed once every cable into its every-pass sockets comes
     // from a slot computed before it; what stays bound leads back to itself.
     std::vector<size_t> fedOrder;
-    auto computedBefore = [this] (size_t slotIndex) { return !slots[slotIndex].bound || slots[slotIndex].fed; };
+    auto computedBefore = [this] (size_t slotIndex) { return ! slots[slotIndex].bound || slots[slotIndex].fed; };
     auto fedFromComputed = [&] (size_t slotIndex)
     {
         for (const auto& [input, reader] : readInputs)
             if (reader == slotIndex)
                 for (int s = input.firstSource; s < input.endSource; ++s)
-                    if (sourceOutputs[(size_t) s] < 0 || !computedBefore (outputSlots[(size_t) sourceOutputs[(size_t) s]]))
+                    if (sourceOutputs[(size_t) s] < 0
+                        || ! computedBefore (outputSlots[(size_t) sourceOutputs[(size_t) s]]))
                         return false;
 
         return true;
@@ -144,7 +146,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
 
         for (size_t i = 0; i < slots.size(); ++i)
         {
-            if (slots[i].bound && !slots[i].fed && fedFromComputed (i))
+            if (slots[i].bound && ! slots[i].fed && fedFromComputed (i))
             {
                 slots[i].fed = true;
                 fedOrder.push_back (i);
@@ -154,7 +156,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     }
 
     for (const auto& [input, reader] : readInputs)
-        if (!slots[reader].fed)
+        if (! slots[reader].fed)
             everyPassInputs.push_back (input);
 
     for (const auto slotIndex : fedOrder)
@@ -174,10 +176,9 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     // pass of a run reads at each fed socket.
     const auto runLength = (size_t) maxRunLength;
     const auto numFixedRuns = (size_t) std::count_if (outputs.begin(), outputs.end(),
-                                                  [] (const Output& output) { return output.fixedIndex >= 0; });
-    valueStore.assign ((slots.size() + outputs.size() + numFixedRuns + 2) * runLength
-                           + fedInputs.size() * (runLength + 1),
-                       0.0f);
+                                                      [] (const Output& output) { return output.fixedIndex >= 0; });
+    valueStore.assign (
+        (slots.size() + outputs.size() + numFixedRuns + 2) * runLength + fedInputs.size() * (runLength + 1), 0.0f);
     float* next = valueStore.data();
 
     for (auto& slot : slots)
@@ -185,7 +186,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         slot.values = next;
         next += runLength;
 
-        if (slot.bound && !slot.fed)
+        if (slot.bound && ! slot.fed)
             boundSlots.push_back (&slot);
     }
 
@@ -237,7 +238,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
             loneFreeSlots.push_back (&slot);
         else if (std::none_of (sideBySideGroups.begin(), sideBySideGroups.end(),
                                [run] (const SideBySideGroup& group) { return group.run == run; }))
-            sideBySideGroups.push_back ({run, 0, 0});
+            sideBySideGroups.push_back ({ run, 0, 0 });
     }
 
     for (auto& group : sideBySideGroups)
@@ -313,7 +314,7 @@ namespace
         }
 
         for (; i < to; ++i)
-            if (!sameBits (read[i], read[i - 1]))
+            if (! sameBits (read[i], read[i - 1]))
                 return i;
 
         return to;
@@ -331,7 +332,7 @@ void ModulationPass::runReordered (const ModulationContext* contexts, int count,
     for (const auto* slot : fedSlots)
         runFedSlot (*slot, contexts, count, muted);
 
-    if (!boundSlots.empty())
+    if (! boundSlots.empty())
         runBoundSlots (contexts, count, muted);
 
     for (const auto& input : runInputs)
@@ -356,8 +357,7 @@ void ModulationPass::runFreeSlot (const Slot& slot, const ModulationContext* con
     finishRun (slot, count);
 }
 
-void ModulationPass::runSideBySide (const SideBySideGroup& group, const ModulationContext* contexts,
-                                    int count) noexcept
+void ModulationPass::runSideBySide (const SideBySideGroup& group, const ModulationContext* contexts, int count) noexcept
 {
     const auto first = (size_t) group.firstMember;
     group.run (groupModulators.data() + first, group.endMember - group.firstMember, contexts, count,
@@ -411,7 +411,7 @@ void ModulationPass::runFedSlot (const Slot& slot, const ModulationContext* cont
             // Passes one by one, as the bound slots run, where a stretch
             // would gain nothing; sums that change on most passes of the rest
             // of the run leave no stretch worth its search there.
-            if (!denseChecked)
+            if (! denseChecked)
             {
                 denseChecked = true;
                 int numChanges = 0;

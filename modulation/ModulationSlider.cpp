@@ -68,8 +68,8 @@ ModulationSlider::ModulationSlider (const juce::String& name, const juce::String
 {
     setSize (width, (int) ((float) width * 1.67f));
 
-    parameter = createParameter (name, unit, std::move (toReal), std::move (toNormalised), defaultNormalised,
-                                 modulator, manager);
+    parameter = createParameter (name, unit, std::move (toReal), std::move (toNormalised), defaultNormalised, modulator,
+                                 manager);
     parameter->createInputPin (manager, 0.5f, 1.0f);
     parameter->notAutomatable = true;
 

@@ -5,7 +5,7 @@
 double ModulationStateValues::readNumber (const juce::XmlElement& element, const juce::Identifier& name,
                                           double fallback)
 {
-    if (!element.hasAttribute (name.toString()))
+    if (! element.hasAttribute (name.toString()))
         return fallback;
 
     const double value = element.getDoubleAttribute (name, fallback);
@@ -14,7 +14,7 @@ double ModulationStateValues::readNumber (const juce::XmlElement& element, const
 
 int ModulationStateValues::readIndex (const juce::XmlElement& element, const juce::Identifier& name, int absentValue)
 {
-    if (!element.hasAttribute (name.toString()))
+    if (! element.hasAttribute (name.toString()))
         return absentValue;
 
     auto text = element.getStringAttribute (name).getCharPointer();
@@ -45,7 +45,7 @@ juce::Array<const juce::XmlElement*> ModulationStateValues::entriesOf (const juc
     juce::Array<const juce::XmlElement*> entries;
 
     for (auto* child : list.getChildIterator())
-        if (!child->isTextElement())
+        if (! child->isTextElement())
             entries.add (child);
 
     return entries;

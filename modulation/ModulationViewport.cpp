@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-ModulationViewport::ModulationViewport (ModulationManager* m, juce::Component* slotRow) : manager (m)
+ModulationViewport::ModulationViewport (ModulationManager* m, juce::Component* slotRow)
+    : manager (m)
 {
     // The manager keeps the row as a member; the viewport only shows it.
     setViewedComponent (slotRow, false);
@@ -21,7 +22,7 @@ void ModulationViewport::mouseWheelMove (const juce::MouseEvent& e, const juce::
         return;
     }
 
-    if (!useMouseWheelMoveIfNeeded (e, wheel))
+    if (! useMouseWheelMoveIfNeeded (e, wheel))
         juce::Component::mouseWheelMove (e, wheel);
 }
 

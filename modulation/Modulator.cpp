@@ -38,7 +38,9 @@ namespace
     }
 } // namespace
 
-Modulator::Modulator (ModulationManager* m, ModulationComponent* owningSlot) : manager (m), slot (owningSlot)
+Modulator::Modulator (ModulationManager* m, ModulationComponent* owningSlot)
+    : manager (m),
+      slot (owningSlot)
 {
     setSize (100, 20);
 
@@ -118,7 +120,7 @@ void Modulator::setMinimized (bool shouldBeMinimized)
     }
 
     for (auto* button : buttons)
-        button->setVisible (!minimized);
+        button->setVisible (! minimized);
 
     setSize (minimized ? x + 7 : (int) normalWidth, getHeight());
 }

@@ -109,8 +109,8 @@ protected:
     ModulationManager* manager;
     float lastValue = 0.0f;
     // Read by the pass, set on the message thread.
-    std::atomic<bool> bipolar{true};
-    std::atomic<bool> tempoSync{true};
+    std::atomic<bool> bipolar { true };
+    std::atomic<bool> tempoSync { true };
     std::unique_ptr<ModulationSlider> ampSlider;
     CvParameter* ampParameter = nullptr;
     std::vector<float> outputValues;

@@ -53,7 +53,8 @@ namespace
     }
 } // namespace
 
-ModulatorLFO::ModulatorLFO (ModulationManager* m, ModulationComponent* owningSlot) : Modulator (m, owningSlot)
+ModulatorLFO::ModulatorLFO (ModulationManager* m, ModulationComponent* owningSlot)
+    : Modulator (m, owningSlot)
 {
     frequencySlider = std::make_unique<ModulationSlider> ("FREQ", juce::String(), CvMappingCurves::cubic20ToReal,
                                                           CvMappingCurves::cubic20ToNormalised, frequencyDefault,
@@ -78,7 +79,7 @@ ModulatorLFO::ModulatorLFO (ModulationManager* m, ModulationComponent* owningSlo
     tempoSyncButton = std::make_unique<AutomatableCvSVGButton> ("T", tempoSyncParameter.get(), manager);
     polarityButton = std::make_unique<AutomatableCvSVGButton> ("+/-", polarityParameter.get(), manager);
 
-    for (auto* button : {tempoSyncButton.get(), polarityButton.get()})
+    for (auto* button : { tempoSyncButton.get(), polarityButton.get() })
     {
         addButton (button);
         button->addListener (this);
@@ -204,8 +205,8 @@ void ModulatorLFO::setFrequencyOnce (gam::Accum& phase, float hz, RateMemo& memo
 {
     const float stored = phase.getFrequency();
 
-    if (std::memcmp (&hz, &stored, sizeof (float)) == 0 && phase.getHzToIncrement() == memo.hzToIncrement &&
-        phase.getIncrement() == memo.increment)
+    if (std::memcmp (&hz, &stored, sizeof (float)) == 0 && phase.getHzToIncrement() == memo.hzToIncrement
+        && phase.getIncrement() == memo.increment)
         return;
 
     phase.setFrequency (hz);
@@ -292,7 +293,7 @@ void ModulatorLFO::applyColourScheme()
     auto* scheme = manager->getColourScheme();
     const auto colour = scheme != nullptr ? scheme->getTextColour() : juce::Colours::white;
 
-    for (auto* image : {hertzImage.get(), notesImage.get(), plusImage.get(), plusMinusImage.get()})
+    for (auto* image : { hertzImage.get(), notesImage.get(), plusImage.get(), plusMinusImage.get() })
         if (image != nullptr)
             image->replaceColour (lastImageColour, colour);
 

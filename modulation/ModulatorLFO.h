@@ -120,7 +120,7 @@ protected:
 
     std::unique_ptr<ModulationSlider> frequencySlider;
     std::unique_ptr<ModulationSlider> phaseSlider;
-    gam::Accum accumulator{440.0f, 0.0};
+    gam::Accum accumulator { 440.0f, 0.0 };
     uint32_t shapeModifier = 0x80000000u;
     std::unique_ptr<CvParameterBoolean> tempoSyncParameter;
     std::unique_ptr<CvParameterBoolean> polarityParameter;
@@ -132,7 +132,7 @@ protected:
     float shapeKnobSeen = std::numeric_limits<float>::quiet_NaN();
     uint32_t shapeModifierSeen = 0;
     std::unique_ptr<Trigger> trigger_;
-    juce::Colour lastImageColour{0xff000000};
+    juce::Colour lastImageColour { 0xff000000 };
 
 private:
     void updateButtonImages();

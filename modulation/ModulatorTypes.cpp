@@ -20,16 +20,16 @@ namespace
     }
 
     const ModulatorTypes::Entry types[] = {
-        {"sine", "Sine LFO", ModulatorTypes::sine, false, make<SineModulator>},
-        {"saw", "Saw/Tri LFO", ModulatorTypes::saw, false, make<SawModulator>},
-        {"square", "Square LFO", ModulatorTypes::square, false, make<SquareModulator>},
-        {"inputFollower", "Input Follower", ModulatorTypes::inputFollower, false, make<InputFollowerModulator>},
-        {"metamod", "Macro Control", ModulatorTypes::macro, false, make<MetaModulator>},
-        {"shnoise", "S+H Noise", ModulatorTypes::sampleAndHold, false, make<SHNoiseModulator>},
-        {"adsrmod", "", ModulatorTypes::adsr, false, make<ADSRModulator>},
-        {"step", "Step Sequencer", ModulatorTypes::stepSequencer, false, make<StepModulator>},
-        {"lightpad", "ROLI Lightpad", ModulatorTypes::lightpad, false, make<LightpadModulator>},
-        {"gainReduction", "Gain Reduction", ModulatorTypes::gainReduction, true, make<GainReductionModulator>},
+        { "sine", "Sine LFO", ModulatorTypes::sine, false, make<SineModulator> },
+        { "saw", "Saw/Tri LFO", ModulatorTypes::saw, false, make<SawModulator> },
+        { "square", "Square LFO", ModulatorTypes::square, false, make<SquareModulator> },
+        { "inputFollower", "Input Follower", ModulatorTypes::inputFollower, false, make<InputFollowerModulator> },
+        { "metamod", "Macro Control", ModulatorTypes::macro, false, make<MetaModulator> },
+        { "shnoise", "S+H Noise", ModulatorTypes::sampleAndHold, false, make<SHNoiseModulator> },
+        { "adsrmod", "", ModulatorTypes::adsr, false, make<ADSRModulator> },
+        { "step", "Step Sequencer", ModulatorTypes::stepSequencer, false, make<StepModulator> },
+        { "lightpad", "ROLI Lightpad", ModulatorTypes::lightpad, false, make<LightpadModulator> },
+        { "gainReduction", "Gain Reduction", ModulatorTypes::gainReduction, true, make<GainReductionModulator> },
     };
 
     const ModulatorTypes::Entry* findEntry (int id) noexcept
@@ -66,7 +66,7 @@ int ModulatorTypes::findIdForKey (const juce::String& key, bool gainReductionAva
             continue;
 
         // A product without a gain reduction to follow has no such type.
-        if (type.needsGainReduction && !gainReductionAvailable)
+        if (type.needsGainReduction && ! gainReductionAvailable)
             return fallbackId;
 
         return type.id;

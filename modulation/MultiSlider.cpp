@@ -74,14 +74,14 @@ void MultiSlider::advance (bool nested) noexcept
 
     const bool pingPong = kind == pingPong1 || kind == pingPong2;
     const bool wasForward = isForward();
-    const int direction = kind == reverse ? -1 : (pingPong && !wasForward ? -1 : 1);
+    const int direction = kind == reverse ? -1 : (pingPong && ! wasForward ? -1 : 1);
     const int from = getCurrent();
 
     // Over the whole circle every step is inside the window, so a ping-pong
     // turns where it would leave the window's ends.
     bool turn = false;
 
-    if (pingPong && !nested && count == numBars)
+    if (pingPong && ! nested && count == numBars)
     {
         const int offset = wrap (from - first) + direction;
         turn = offset < 0 || offset > numBars - 1;
@@ -97,7 +97,7 @@ void MultiSlider::advance (bool nested) noexcept
         }
         else if (pingPong)
         {
-            forwardDirection.store (!wasForward, std::memory_order_relaxed);
+            forwardDirection.store (! wasForward, std::memory_order_relaxed);
             next = wasForward ? getLastStep() : first;
         }
         else
@@ -165,7 +165,7 @@ void MultiSlider::setValue (int bar, float value) noexcept
 
 std::array<float, MultiSlider::numBars> MultiSlider::getValues() const noexcept
 {
-    std::array<float, numBars> copy{};
+    std::array<float, numBars> copy {};
 
     for (int i = 0; i < numBars; ++i)
         copy[(size_t) i] = getValue (i);
@@ -178,7 +178,7 @@ void MultiSlider::requestRepaint() noexcept
 {
     // A fast clock would otherwise post a message per step: the repaints
     // merge into one paint anyway.
-    if (!repaintPending.exchange (true))
+    if (! repaintPending.exchange (true))
         repaintFromAnyThread();
 }
 
@@ -215,7 +215,7 @@ void MultiSlider::paint (juce::Graphics& g)
         if (i == playing)
             g.fillRect (x + 2.5f, (float) top - 3.0f, dotSize, dotSize);
 
-        if (!drawBipolar)
+        if (! drawBipolar)
             g.fillRect (x, (float) top + 1.0f + a - v * a, (float) barWidth, v * a);
         else if (v > 0.5f)
             g.fillRect (x, (float) top + 1.0f + a - v * a, (float) barWidth, v * a - a / 2.0f);
@@ -276,7 +276,7 @@ void MultiSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
 
     lastWheelTime = e.eventTime;
 
-    if (e.mods.isAnyMouseButtonDown() || !(std::abs (wheel.deltaY) > std::abs (wheel.deltaX)))
+    if (e.mods.isAnyMouseButtonDown() || ! (std::abs (wheel.deltaY) > std::abs (wheel.deltaX)))
         return;
 
     int bar = lastWheelBar;

@@ -96,13 +96,13 @@ private:
     uint32_t nextRandom() noexcept;
 
     std::array<std::atomic<float>, numBars> values;
-    std::atomic<int> current{0};
-    std::atomic<int> start{0};
-    std::atomic<int> length{numBars};
-    std::atomic<int> movement{forward};
-    std::atomic<bool> forwardDirection{true};
-    std::atomic<bool> bipolar{true};
-    std::atomic<bool> repaintPending{false};
+    std::atomic<int> current { 0 };
+    std::atomic<int> start { 0 };
+    std::atomic<int> length { numBars };
+    std::atomic<int> movement { forward };
+    std::atomic<bool> forwardDirection { true };
+    std::atomic<bool> bipolar { true };
+    std::atomic<bool> repaintPending { false };
     int top = defaultTop;
     int areaHeight = 100;
     juce::Time lastWheelTime;

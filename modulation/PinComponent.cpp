@@ -9,7 +9,10 @@ namespace
 }
 
 PinComponent::PinComponent (ModulationManager* m, ModulationComponent* slot)
-    : isInput (false), isTrigger (false), manager (m), ownerSlot (slot)
+    : isInput (false),
+      isTrigger (false),
+      manager (m),
+      ownerSlot (slot)
 {
     setSize (socketSize, socketSize);
 
@@ -18,7 +21,10 @@ PinComponent::PinComponent (ModulationManager* m, ModulationComponent* slot)
 }
 
 PinComponent::PinComponent (ModulationManager* m, bool input, bool trigger)
-    : isInput (input), isTrigger (trigger), manager (m), ownerSlot (nullptr)
+    : isInput (input),
+      isTrigger (trigger),
+      manager (m),
+      ownerSlot (nullptr)
 {
     setSize (socketSize, socketSize);
 

@@ -62,7 +62,7 @@ public:
     {
         float sum = 0.0f;
 
-        if (!muted)
+        if (! muted)
             for (auto* source : sources)
                 sum += source->getValue();
 
@@ -98,10 +98,10 @@ public:
     const bool isInput;
     const bool isTrigger;
 
-    std::atomic<float> value{0.0f};
+    std::atomic<float> value { 0.0f };
     float previousValue = 0.0f;
-    std::atomic<bool> socketEnabled{true};
-    std::atomic<bool> needsRefresh{false};
+    std::atomic<bool> socketEnabled { true };
+    std::atomic<bool> needsRefresh { false };
     juce::String key;
     float placementX = 0.0f;
     float placementY = 0.0f;
@@ -118,7 +118,7 @@ private:
     ModulationComponent* const ownerSlot;
     juce::Array<PinComponent*> sources;
     juce::Component* hitArea = nullptr;
-    juce::Colour colour{0xff000000};
+    juce::Colour colour { 0xff000000 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PinComponent)
 };

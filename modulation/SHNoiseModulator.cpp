@@ -106,8 +106,8 @@ void SHNoiseModulator::resetPhase()
 
 juce::Image SHNoiseModulator::createIcon (juce::Colour colour)
 {
-    const float points[][2] = {{0, 75},  {0, 25},  {25, 25}, {25, 60},  {50, 60},
-                               {50, 10}, {75, 10}, {75, 45}, {100, 45}, {100, 75}};
+    const float points[][2] = { { 0, 75 },  { 0, 25 },  { 25, 25 }, { 25, 60 },  { 50, 60 },
+                                { 50, 10 }, { 75, 10 }, { 75, 45 }, { 100, 45 }, { 100, 75 } };
 
     juce::Path path;
     path.startNewSubPath (points[0][0], points[0][1]);

@@ -36,11 +36,11 @@ private:
     void drawValue() noexcept;
 
     std::unique_ptr<ModulationSlider> slewSlider;
-    gam::Accum clock{440.0f, 0.0};
+    gam::Accum clock { 440.0f, 0.0 };
     gam::RNGLinCon generator;
     float heldValue = 0.0f;
     float periodSeconds = 0.0f;
-    CvParameterSmoother smoother{0.0, 0.0};
+    CvParameterSmoother smoother { 0.0, 0.0 };
     RateMemo clockMemo;
     double glideSamplesSeen = std::numeric_limits<double>::quiet_NaN();
     double coefficientSeen = 0.0;

@@ -4,7 +4,8 @@
 #include "modulation/ModulationSlider.h"
 #include "modulation/ModulatorIcon.h"
 
-SawModulator::SawModulator (ModulationManager* m, ModulationComponent* owningSlot) : ModulatorLFO (m, owningSlot)
+SawModulator::SawModulator (ModulationManager* m, ModulationComponent* owningSlot)
+    : ModulatorLFO (m, owningSlot)
 {
     addExtraKnob (shapeSlider, "SHAPE", 0.5f,
                   "Shape: This control determines the shape of the modulator's output, from ramp, to triangle, to "

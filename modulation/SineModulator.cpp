@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-SineModulator::SineModulator (ModulationManager* m, ModulationComponent* owningSlot) : ModulatorLFO (m, owningSlot)
+SineModulator::SineModulator (ModulationManager* m, ModulationComponent* owningSlot)
+    : ModulatorLFO (m, owningSlot)
 {
     finishLayout (*phaseSlider);
 }

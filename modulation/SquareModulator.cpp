@@ -4,7 +4,8 @@
 #include "modulation/ModulationSlider.h"
 #include "modulation/ModulatorIcon.h"
 
-SquareModulator::SquareModulator (ModulationManager* m, ModulationComponent* owningSlot) : ModulatorLFO (m, owningSlot)
+SquareModulator::SquareModulator (ModulationManager* m, ModulationComponent* owningSlot)
+    : ModulatorLFO (m, owningSlot)
 {
     addExtraKnob (widthSlider, "WIDTH", 0.5f,
                   "Width: This control determines the pulse width of the modulator. At 50%, the output will be high "

@@ -29,10 +29,11 @@ namespace
     constexpr int selectorWidth = 90;
     constexpr int selectorHeight = 17;
 
-    const char* const movementNames[] = {"Forward", "Reverse", "Ping Pong 1", "Ping Pong 2", "Random"};
+    const char* const movementNames[] = { "Forward", "Reverse", "Ping Pong 1", "Ping Pong 2", "Random" };
 } // namespace
 
-StepModulator::StepModulator (ModulationManager* m, ModulationComponent* owningSlot) : ModulatorLFO (m, owningSlot)
+StepModulator::StepModulator (ModulationManager* m, ModulationComponent* owningSlot)
+    : ModulatorLFO (m, owningSlot)
 {
     // The clock, not a phase, decides where the sequence is.
     sliders.removeFirstMatchingValue (phaseSlider.get());
@@ -321,13 +322,12 @@ void StepModulator::setMinimized (bool shouldBeMinimized)
 
     getTrigger().setTopLeftPosition (shouldBeMinimized ? minimizedIncrementTriggerX : incrementTriggerX,
                                      getTrigger().getY());
-    resetTrigger->setTopLeftPosition (shouldBeMinimized ? minimizedResetTriggerX : resetTriggerX,
-                                      getTrigger().getY());
+    resetTrigger->setTopLeftPosition (shouldBeMinimized ? minimizedResetTriggerX : resetTriggerX, getTrigger().getY());
 
-    if (!shouldBeMinimized)
+    if (! shouldBeMinimized)
         layOutKnobRow();
 
-    movementSelector.setVisible (!shouldBeMinimized);
+    movementSelector.setVisible (! shouldBeMinimized);
 }
 
 void StepModulator::applyColourScheme()
@@ -356,8 +356,8 @@ void StepModulator::applyColourScheme()
 
 juce::Image StepModulator::createIcon (juce::Colour colour)
 {
-    const float points[][2] = {{0, 80},  {0, 60},  {33, 60}, {33, 80}, {33, 30},
-                               {66, 30}, {66, 80}, {66, 0},  {100, 0}, {100, 80}};
+    const float points[][2] = { { 0, 80 },  { 0, 60 },  { 33, 60 }, { 33, 80 }, { 33, 30 },
+                                { 66, 30 }, { 66, 80 }, { 66, 0 },  { 100, 0 }, { 100, 80 } };
 
     juce::Path path;
     path.startNewSubPath (points[0][0], points[0][1]);

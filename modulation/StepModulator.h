@@ -57,13 +57,13 @@ private:
     void takeCurrentStep() noexcept;
     void layOutKnobRow();
 
-    gam::Accum clock{440.0f, 0.0};
+    gam::Accum clock { 440.0f, 0.0 };
     RateMemo clockMemo;
-    CvParameterSmoother smoother{0.0, 0.0};
+    CvParameterSmoother smoother { 0.0, 0.0 };
     float currentStepValue = 0.0f;
     std::unique_ptr<ModulationSlider> lengthSlider, startSlider, slewSlider;
     std::unique_ptr<MultiSlider> multiSlider;
-    CvComboBox movementSelector{"MOVEMENT_SELECTOR"};
+    CvComboBox movementSelector { "MOVEMENT_SELECTOR" };
     std::unique_ptr<Trigger> resetTrigger;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepModulator)

@@ -9,7 +9,9 @@ namespace
     constexpr int pollIntervalMs = 30;
 }
 
-Trigger::Trigger (Modulator* ownerModulator) : owner (ownerModulator), pin (ownerModulator->getManager(), true, true)
+Trigger::Trigger (Modulator* ownerModulator)
+    : owner (ownerModulator),
+      pin (ownerModulator->getManager(), true, true)
 {
     label.setText ("T", juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
@@ -51,7 +53,7 @@ void Trigger::fire() noexcept
 
 bool Trigger::showFiredLight()
 {
-    if (!firedFromAudio.exchange (false, std::memory_order_relaxed))
+    if (! firedFromAudio.exchange (false, std::memory_order_relaxed))
         return false;
 
     lightUp();
@@ -100,7 +102,7 @@ void Trigger::updatePolling()
 {
     if (isShowing())
     {
-        if (!isTimerRunning (pollTimer))
+        if (! isTimerRunning (pollTimer))
             startTimer (pollTimer, pollIntervalMs);
     }
     else

@@ -75,8 +75,8 @@ private:
     PinComponent pin;
     juce::Label label;
     float previousValue = 0.0f;
-    std::atomic<bool> firedFromAudio{false};
-    juce::Colour colour{0xffffffff};
+    std::atomic<bool> firedFromAudio { false };
+    juce::Colour colour { 0xffffffff };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Trigger)
 };

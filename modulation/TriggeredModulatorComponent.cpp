@@ -16,7 +16,8 @@ namespace
 }
 
 TriggeredModulatorComponent::TriggeredModulatorComponent (Modulator* ownerModulator)
-    : owner (ownerModulator), pin (ownerModulator->getManager(), true, true)
+    : owner (ownerModulator),
+      pin (ownerModulator->getManager(), true, true)
 {
     midiParameter = std::make_unique<CvParameterBoolean> ("Midi On", 0.0f, "on", "MidiOn");
     midiParameter->notAutomatable = true;
@@ -101,7 +102,7 @@ void TriggeredModulatorComponent::fire()
 
 bool TriggeredModulatorComponent::showFiredLight()
 {
-    if (!firedFromAudio.exchange (false, std::memory_order_relaxed))
+    if (! firedFromAudio.exchange (false, std::memory_order_relaxed))
         return false;
 
     lightUp();

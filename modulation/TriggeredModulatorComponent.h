@@ -84,8 +84,8 @@ private:
     float previousValue = 0.0f;
     // Audio thread only.
     bool midiHeld = false;
-    std::atomic<bool> midiEnabled{false};
-    std::atomic<bool> firedFromAudio{false};
+    std::atomic<bool> midiEnabled { false };
+    std::atomic<bool> firedFromAudio { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TriggeredModulatorComponent)
 };

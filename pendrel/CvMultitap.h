@@ -47,7 +47,10 @@ public:
     /** The tap's delay: round (seconds x (rate / 2^k) x 2^32) phase units,
         the first product in single precision.
     */
-    void setTapSeconds (int tap, float seconds) noexcept { tapOffsets[(std::size_t) tap] = line.getPhaseForSeconds (seconds); }
+    void setTapSeconds (int tap, float seconds) noexcept
+    {
+        tapOffsets[(std::size_t) tap] = line.getPhaseForSeconds (seconds);
+    }
 
     uint32_t getTapOffset (int tap) const noexcept { return tapOffsets[(std::size_t) tap]; }
 
@@ -75,7 +78,8 @@ public:
     void writeRun (const float* samples, int count) noexcept
     {
         line.writeRun (samples, count);
-        samplesSinceClear = bufferSize - samplesSinceClear > (uint32_t) count ? samplesSinceClear + (uint32_t) count : bufferSize;
+        samplesSinceClear =
+            bufferSize - samplesSinceClear > (uint32_t) count ? samplesSinceClear + (uint32_t) count : bufferSize;
     }
 
     /** The line as a cursor, for a loop of writes and reads; endRun takes

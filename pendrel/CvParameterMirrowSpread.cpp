@@ -42,8 +42,9 @@ juce::String CvParameterMirrowSpread::getText (float normalised, int) const
     {
         // As its own delay the right channel never goes below the 5 ms floor;
         // as an offset it may be arbitrarily small.
-        const float seconds = offsetMode ? PendrelDelayTimes::getOffsetSeconds (magnitude)
-                                         : PendrelDelayTimes::limitSeconds (PendrelDelayTimes::getFreeSeconds (magnitude));
+        const float seconds = offsetMode
+                                  ? PendrelDelayTimes::getOffsetSeconds (magnitude)
+                                  : PendrelDelayTimes::limitSeconds (PendrelDelayTimes::getFreeSeconds (magnitude));
 
         text = PendrelTexts::getTimeText (juce::jmin (PendrelDelayTimes::maximumSeconds, seconds));
     }

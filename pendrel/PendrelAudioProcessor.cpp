@@ -61,8 +61,8 @@ bool PendrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) c
     // with nothing to delay, is refused.
     auto isOneOrTwo = [] (int channels) { return channels == 1 || channels == 2; };
 
-    return layout.inputBuses.size() == 1 && layout.outputBuses.size() == 1
-           && isOneOrTwo (layout.getMainInputChannels()) && isOneOrTwo (layout.getMainOutputChannels());
+    return layout.inputBuses.size() == 1 && layout.outputBuses.size() == 1 && isOneOrTwo (layout.getMainInputChannels())
+           && isOneOrTwo (layout.getMainOutputChannels());
 }
 
 void PendrelAudioProcessor::createParameters()
@@ -293,8 +293,9 @@ void PendrelAudioProcessor::processMono (juce::AudioBuffer<float>& buffer)
 {
     auto* samples = buffer.getWritePointer (0);
 
-    processBetweenReadings (buffer.getNumSamples(), [samples] (int i) { return samples[i]; },
-                            [this, samples] (int start, int n) { processMonoStretch (samples + start, n); });
+    processBetweenReadings (
+        buffer.getNumSamples(), [samples] (int i) { return samples[i]; },
+        [this, samples] (int start, int n) { processMonoStretch (samples + start, n); });
 }
 
 void PendrelAudioProcessor::processStereo (juce::AudioBuffer<float>& buffer)
@@ -307,14 +308,11 @@ void PendrelAudioProcessor::processStereo (juce::AudioBuffer<float>& buffer)
     const auto* rightInput = monoInput ? left : right;
 
     const auto modulationInputAt = [left, right, monoInput] (int i)
-    {
-        return monoInput ? left[i] : (float) (((double) left[i] + (double) right[i]) * 0.5);
-    };
+    { return monoInput ? left[i] : (float) (((double) left[i] + (double) right[i]) * 0.5); };
 
-    processBetweenReadings (buffer.getNumSamples(), modulationInputAt, [this, left, right, rightInput] (int start, int n)
-    {
-        processStereoStretch (left + start, right + start, rightInput + start, n);
-    });
+    processBetweenReadings (buffer.getNumSamples(), modulationInputAt,
+                            [this, left, right, rightInput] (int start, int n)
+                            { processStereoStretch (left + start, right + start, rightInput + start, n); });
 }
 
 namespace
@@ -344,11 +342,12 @@ void PendrelAudioProcessor::processMonoStretch (float* samples, int numSamples) 
     PendrelDSP::SteppedSettings* const allSettings[] = { &settings };
     PendrelDSP::stepSettings (channels, allSettings, 1, lanes, 2, numSamples);
 
-    withValues (gains, lanes[0].stands, [&] (auto gainAt)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            wet[i] = (float) ((double) samples[i] * gainAt (i));
-    });
+    withValues (gains, lanes[0].stands,
+                [&] (auto gainAt)
+                {
+                    for (int i = 0; i < numSamples; ++i)
+                        wet[i] = (float) ((double) samples[i] * gainAt (i));
+                });
 
     leftChannel->processBlock (wet, wet, settings);
     outputClipper.processBlock (wet, numSamples);
@@ -356,17 +355,21 @@ void PendrelAudioProcessor::processMonoStretch (float* samples, int numSamples) 
     const bool mixStands = lanes[1].stands;
     dryWet.getGains (mixes, wetGains, dryGains, numSamples, mixStands);
 
-    withValues (wetGains, mixStands, [&] (auto wetGainAt)
-    {
-        withValues (dryGains, mixStands, [&] (auto dryGainAt)
-        {
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = (float) ((double) wet[i] * wetGainAt (i) + (double) samples[i] * dryGainAt (i));
-        });
-    });
+    withValues (wetGains, mixStands,
+                [&] (auto wetGainAt)
+                {
+                    withValues (dryGains, mixStands,
+                                [&] (auto dryGainAt)
+                                {
+                                    for (int i = 0; i < numSamples; ++i)
+                                        samples[i] = (float) ((double) wet[i] * wetGainAt (i)
+                                                              + (double) samples[i] * dryGainAt (i));
+                                });
+                });
 }
 
-void PendrelAudioProcessor::processStereoStretch (float* left, float* right, const float* rightInput, int numSamples) noexcept
+void PendrelAudioProcessor::processStereoStretch (float* left, float* right, const float* rightInput,
+                                                  int numSamples) noexcept
 {
     double gains[maxStretchLength], mixes[maxStretchLength];
     float wetLeft[maxStretchLength], wetRight[maxStretchLength];
@@ -384,20 +387,22 @@ void PendrelAudioProcessor::processStereoStretch (float* left, float* right, con
 
     const auto driveInput = [&]
     {
-        withValues (gains, lanes[0].stands, [&] (auto gainAt)
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                wetLeft[i] = (float) (gainAt (i) * (double) left[i]);
-                wetRight[i] = (float) (gainAt (i) * (double) rightInput[i]);
-            }
-        });
+        withValues (gains, lanes[0].stands,
+                    [&] (auto gainAt)
+                    {
+                        for (int i = 0; i < numSamples; ++i)
+                        {
+                            wetLeft[i] = (float) (gainAt (i) * (double) left[i]);
+                            wetRight[i] = (float) (gainAt (i) * (double) rightInput[i]);
+                        }
+                    });
     };
 
-    late.whenStepped = [] (void* context) { (*static_cast<decltype (driveInput)*> (context)) (); };
+    late.whenStepped = [] (void* context) { (*static_cast<decltype (driveInput)*> (context))(); };
     late.context = const_cast<void*> (static_cast<const void*> (&driveInput));
 
-    PendrelDSP::processStereoBlock (*leftChannel, wetLeft, wetLeft, leftSettings, *rightChannel, wetRight, wetRight, rightSettings, late);
+    PendrelDSP::processStereoBlock (*leftChannel, wetLeft, wetLeft, leftSettings, *rightChannel, wetRight, wetRight,
+                                    rightSettings, late);
     outputClipper.processBlock (wetLeft, numSamples);
     outputClipper.processBlock (wetRight, numSamples);
 

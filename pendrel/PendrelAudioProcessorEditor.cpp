@@ -64,7 +64,8 @@ namespace
                                       "At greater values, it is likely to saturate.";
     const char* const outLabelTip = "Out Gain: Sets the amount of gain applied to the outgoing signal. If the signal "
                                     "exceeds the maximum headroom, it will be soft clipped here.";
-    const char* const mixLabelTip = "Mix: Controls the mix between the dry, incoming signal and the wet, outgoing signal.";
+    const char* const mixLabelTip =
+        "Mix: Controls the mix between the dry, incoming signal and the wet, outgoing signal.";
     const char* const tempoSyncTip =
         "Tempo Sync: When active, delay times will lock into divisions of the host DAW's tempo.";
     const char* const feedbackTip = "Feedback: Controls the amount of feedback each delay line sends back to its own "
@@ -73,11 +74,10 @@ namespace
         "Jitter: Determines how much the Delay Time control is randomized. This differs from using an S+H modulator "
         "as the randomization amount and time are linked to the Delay Time knob.";
     const char* const cutoffTip = "Cutoff: Controls the cutoff frequency of the multimode filter. 12 dB/Oct.";
-    const char* const spreadTip =
-        "L/R Spread Mode. Controls the relationship of the Right delay line to the Left.\n"
-        "Linked: Both delay lines have identical lengths.\n"
-        "Offset: The right delay line is set relative to the left.\n"
-        "Independent: The right delay line is set without relation to the left.";
+    const char* const spreadTip = "L/R Spread Mode. Controls the relationship of the Right delay line to the Left.\n"
+                                  "Linked: Both delay lines have identical lengths.\n"
+                                  "Offset: The right delay line is set relative to the left.\n"
+                                  "Independent: The right delay line is set without relation to the left.";
     const char* const filterModeTip =
         "Filter Mode. Selects the active mode of the multimode filter.\n"
         "Low-Pass: Attenuates frequencies higher than the cutoff frequency.\n"
@@ -125,11 +125,14 @@ namespace
     } };
 
     // The order in which the knobs are bound.
-    const Editor::Part knobBindingOrder[] = { Editor::driveKnob,  Editor::outKnob,      Editor::mixKnob,
-                                              Editor::delayKnob,  Editor::rightKnob,    Editor::jitterKnob,
+    const Editor::Part knobBindingOrder[] = { Editor::driveKnob,    Editor::outKnob,    Editor::mixKnob,
+                                              Editor::delayKnob,    Editor::rightKnob,  Editor::jitterKnob,
                                               Editor::feedbackKnob, Editor::cutoffKnob, Editor::rezKnob };
 
-    const FacePart& facePart (Editor::Part part) { return faceParts[(size_t) part]; }
+    const FacePart& facePart (Editor::Part part)
+    {
+        return faceParts[(size_t) part];
+    }
 
     std::unique_ptr<juce::Component> makeKnob (const FacePart& part)
     {
@@ -190,11 +193,13 @@ PendrelAudioProcessorEditor::PendrelAudioProcessorEditor (PendrelAudioProcessor&
                 component = std::move (bar);
                 break;
             }
+            // clang-format off
             case Kind::logo:   component = std::make_unique<CvLogo> (CvCredits::Layout::compact, "Pendrel"); break;
             case Kind::knob:   component = makeKnob (part); break;
             case Kind::label:  component = makeLabel (part, labelFontHeight); break;
             case Kind::title:  component = makeLabel (part, titleFontHeight); break;
             case Kind::choice: component = makeChoiceBox (part, this); break;
+            // clang-format on
             case Kind::toggle:
             {
                 auto toggle = std::make_unique<CvButton> (part.name);
@@ -451,10 +456,12 @@ bool PendrelAudioProcessorEditor::applyColourScheme (bool force)
 
 void PendrelAudioProcessorEditor::setDarkPalette()
 {
-    setSkinColours (juce::Colour (darkBackground), juce::Colour (darkAccent), juce::Colour (darkText), juce::Colour (darkSecondary));
+    setSkinColours (juce::Colour (darkBackground), juce::Colour (darkAccent), juce::Colour (darkText),
+                    juce::Colour (darkSecondary));
 }
 
 void PendrelAudioProcessorEditor::setLightPalette()
 {
-    setSkinColours (juce::Colour (lightBackground), juce::Colour (lightAccent), juce::Colour (lightText), juce::Colour (lightSecondary));
+    setSkinColours (juce::Colour (lightBackground), juce::Colour (lightAccent), juce::Colour (lightText),
+                    juce::Colour (lightSecondary));
 }

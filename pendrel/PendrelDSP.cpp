@@ -92,8 +92,9 @@ bool PendrelDSP::movesEverySample() const noexcept
     return clearRequested || ! clearTimer.isReleased() || ! clearTimer.isDone() || ! filter.fade.isFinished();
 }
 
-int PendrelDSP::gatherLanes (PendrelSmootherRun::Lane* lanes, PendrelDSP* const* channels, SteppedSettings* const* settings,
-                             int numChannels, const PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes) noexcept
+int PendrelDSP::gatherLanes (PendrelSmootherRun::Lane* lanes, PendrelDSP* const* channels,
+                             SteppedSettings* const* settings, int numChannels,
+                             const PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes) noexcept
 {
     // Each channel's gain, then its cut-off; the owner's lanes last.
     int numLanes = 0;
@@ -176,9 +177,8 @@ void PendrelDSP::processBlock (const float* input, float* output, int numSamples
     }
 }
 
-void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput,
-                                     PendrelDSP& right, const float* rightInput, float* rightOutput,
-                                     int numSamples) noexcept
+void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput, PendrelDSP& right,
+                                     const float* rightInput, float* rightOutput, int numSamples) noexcept
 {
     PendrelDSP* const channels[] = { &left, &right };
     SteppedSettings leftSettings, rightSettings;
@@ -188,8 +188,8 @@ void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, f
     {
         const auto n = std::min (numSamples - done, maxRunLength);
         stepSettings (channels, settings, 2, nullptr, 0, n);
-        processStereoBlock (left, leftInput + done, leftOutput + done, leftSettings,
-                            right, rightInput + done, rightOutput + done, rightSettings);
+        processStereoBlock (left, leftInput + done, leftOutput + done, leftSettings, right, rightInput + done,
+                            rightOutput + done, rightSettings);
         done += n;
     }
 }
@@ -223,8 +223,9 @@ void PendrelDSP::processBlock (const float* input, float* output, const SteppedS
     }
 }
 
-void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput, const SteppedSettings& leftSettings,
-                                     PendrelDSP& right, const float* rightInput, float* rightOutput, const SteppedSettings& rightSettings) noexcept
+void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput,
+                                     const SteppedSettings& leftSettings, PendrelDSP& right, const float* rightInput,
+                                     float* rightOutput, const SteppedSettings& rightSettings) noexcept
 {
     const auto numSamples = leftSettings.numSamples;
 
@@ -232,12 +233,12 @@ void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, f
     {
         if (left.movesEverySample() || right.movesEverySample())
         {
-            leftOutput[done] = left.processSampleWith (leftInput[done],
-                                                       getStepped (leftSettings.cutoffs, leftSettings.cutoffStands, done),
-                                                       getStepped (leftSettings.gains, leftSettings.gainStands, done));
-            rightOutput[done] = right.processSampleWith (rightInput[done],
-                                                         getStepped (rightSettings.cutoffs, rightSettings.cutoffStands, done),
-                                                         getStepped (rightSettings.gains, rightSettings.gainStands, done));
+            leftOutput[done] = left.processSampleWith (
+                leftInput[done], getStepped (leftSettings.cutoffs, leftSettings.cutoffStands, done),
+                getStepped (leftSettings.gains, leftSettings.gainStands, done));
+            rightOutput[done] = right.processSampleWith (
+                rightInput[done], getStepped (rightSettings.cutoffs, rightSettings.cutoffStands, done),
+                getStepped (rightSettings.gains, rightSettings.gainStands, done));
             ++done;
             continue;
         }
@@ -269,8 +270,9 @@ void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, f
     }
 }
 
-void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput, const SteppedSettings& leftSettings,
-                                     PendrelDSP& right, const float* rightInput, float* rightOutput, const SteppedSettings& rightSettings,
+void PendrelDSP::processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput,
+                                     const SteppedSettings& leftSettings, PendrelDSP& right, const float* rightInput,
+                                     float* rightOutput, const SteppedSettings& rightSettings,
                                      LateSettings& late) noexcept
 {
     const auto numSamples = leftSettings.numSamples;
@@ -314,9 +316,7 @@ void PendrelDSP::beginRun (Run& run, int numSamples, const SteppedSettings& sett
     // before it may stand still from its start on, which a run of its own
     // would have seen.
     const auto standsFromStart = [numSamples] (const double* values)
-    {
-        return numSamples <= 1 || values[1] == values[0];
-    };
+    { return numSamples <= 1 || values[1] == values[0]; };
 
     run.numSamples = numSamples;
     updateTimeInputs();
@@ -345,12 +345,11 @@ bool PendrelDSP::canReadAhead (int numSamples) const noexcept
     // needs clocks slower than half the rate.
     constexpr uint32_t halfCycle = 0x80000000u;
 
-    return jitterClock.getIncrement() <= halfCycle
-        && tapCrossfader.getClockA().getIncrement() <= halfCycle
-        && tapCrossfader.getClockB().getIncrement() <= halfCycle
-        && ! line.reachesWrites (line.getTapOffset (0), numSamples)
-        && ! line.reachesWrites (line.getTapOffset (1), numSamples)
-        && ! line.reachesWrites (shortestTapOffset, numSamples);
+    return jitterClock.getIncrement() <= halfCycle && tapCrossfader.getClockA().getIncrement() <= halfCycle
+           && tapCrossfader.getClockB().getIncrement() <= halfCycle
+           && ! line.reachesWrites (line.getTapOffset (0), numSamples)
+           && ! line.reachesWrites (line.getTapOffset (1), numSamples)
+           && ! line.reachesWrites (shortestTapOffset, numSamples);
 }
 
 void PendrelDSP::processRunAlone (Run& run, const float* input, float* output) noexcept
@@ -460,7 +459,8 @@ void PendrelDSP::readTaps (Run& run) noexcept
 }
 
 template <int numChannels>
-void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs, PendrelSmootherRun::Glide& glide) noexcept
+void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs,
+                                 PendrelSmootherRun::Glide& glide) noexcept
 {
     // The DC blocker and the loop filter are the only steps that need the
     // sample before; with the channels side by side, one channel's
@@ -486,15 +486,17 @@ void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs, 
 
     const auto n = runs[0]->numSamples;
 
-    glide.stepInside (n, [&] (int k)
-    {
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto m = gam::BlockDC::process (mixed[c][k], dcCoefficients[c], dcStates[c]);
-            mixed[c][k] = m;
-            filtered[c][k] = (float) gam::Biquad::step (filters[c], (double) m, states1[c], states2[c]);
-        }
-    });
+    glide.stepInside (n,
+                      [&] (int k)
+                      {
+                          for (int c = 0; c < numChannels; ++c)
+                          {
+                              const auto m = gam::BlockDC::process (mixed[c][k], dcCoefficients[c], dcStates[c]);
+                              mixed[c][k] = m;
+                              filtered[c][k] =
+                                  (float) gam::Biquad::step (filters[c], (double) m, states1[c], states2[c]);
+                          }
+                      });
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -634,8 +636,8 @@ void PendrelDSP::updateTimeInputs() noexcept
 
     timeInputsChanged = false;
 
-    auto seconds = tempoSyncOn ? tempoSync.getDelaySecondsForDivision (getDivisionIndex (mainValue))
-                               : getFreeSeconds (mainValue);
+    auto seconds =
+        tempoSyncOn ? tempoSync.getDelaySecondsForDivision (getDivisionIndex (mainValue)) : getFreeSeconds (mainValue);
 
     if (offsetOn && offsetValue != 0.0f)
     {

@@ -58,9 +58,8 @@ public:
     /** Two channels, each exactly as its own processBlock; their loop
         filters run side by side, which hides the wait for each result.
     */
-    static void processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput,
-                                    PendrelDSP& right, const float* rightInput, float* rightOutput,
-                                    int numSamples) noexcept;
+    static void processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput, PendrelDSP& right,
+                                    const float* rightInput, float* rightOutput, int numSamples) noexcept;
 
     /** A channel's smoothed settings (output gain, cut-off) for a stretch of
         at most maxRunLength samples, stepped before its sound: what its
@@ -114,14 +113,16 @@ public:
     void processBlock (const float* input, float* output, const SteppedSettings& settings) noexcept;
 
     /** processStereoBlock for the stretch whose settings were just stepped. */
-    static void processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput, const SteppedSettings& leftSettings,
-                                    PendrelDSP& right, const float* rightInput, float* rightOutput, const SteppedSettings& rightSettings) noexcept;
+    static void processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput,
+                                    const SteppedSettings& leftSettings, PendrelDSP& right, const float* rightInput,
+                                    float* rightOutput, const SteppedSettings& rightSettings) noexcept;
 
     /** The same after stepSettings with late settings: the lanes left in
         late are stepped (and whenStepped called) before any input is read.
     */
-    static void processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput, const SteppedSettings& leftSettings,
-                                    PendrelDSP& right, const float* rightInput, float* rightOutput, const SteppedSettings& rightSettings,
+    static void processStereoBlock (PendrelDSP& left, const float* leftInput, float* leftOutput,
+                                    const SteppedSettings& leftSettings, PendrelDSP& right, const float* rightInput,
+                                    float* rightOutput, const SteppedSettings& rightSettings,
                                     LateSettings& late) noexcept;
 
     /** 0 low-pass, 1 high-pass, 2 band-pass. */
@@ -135,7 +136,11 @@ public:
 
     // What the processor's parameter reading writes.
     void setMainValue (float normalised) noexcept { setTimeInput (mainValue, normalised); }
-    void setOffset (bool on, float signedValue) noexcept { setTimeInput (offsetOn, on); setTimeInput (offsetValue, signedValue); }
+    void setOffset (bool on, float signedValue) noexcept
+    {
+        setTimeInput (offsetOn, on);
+        setTimeInput (offsetValue, signedValue);
+    }
     void setOffsetOn (bool on) noexcept { setTimeInput (offsetOn, on); }
     void setJitterAmount (float amount) noexcept { jitterAmount = amount; }
     void setTempoSyncOn (bool on) noexcept { setTimeInput (tempoSyncOn, on); }
@@ -170,8 +175,9 @@ private:
         input = newValue;
     }
 
-    static int gatherLanes (PendrelSmootherRun::Lane* lanes, PendrelDSP* const* channels, SteppedSettings* const* settings,
-                            int numChannels, const PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes) noexcept;
+    static int gatherLanes (PendrelSmootherRun::Lane* lanes, PendrelDSP* const* channels,
+                            SteppedSettings* const* settings, int numChannels,
+                            const PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes) noexcept;
     static void takeStands (const PendrelSmootherRun::Lane* lanes, SteppedSettings* const* settings, int numChannels,
                             PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes, int numSamples) noexcept;
 
@@ -190,14 +196,14 @@ private:
     {
         enum class Way
         {
-            inStages,           // taps for the whole run, then the loop, then the line
-            sampleBySample,     // all in one loop: a cut-off at rest
-            cutoffGliding       // all in one loop, new coefficients every sample
+            inStages,       // taps for the whole run, then the loop, then the line
+            sampleBySample, // all in one loop: a cut-off at rest
+            cutoffGliding   // all in one loop, new coefficients every sample
         };
 
         int numSamples;
         Way way;
-        bool gainStands;    // only gains[0] holds the output gain
+        bool gainStands; // only gains[0] holds the output gain
         const double* cutoffs;
         const double* gains;
         float mixed[maxRunLength], filtered[maxRunLength];
@@ -212,7 +218,8 @@ private:
     void endRun (const Run& run, const float* input, float* output) noexcept;
 
     template <int numChannels>
-    static void runLoopFilters (PendrelDSP* const* channels, Run* const* runs, PendrelSmootherRun::Glide& glide) noexcept;
+    static void runLoopFilters (PendrelDSP* const* channels, Run* const* runs,
+                                PendrelSmootherRun::Glide& glide) noexcept;
 
     template <bool cutoffGlides>
     void processRunInOneLoop (const Run& run, const float* input, float* output) noexcept;
@@ -228,7 +235,7 @@ private:
     gam::Accum jitterClock;
     float jitterValue = 0.0f;
     CvMultitap line;
-    uint32_t shortestTapOffset = 0;     // the tap offset of 5 ms in this line
+    uint32_t shortestTapOffset = 0; // the tap offset of 5 ms in this line
     int filterType = 0;
     CvSmoothedBiquad filter;
     PendrelTapCrossfader tapCrossfader;
@@ -239,5 +246,5 @@ private:
     float offsetValue = 0.0f;
     bool offsetOn = false;
     bool timeInputsChanged = true;
-    bool jitterClockFollowsTime = false;    // the clock's frequency is 1 / delayTime
+    bool jitterClockFollowsTime = false; // the clock's frequency is 1 / delayTime
 };

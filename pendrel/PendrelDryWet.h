@@ -20,10 +20,7 @@ public:
     void setMixTarget (double mix) noexcept { mixSmoother.target = mix; }
 
     /** One smoother step, then the law. */
-    double processMono (double dry, double wet) noexcept
-    {
-        return mix (mixSmoother.getNextValue(), wet, dry);
-    }
+    double processMono (double dry, double wet) noexcept { return mix (mixSmoother.getNextValue(), wet, dry); }
 
     /** One smoother step; both channels with the same mix. */
     CvStereoPair processStereo (CvStereoPair dry, CvStereoPair wet) noexcept
@@ -47,7 +44,8 @@ public:
     /** getGains for a run of mix values. allEqual: all are mixes[0], and
         only the first gains are written.
     */
-    void getGains (const double* mixes, double* wetGains, double* dryGains, int numSamples, bool allEqual) const noexcept
+    void getGains (const double* mixes, double* wetGains, double* dryGains, int numSamples,
+                   bool allEqual) const noexcept
     {
         if (allEqual)
             numSamples = std::min (numSamples, 1);

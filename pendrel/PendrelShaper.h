@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#if defined (__SSE2__) || defined (_M_X64)
+#if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
  #define PENDREL_SHAPER_SSE2 1
 #else
@@ -24,19 +24,19 @@ public:
         softClip = 1
     };
 
-    explicit PendrelShaper (int shaperMode = softClip) noexcept : mode (shaperMode) {}
-
-    float process (float x) const noexcept
+    explicit PendrelShaper (int shaperMode = softClip) noexcept
+        : mode (shaperMode)
     {
-        return mode == softClip ? applySoftClip (x) : applyHardClip (x);
     }
+
+    float process (float x) const noexcept { return mode == softClip ? applySoftClip (x) : applyHardClip (x); }
 
     /** process on each sample, in place. */
     void processBlock (float* samples, int numSamples) const noexcept
     {
         int i = 0;
 
-       #if PENDREL_SHAPER_SSE2
+#if PENDREL_SHAPER_SSE2
         // Four at a time with the same operations: maxps and minps keep the
         // sample when it is not a number, as the selections do, and the
         // magnitude clears the sign bit as std::abs does.
@@ -55,7 +55,7 @@ public:
 
             _mm_storeu_ps (samples + i, x);
         }
-       #endif
+#endif
 
         for (; i < numSamples; ++i)
             samples[i] = process (samples[i]);

@@ -72,7 +72,8 @@ namespace PendrelSmootherRun
                 current[p] = { a.current, b.current };
                 target[p] = { a.target, b.target };
                 coefficient[p] = { a.coefficient, b.coefficient };
-                fromZero[p] = { detail::step (0.0, a.target, a.coefficient), detail::step (0.0, b.target, b.coefficient) };
+                fromZero[p] = { detail::step (0.0, a.target, a.coefficient),
+                                detail::step (0.0, b.target, b.coefficient) };
                 values[2 * p] = lanes[2 * p].values;
                 values[2 * p + 1] = lanes[std::min (2 * p + 1, numLanes - 1)].values;
             }
@@ -129,14 +130,29 @@ namespace PendrelSmootherRun
         {
             switch (numLanes)
             {
-                case 0: run<0> (n, perSample); break;
-                case 1: run<1> (n, perSample); break;
-                case 2: run<2> (n, perSample); break;
-                case 3: run<3> (n, perSample); break;
-                case 4: run<4> (n, perSample); break;
-                case 5: run<5> (n, perSample); break;
-                case 6: run<6> (n, perSample); break;
-                default: break;
+                case 0:
+                    run<0> (n, perSample);
+                    break;
+                case 1:
+                    run<1> (n, perSample);
+                    break;
+                case 2:
+                    run<2> (n, perSample);
+                    break;
+                case 3:
+                    run<3> (n, perSample);
+                    break;
+                case 4:
+                    run<4> (n, perSample);
+                    break;
+                case 5:
+                    run<5> (n, perSample);
+                    break;
+                case 6:
+                    run<6> (n, perSample);
+                    break;
+                default:
+                    break;
             }
 
             numLanes = 0;

@@ -31,7 +31,8 @@ public:
     /** a^2 t0 + b^2 t1 at the clocks' present phases, then the DC blocker. */
     float process (float tap0, float tap1) noexcept
     {
-        return dcBlocker.process (mixTaps (windows.get (clockA.getPhaseUnits()), tap0, windows.get (clockB.getPhaseUnits()), tap1));
+        return dcBlocker.process (
+            mixTaps (windows.get (clockA.getPhaseUnits()), tap0, windows.get (clockB.getPhaseUnits()), tap1));
     }
 
     /** The windowed sum of the taps, in double, as a float. */

@@ -83,7 +83,7 @@ public:
     {
         int k = 0;
 
-       #if PENDREL_WINDOW_SINE_SSE2
+#if PENDREL_WINDOW_SINE_SSE2
         // Two at a time, each with the steps of getWindow.
         for (; k + 2 <= numSamples; k += 2)
         {
@@ -95,7 +95,7 @@ public:
             const auto s = PendrelWindowSine::sineOfWindowAngles (_mm_mul_pd (fractions, _mm_set1_pd (windowPi)));
             _mm_storeu_pd (windows + k, _mm_mul_pd (s, s));
         }
-       #endif
+#endif
 
         for (; k < numSamples; ++k)
         {

@@ -1,6 +1,6 @@
 #pragma once
 
-#if defined (__SSE2__) || defined (_M_X64)
+#if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
  #define PENDREL_WINDOW_SINE_SSE2 1
 #else
@@ -39,15 +39,15 @@ namespace PendrelWindowSine
     inline double sineOfWindowAngle (double x) noexcept
     {
         if (x > halfPiHigh)
-            x = (piHigh - x) + piLow;   // sin (pi - x) = sin x
+            x = (piHigh - x) + piLow; // sin (pi - x) = sin x
 
         if (x <= quarterPi)
             return sineNearZero (x);
 
-        return cosineNearZero ((halfPiHigh - x) + halfPiLow);   // sin x = cos (pi/2 - x)
+        return cosineNearZero ((halfPiHigh - x) + halfPiLow); // sin x = cos (pi/2 - x)
     }
 
-   #if PENDREL_WINDOW_SINE_SSE2
+#if PENDREL_WINDOW_SINE_SSE2
     // The same for two angles at once: each lane takes exactly the steps the
     // scalar form takes for it. Neighbouring samples almost always need the
     // same polynomial, so usually only that one is evaluated.
@@ -75,7 +75,8 @@ namespace PendrelWindowSine
         const auto sine = [&] (__m128d y)
         {
             const auto z = mul (y, y);
-            return add (y, mul (mul (y, z), polynomial (z, all (s1), all (s2), all (s3), all (s4), all (s5), all (s6))));
+            return add (y,
+                        mul (mul (y, z), polynomial (z, all (s1), all (s2), all (s3), all (s4), all (s5), all (s6))));
         };
 
         const auto cosine = [&] (__m128d y)
@@ -98,5 +99,5 @@ namespace PendrelWindowSine
 
         return _mm_or_pd (_mm_and_pd (nearZero, sine (x)), _mm_andnot_pd (nearZero, cosine (complement)));
     }
-   #endif
+#endif
 }

@@ -64,11 +64,11 @@ namespace
     struct Phase
     {
         double seconds = 0.0;
-        double messageThread = 0.0;  // CPU seconds
+        double messageThread = 0.0; // CPU seconds
         double audioThread = 0.0;
-        std::map<juce::String, double> others; // by thread name
+        std::map<juce::String, double> others;  // by thread name
         std::map<juce::String, double> wakeUps; // by thread name; the message thread is "(message)"
-        std::set<int> threadIds;                 // every thread seen
+        std::set<int> threadIds;                // every thread seen
     };
 
     // Threads that were not there while the editor was closed are the
@@ -81,7 +81,7 @@ namespace
     // millisecond, and that would be counted as the editor's.
     void runMessageLoop (double seconds)
     {
-       #if JUCE_LINUX
+#if JUCE_LINUX
         struct Waker : public juce::Timer
         {
             void timerCallback() override {}
@@ -92,9 +92,9 @@ namespace
 
         while (juce::Time::getMillisecondCounterHiRes() < end)
             juce::dispatchNextMessageOnSystemQueue (false);
-       #else
+#else
         CvEditorWindow::pumpMessages ((int) (seconds * 1000.0));
-       #endif
+#endif
     }
 
     // Runs the message loop for some seconds and reads what every thread used.
@@ -151,7 +151,8 @@ namespace
                 timers += used;
 
         std::printf ("%s (%.1f s):\n", title, phase.seconds);
-        std::printf ("  message thread                 %6.2f %% of one core\n", percent (phase.messageThread, phase.seconds));
+        std::printf ("  message thread                 %6.2f %% of one core\n",
+                     percent (phase.messageThread, phase.seconds));
         std::printf ("  timer threads                  %6.2f %%\n", percent (timers, phase.seconds));
         std::printf ("  message + timer threads        %6.2f %%\n",
                      percent (phase.messageThread + timers, phase.seconds));
@@ -271,7 +272,7 @@ int main (int argc, char** argv)
     }
     else
     {
-       #if CORVANE_EDITOR_BENCH_TEST_EDITOR
+#if CORVANE_EDITOR_BENCH_TEST_EDITOR
         auto product = std::make_unique<CvTestEditorProcessor>();
         product->getInterfaceScaleOption()->value = (float) scaleItem;
         product->getOpenGLOption()->value = openGL ? 1.0f : 0.0f;
@@ -291,23 +292,24 @@ int main (int argc, char** argv)
         processor = product.get();
         local = std::move (product);
         description = "the test editor";
-       #else
+#else
         std::printf ("built without the test editor (tests off): give --plugin <bundle.vst3>\n");
         return 2;
-       #endif
+#endif
     }
 
     const auto numChannels = juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
     juce::MidiBuffer midi;
 
-    CvRealtimeAudio audio ([&] (juce::AudioBuffer<float>& block)
-                           {
-                               if (hosted != nullptr)
-                                   hosted->processBlock (block);
-                               else
-                                   processor->processBlock (block, midi);
-                           },
-                           signal.generate (numChannels, blockSize * 64, sampleRate), blockSize, sampleRate);
+    CvRealtimeAudio audio (
+        [&] (juce::AudioBuffer<float>& block)
+        {
+            if (hosted != nullptr)
+                hosted->processBlock (block);
+            else
+                processor->processBlock (block, midi);
+        },
+        signal.generate (numChannels, blockSize * 64, sampleRate), blockSize, sampleRate);
 
     std::printf ("%s, interface scale %.2f, OpenGL %s, %s, %d-sample blocks at %.0f Hz in real time\n",
                  description.toRawUTF8(), 1.0 + 0.25 * scaleItem, openGL ? "on" : "off", signal.describe().toRawUTF8(),

@@ -27,14 +27,18 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     const char* const lspCompressorUri = "lv2:http://lsp-plug.in/plugins/lv2/compressor_stereo";
-    const char* const analysisModes[] = { "Amplitude", "Quietness", "Brightness", "Darkness", "Noisiness", "Tonalness" };
+    const char* const analysisModes[] = {
+        "Amplitude", "Quietness", "Brightness", "Darkness", "Noisiness", "Tonalness"
+    };
     constexpr int numAnalysisModes = 6;
 
     struct Contestant
     {
         Contestant (const juce::String& name, std::unique_ptr<CvHostedPlugin> hosted,
                     const juce::AudioBuffer<float>* signal)
-            : label (name), plugin (std::move (hosted)), input (signal)
+            : label (name),
+              plugin (std::move (hosted)),
+              input (signal)
         {
         }
 
@@ -87,9 +91,9 @@ namespace
         setByName (plugin, "Analysis Mode", (float) analysisMode / (float) (numAnalysisModes - 1));
         setByName (plugin, "Color Mode", 2.0f / 6.0f); // Low-Pass
         setByName (plugin, "Color", 0.5f);
-        setByName (plugin, "Filter", 0.75f);            // high-pass
-        setByName (plugin, "Threshold", 0.75f);         // -20 dB
-        setByName (plugin, "Ratio", 0.5f);              // 7.2
+        setByName (plugin, "Filter", 0.75f);    // high-pass
+        setByName (plugin, "Threshold", 0.75f); // -20 dB
+        setByName (plugin, "Ratio", 0.5f);      // 7.2
     }
 
     // A race of two: every block goes through both in turn. A second of
@@ -116,7 +120,8 @@ namespace
             {
                 for (auto* c : { first, second })
                 {
-                    c->plugin->fillBlock (c->block, *c->input, nullptr, start % (c->input->getNumSamples() - blockSize));
+                    c->plugin->fillBlock (c->block, *c->input, nullptr,
+                                          start % (c->input->getNumSamples() - blockSize));
                     const auto before = CvCpuClock::getThreadSeconds();
                     c->plugin->processBlock (c->block);
                     const auto after = CvCpuClock::getThreadSeconds();
@@ -166,9 +171,11 @@ int main (int argc, char** argv)
     const auto seconds = juce::jmax (0.2, commandLine.getOption ("--seconds", "10").getDoubleValue());
     const auto repeats = juce::jmax (1, commandLine.getOption ("--repeats", "3").getIntValue());
     const auto onlyMode = commandLine.getOption ("--mode");
-    const auto bundle = commandLine.getOption (
-        "--vst3", juce::File (CORVANE_KESTRUM_VST3_BINARY).getParentDirectory().getParentDirectory()
-                      .getParentDirectory().getFullPathName());
+    const auto bundle = commandLine.getOption ("--vst3", juce::File (CORVANE_KESTRUM_VST3_BINARY)
+                                                             .getParentDirectory()
+                                                             .getParentDirectory()
+                                                             .getParentDirectory()
+                                                             .getFullPathName());
 
     // The options file lives under HOME: keep the user's own file out of it.
     const auto home = juce::File::createTempFile ("kestrum-bench-home");

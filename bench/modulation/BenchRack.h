@@ -12,7 +12,7 @@ namespace BenchRack
 {
     struct Cable
     {
-        juce::String target;   // the parameter's XML name, or a knob's name
+        juce::String target; // the parameter's XML name, or a knob's name
         int modIndex = 0, outIndex = 0;
         int inputModIndex = -1; // the slot whose knob the cable enters; -1 for a product parameter
     };

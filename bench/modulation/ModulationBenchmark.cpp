@@ -33,22 +33,22 @@ namespace
     struct RackKind
     {
         const char* label;
-        const char* type;   // null: the product's default rack, or none
+        const char* type; // null: the product's default rack, or none
         int slots;
         bool kestrumOnly;
         bool fired = false; // a seventh slot, a square LFO, fires every slot's trigger
     };
 
     const RackKind rackKinds[] = {
-        {"empty rack:", nullptr, 0, false},
-        {"default rack (2 LFOs):", nullptr, -1, false}, // as the product starts
-        {"six LFOs, each cabled:", "sine", numSlots, false},
-        {"six input followers:", "inputFollower", numSlots, false},
-        {"six step sequencers:", "step", numSlots, false},
-        {"six ADSRs, idle:", "adsrmod", numSlots, false},
-        {"six ADSRs, fired*:", "adsrmod", numSlots, false, true},
-        {"six Lightpads, no block:", "lightpad", numSlots, false},
-        {"six gain-reduction followers:", "gainReduction", numSlots, true},
+        { "empty rack:", nullptr, 0, false },
+        { "default rack (2 LFOs):", nullptr, -1, false }, // as the product starts
+        { "six LFOs, each cabled:", "sine", numSlots, false },
+        { "six input followers:", "inputFollower", numSlots, false },
+        { "six step sequencers:", "step", numSlots, false },
+        { "six ADSRs, idle:", "adsrmod", numSlots, false },
+        { "six ADSRs, fired*:", "adsrmod", numSlots, false, true },
+        { "six Lightpads, no block:", "lightpad", numSlots, false },
+        { "six gain-reduction followers:", "gainReduction", numSlots, true },
     };
 
     std::unique_ptr<CvHostedPlugin> loadPrepared (const juce::String& argument)
@@ -71,8 +71,8 @@ namespace
         {
             const auto name = productState.getAttributeName (i);
 
-            if (name == "pluginVersion" || name == "presetName" || name.endsWith ("Scaled") ||
-                name.startsWith ("ModControl"))
+            if (name == "pluginVersion" || name == "presetName" || name.endsWith ("Scaled")
+                || name.startsWith ("ModControl"))
                 continue;
 
             names.add (name);
@@ -129,7 +129,7 @@ namespace
         std::vector<const RackKind*> kinds;
 
         for (const auto& kind : rackKinds)
-            if (isKestrum || !kind.kestrumOnly)
+            if (isKestrum || ! kind.kestrumOnly)
                 kinds.push_back (&kind);
 
         std::vector<std::unique_ptr<CvHostedPlugin>> instances;
@@ -150,7 +150,7 @@ namespace
 
             targets = getParameterNames (*state);
 
-            if (kind->slots >= 0 && !setRack (*plugin, makeRack (*kind, targets)))
+            if (kind->slots >= 0 && ! setRack (*plugin, makeRack (*kind, targets)))
                 return false;
 
             plugins.push_back (plugin.get());
@@ -199,24 +199,26 @@ int main (int argc, char** argv)
     const auto product = commandLine.getOption ("--product", {});
 
     if (product == "kestrum")
-        return runProduct ("Kestrum", commandLine.getOption ("--kestrum", CORVANE_KESTRUM_VST3_BUNDLE), input, repeats) ? 0
-                                                                                                                  : 1;
+        return runProduct ("Kestrum", commandLine.getOption ("--kestrum", CORVANE_KESTRUM_VST3_BUNDLE), input, repeats)
+                   ? 0
+                   : 1;
 
     if (product == "pendrel")
-        return runProduct ("Pendrel", commandLine.getOption ("--pendrel", CORVANE_PENDREL_VST3_BUNDLE), input, repeats) ? 0
-                                                                                                                  : 1;
+        return runProduct ("Pendrel", commandLine.getOption ("--pendrel", CORVANE_PENDREL_VST3_BUNDLE), input, repeats)
+                   ? 0
+                   : 1;
 
     bool allRan = true;
 
-    for (const char* name : {"kestrum", "pendrel"})
+    for (const char* name : { "kestrum", "pendrel" })
     {
         juce::StringArray command (commandLine.getArguments());
         command.insert (0, juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
-        command.addArray ({"--product", name});
+        command.addArray ({ "--product", name });
 
         juce::ChildProcess child;
 
-        if (!child.start (command))
+        if (! child.start (command))
         {
             allRan = false;
             continue;

@@ -55,8 +55,8 @@ namespace
             for (int i = 0; i < numParameters; ++i)
             {
                 const auto id = "P" + juce::String (i);
-                auto* parameter = new CvParameter (id, 0.5f, CvMappingCurves::passThrough,
-                                                   CvMappingCurves::passThrough, "", id);
+                auto* parameter =
+                    new CvParameter (id, 0.5f, CvMappingCurves::passThrough, CvMappingCurves::passThrough, "", id);
                 parameter->createInputPin (modulationManager.get(), 0.5f, 0.95f);
                 parameters.push_back (parameter);
             }
@@ -143,7 +143,8 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     const CvCommandLine commandLine (argc, argv);
-    auto option = [&commandLine] (const char* name, const char* fallback) { return commandLine.getOption (name, fallback); };
+    auto option = [&commandLine] (const char* name, const char* fallback)
+    { return commandLine.getOption (name, fallback); };
 
     const auto seconds = option ("--seconds", "10").getDoubleValue();
     const auto repeats = std::max (1, option ("--repeats", "5").getIntValue());
@@ -172,16 +173,16 @@ int main (int argc, char** argv)
         bool fired = false;
     };
 
-    const Rack racks[] = {{"empty rack", 0, 0, "", "sine"},
-                          {"default rack (2 LFOs)", -1, 0, "", "sine"},
-                          {"six LFOs, each cabled", 6, 6, "", "sine"},
-                          {"six cabled, one into a FREQ", 6, 6, "FREQ", "sine"},
-                          {"six cabled, one into an AMP", 6, 6, "AMP", "sine"},
-                          {"six input followers", 6, 6, "", "inputFollower"},
-                          {"six gain-reduction followers", 6, 6, "", "gainReduction"},
-                          {"six step sequencers", 6, 6, "", "step"},
-                          {"six ADSRs, idle", 6, 6, "", "adsrmod"},
-                          {"six ADSRs, fired", 6, 6, "", "adsrmod", true}};
+    const Rack racks[] = { { "empty rack", 0, 0, "", "sine" },
+                           { "default rack (2 LFOs)", -1, 0, "", "sine" },
+                           { "six LFOs, each cabled", 6, 6, "", "sine" },
+                           { "six cabled, one into a FREQ", 6, 6, "FREQ", "sine" },
+                           { "six cabled, one into an AMP", 6, 6, "AMP", "sine" },
+                           { "six input followers", 6, 6, "", "inputFollower" },
+                           { "six gain-reduction followers", 6, 6, "", "gainReduction" },
+                           { "six step sequencers", 6, 6, "", "step" },
+                           { "six ADSRs, idle", 6, 6, "", "adsrmod" },
+                           { "six ADSRs, fired", 6, 6, "", "adsrmod", true } };
 
     std::printf ("modulation pass alone, %.0f Hz, %d-sample blocks, %.1f s per run, fastest of %d runs\n", sampleRate,
                  blockSize, seconds, repeats);
@@ -189,7 +190,7 @@ int main (int argc, char** argv)
 
     for (const auto& rack : racks)
     {
-        if (!juce::String (rack.name).startsWith (rackName))
+        if (! juce::String (rack.name).startsWith (rackName))
             continue;
 
         if (rack.slots < 0)

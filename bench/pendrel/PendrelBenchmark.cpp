@@ -130,7 +130,8 @@ int main (int argc, char** argv)
     if (calf == nullptr)
         std::printf ("(timing Pendrel alone)\n");
 
-    std::printf ("stereo, %.0f Hz, %d-sample blocks, %.1f s of noise at -12 dBFS per run\n\n", sampleRate, blockSize, seconds);
+    std::printf ("stereo, %.0f Hz, %d-sample blocks, %.1f s of noise at -12 dBFS per run\n\n", sampleRate, blockSize,
+                 seconds);
     const auto input = CvTestSignal::noise (-12.0).generate (2, (int) (seconds * sampleRate), sampleRate);
 
     runScenario ("Default settings (Calf at its defaults, feedback 0.5):", *pendrel, calf.get(), input, repeats);

@@ -2,7 +2,8 @@
 
 AutomatableCvButton::AutomatableCvButton (const juce::String& name, CvParameter* boundParameter,
                                           ModulationManager* modulationManager)
-    : CvButton (name), AutomatableCvButtonGeneric (this, boundParameter, modulationManager)
+    : CvButton (name),
+      AutomatableCvButtonGeneric (this, boundParameter, modulationManager)
 {
     CvParamControl::parameter = boundParameter;
 }

@@ -6,7 +6,9 @@
 
 AutomatableCvButtonGeneric::AutomatableCvButtonGeneric (juce::Button* ownerButton, CvParameter* boundParameter,
                                                         ModulationManager* modulationManager)
-    : parameter (boundParameter), manager (modulationManager), button (ownerButton)
+    : parameter (boundParameter),
+      manager (modulationManager),
+      button (ownerButton)
 {
     if (parameter != nullptr)
         parameter->control = button;

@@ -2,7 +2,8 @@
 
 AutomatableCvSVGButton::AutomatableCvSVGButton (const juce::String& name, CvParameter* boundParameter,
                                                 ModulationManager* modulationManager)
-    : CvSVGButton (name), AutomatableCvButtonGeneric (this, boundParameter, modulationManager)
+    : CvSVGButton (name),
+      AutomatableCvButtonGeneric (this, boundParameter, modulationManager)
 {
     CvParamControl::parameter = boundParameter;
 }

@@ -5,7 +5,8 @@
 
 AutomatableCvSlider::AutomatableCvSlider (const juce::String& name, CvParameter* boundParameter,
                                           ModulationManager* modulationManager)
-    : CvSlider (name), manager (modulationManager)
+    : CvSlider (name),
+      manager (modulationManager)
 {
     parameter = boundParameter;
 

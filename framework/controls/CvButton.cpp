@@ -5,7 +5,8 @@
 #include "modulation/PinComponent.h"
 
 CvButton::CvButton (const juce::String& name)
-    : juce::ToggleButton (name), CvParamControl (this)
+    : juce::ToggleButton (name),
+      CvParamControl (this)
 {
 }
 

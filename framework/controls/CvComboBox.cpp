@@ -3,7 +3,8 @@
 #include "framework/processor/CvParameterComboBox.h"
 
 CvComboBox::CvComboBox (const juce::String& name)
-    : juce::ComboBox (name), CvParamControl (this)
+    : juce::ComboBox (name),
+      CvParamControl (this)
 {
     setEditableText (false);
     setMouseClickGrabsKeyboardFocus (false);

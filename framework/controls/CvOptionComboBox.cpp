@@ -4,7 +4,8 @@
 #include "framework/processor/CvPluginProcessor.h"
 
 CvOptionComboBox::CvOptionComboBox (CvComboBoxOption* boundOption)
-    : juce::ComboBox (boundOption->key), option (boundOption)
+    : juce::ComboBox (boundOption->key),
+      option (boundOption)
 {
     setEditableText (false);
     setMouseClickGrabsKeyboardFocus (false);

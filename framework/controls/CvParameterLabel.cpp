@@ -3,7 +3,8 @@
 #include "framework/processor/CvParameter.h"
 
 CvParameterLabel::CvParameterLabel (const juce::String& name, const juce::String& text)
-    : juce::Label (name, text), CvParamControl (this)
+    : juce::Label (name, text),
+      CvParamControl (this)
 {
     setWantsKeyboardFocus (false);
 }

@@ -4,7 +4,8 @@
 #include "modulation/PinComponent.h"
 
 CvSVGButton::CvSVGButton (const juce::String& name)
-    : juce::DrawableButton (name, juce::DrawableButton::ImageOnButtonBackground), CvParamControl (this)
+    : juce::DrawableButton (name, juce::DrawableButton::ImageOnButtonBackground),
+      CvParamControl (this)
 {
     setClickingTogglesState (true);
 }

@@ -16,7 +16,8 @@ namespace
 }
 
 CvSlider::CvSlider (const juce::String& name)
-    : juce::Slider (name), CvParamControl (this)
+    : juce::Slider (name),
+      CvParamControl (this)
 {
 }
 
@@ -109,5 +110,6 @@ void CvSlider::writeToParameter()
 void CvSlider::placeModulationPin()
 {
     if (modulationPin != nullptr && modulationPin->getParentComponent() == this)
-        modulationPin->setTopLeftPosition (CvModulationPinPlacement::forSlider (*modulationPin, getWidth(), getHeight()));
+        modulationPin->setTopLeftPosition (
+            CvModulationPinPlacement::forSlider (*modulationPin, getWidth(), getHeight()));
 }

@@ -16,7 +16,8 @@
 class CvParameterSmoother
 {
 public:
-    explicit CvParameterSmoother (double startValue = 0.0, double timeInSeconds = 0.0, bool oneOverEMode = false) noexcept;
+    explicit CvParameterSmoother (double startValue = 0.0, double timeInSeconds = 0.0,
+                                  bool oneOverEMode = false) noexcept;
 
     /** target = current = startValue; then the time for the rate in force. */
     void init (double startValue, double timeInSeconds, bool oneOverEMode = false) noexcept;

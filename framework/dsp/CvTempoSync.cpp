@@ -7,6 +7,7 @@ namespace
 
 const CvTempoSync::Division& CvTempoSync::getRateDivision (int index) noexcept
 {
+    // clang-format off
     static const Division divisions[numDivisions] =
     {
         { "8",        32.0f, Feel::straight },
@@ -30,12 +31,14 @@ const CvTempoSync::Division& CvTempoSync::getRateDivision (int index) noexcept
         { "1/8th T",   0.5f, Feel::triplet },
         { "1/16th",   0.25f, Feel::straight }
     };
+    // clang-format on
 
     return divisions[index >= 0 && index < numDivisions ? index : numDivisions - 1];
 }
 
 const CvTempoSync::Division& CvTempoSync::getDelayDivision (int index) noexcept
 {
+    // clang-format off
     static const Division divisions[numDivisions] =
     {
         { "1/64th T", 0.0625f, Feel::triplet },
@@ -59,6 +62,7 @@ const CvTempoSync::Division& CvTempoSync::getDelayDivision (int index) noexcept
         { "1/2D",        2.0f, Feel::dotted },
         { "1",           4.0f, Feel::straight }
     };
+    // clang-format on
 
     return divisions[index >= 0 && index < numDivisions ? index : numDivisions - 1];
 }

@@ -59,12 +59,18 @@ std::unique_ptr<juce::Drawable> CvArtwork::createPresetIcon (PresetIcon icon)
 {
     switch (icon)
     {
-        case PresetIcon::save: return createFromSvg (saveSvg);
-        case PresetIcon::load: return createFromSvg (loadSvg);
-        case PresetIcon::options: return createFromSvg (optionsSvg);
-        case PresetIcon::previous: return createFromSvg (previousSvg);
-        case PresetIcon::next: return createFromSvg (nextSvg);
-        case PresetIcon::lock: return createFromSvg (lockSvg);
+        case PresetIcon::save:
+            return createFromSvg (saveSvg);
+        case PresetIcon::load:
+            return createFromSvg (loadSvg);
+        case PresetIcon::options:
+            return createFromSvg (optionsSvg);
+        case PresetIcon::previous:
+            return createFromSvg (previousSvg);
+        case PresetIcon::next:
+            return createFromSvg (nextSvg);
+        case PresetIcon::lock:
+            return createFromSvg (lockSvg);
     }
 
     return createFromSvg (lockSvg);

@@ -10,8 +10,8 @@
  #ifndef NOMINMAX
   #define NOMINMAX
  #endif
- #include <windows.h>
  #include <shellapi.h>
+ #include <windows.h>
 #endif
 
 #include <string>
@@ -54,7 +54,7 @@ namespace
         }
     }
 
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     // A file:// address in which everything but letters, digits and "/-._~" is
     // escaped, so that no shell that the handler may pass it through reads
     // anything into it.
@@ -71,7 +71,8 @@ namespace
         {
             const auto byte = (unsigned char) c;
 
-            if (juce::CharacterFunctions::isLetterOrDigit ((char) byte) || juce::String ("/-._~").containsChar ((juce::juce_wchar) byte))
+            if (juce::CharacterFunctions::isLetterOrDigit ((char) byte)
+                || juce::String ("/-._~").containsChar ((juce::juce_wchar) byte))
                 address << (char) byte;
             else
                 address << "%" << juce::String::toHexString ((int) byte).paddedLeft ('0', 2).toUpperCase();
@@ -79,9 +80,9 @@ namespace
 
         return address;
     }
-   #endif
+#endif
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     CvRegistryValue readCurrentVersionValue (const juce::String& valueName)
     {
         CvRegistryValue result;
@@ -105,7 +106,7 @@ namespace
 
         return result;
     }
-   #endif
+#endif
 }
 
 //==============================================================================
@@ -118,12 +119,12 @@ CvHvToolbar::CvHvToolbar (CvPluginProcessor* owner)
       menuButton (std::make_unique<juce::ImageButton> ("new button"))
 {
     openWebPage = [] (const juce::URL& page) { page.launchInDefaultBrowser(); };
-   #if JUCE_MAC
+#if JUCE_MAC
     // The Audio Unit builds find the manual under Applications.
     openManual = [this] { CvMacFileLocations::openProductManual (processor->getName()); };
-   #else
+#else
     openManual = [this] { openProductManual (processor->getName()); };
-   #endif
+#endif
 
     for (auto* button : { logoButton.get(), menuButton.get() })
     {
@@ -187,6 +188,7 @@ void CvHvToolbar::menuCallback (int result, CvHvToolbar* toolbar)
 
 void CvHvToolbar::menuItemChosen (int result)
 {
+    // clang-format off
     switch (result)
     {
         case openManualItem:      openManual(); break;
@@ -195,6 +197,7 @@ void CvHvToolbar::menuItemChosen (int result)
         case websiteItem:         openWebPage (mainPage); break;
         default:                  break;
     }
+    // clang-format on
 }
 
 void CvHvToolbar::paint (juce::Graphics& g)
@@ -211,11 +214,11 @@ void CvHvToolbar::resized()
 //==============================================================================
 juce::String getProgramFilesFolder()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return getProgramFilesFolder (readCurrentVersionValue);
-   #else
+#else
     return "/opt";
-   #endif
+#endif
 }
 
 juce::String getProgramFilesFolder (const CvRegistryValueReader& readValue)
@@ -275,8 +278,8 @@ juce::String convertRegistryString (const juce::MemoryBlock& data)
 juce::File getProductManualFile (const juce::String& programFolder, const juce::String& displayName)
 {
     // The display name is a folder and a file name, never a path of its own.
-    if (! juce::File::isAbsolutePath (programFolder) || displayName.isEmpty()
-        || displayName.containsAnyOf ("/\\") || displayName == "." || displayName == "..")
+    if (! juce::File::isAbsolutePath (programFolder) || displayName.isEmpty() || displayName.containsAnyOf ("/\\")
+        || displayName == "." || displayName == "..")
         return {};
 
     return juce::File (programFolder)
@@ -303,13 +306,13 @@ bool openProductManual (const juce::String& displayName, const juce::String& pro
 
 bool openWithDefaultHandler (const juce::File& file)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const auto result = (INT_PTR) ShellExecuteW (nullptr, nullptr, file.getFullPathName().toWideCharPointer(), nullptr,
                                                  nullptr, SW_SHOWDEFAULT);
     return result > 32;
-   #else
+#else
     // As an address, the file is always opened by its handler, even when it
     // carries an execute bit.
     return juce::Process::openDocument (fileAddress (file), {});
-   #endif
+#endif
 }

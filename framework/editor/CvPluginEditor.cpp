@@ -359,11 +359,12 @@ void CvPluginEditor::showInterfaceScaleWarning()
     // appears once the message loop runs again.
     if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
-        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<CvPluginEditor> (this)]
-        {
-            if (editor != nullptr)
-                editor->showInterfaceScaleWarning();
-        });
+        juce::MessageManager::callAsync (
+            [editor = juce::Component::SafePointer<CvPluginEditor> (this)]
+            {
+                if (editor != nullptr)
+                    editor->showInterfaceScaleWarning();
+            });
         return;
     }
 
@@ -371,8 +372,9 @@ void CvPluginEditor::showInterfaceScaleWarning()
         return;
 
     auto* box = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        "Interface Scale", "The chosen interface scale is too large to display on this monitor. It has been reset back to 100%.",
-        "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr);
+        "Interface Scale",
+        "The chosen interface scale is too large to display on this monitor. It has been reset back to 100%.", "OK", {},
+        {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr);
     interfaceScaleWarning = box;
     box->enterModalState (true, nullptr, true);
 }
@@ -395,9 +397,9 @@ int CvPluginEditor::getFullEditorHeight()
     // A panel that may be shown counts, so a scale is only kept when the
     // editor fits with the panel open.
     auto* manager = cvProcessor.getModulationManager();
-    const auto panel = manager != nullptr ? manager->getViewport()->getScrollBarThickness()
-                                                + ModulationManager::slotRowHeight
-                                          : getModulationPanelHeight();
+    const auto panel = manager != nullptr
+                           ? manager->getViewport()->getScrollBarThickness() + ModulationManager::slotRowHeight
+                           : getModulationPanelHeight();
     return baseHeight + toolbarHeight + panel;
 }
 

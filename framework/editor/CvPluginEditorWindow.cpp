@@ -4,7 +4,8 @@
 #include "framework/processor/CvPluginProcessor.h"
 
 CvPluginEditorWindow::CvPluginEditorWindow (CvPluginProcessor& processorToEdit, CvPluginEditor* productEditor)
-    : juce::AudioProcessorEditor (processorToEdit), editor (productEditor)
+    : juce::AudioProcessorEditor (processorToEdit),
+      editor (productEditor)
 {
     if (editor == nullptr)
         return;

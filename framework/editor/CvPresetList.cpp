@@ -69,7 +69,7 @@ void CvPresetList::scanFolder (const juce::File& folder, CvPresetMenuEntry& menu
 
     // Entries come in the file system's own order, hidden ones included.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
-                                                             juce::File::FollowSymlinks::yes))
+                                                            juce::File::FollowSymlinks::yes))
     {
         const auto file = entry.getFile();
 

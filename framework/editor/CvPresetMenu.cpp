@@ -23,6 +23,7 @@ namespace
     };
 
     // In the order of CvPresetMenu::ButtonIndex.
+    // clang-format off
     const ButtonRow buttonRows[CvPresetMenu::numButtons] = {
         { "Save Button", "S", "Save Current Preset" },
         { "Load Button", "L", "Load Preset From File" },
@@ -32,27 +33,42 @@ namespace
         { "Preset Pop", "O", "Global Options" },
         { "Lock Pop Button", "L", "Lock Parameters" },
     };
+    // clang-format on
 
     // Bounds of the bar's parts; w is the bar's width.
     juce::Rectangle<int> buttonBounds (CvPresetMenu::ButtonIndex index, int w)
     {
         switch (index)
         {
-            case CvPresetMenu::saveButton: return { 1, 5, 24, 24 };
-            case CvPresetMenu::loadButton: return { 24, 5, 24, 24 };
-            case CvPresetMenu::previousButton: return { 48, 5, 16, 24 };
-            case CvPresetMenu::presetSelectionButton: return { 68, 4, w - 139, 24 };
-            case CvPresetMenu::nextButton: return { w - 68, 5, 16, 24 };
-            case CvPresetMenu::optionsButton: return { w - 52, 5, 24, 24 };
-            case CvPresetMenu::lockButton: return { w - 29, 5, 24, 24 };
-            case CvPresetMenu::numButtons: break;
+            case CvPresetMenu::saveButton:
+                return { 1, 5, 24, 24 };
+            case CvPresetMenu::loadButton:
+                return { 24, 5, 24, 24 };
+            case CvPresetMenu::previousButton:
+                return { 48, 5, 16, 24 };
+            case CvPresetMenu::presetSelectionButton:
+                return { 68, 4, w - 139, 24 };
+            case CvPresetMenu::nextButton:
+                return { w - 68, 5, 16, 24 };
+            case CvPresetMenu::optionsButton:
+                return { w - 52, 5, 24, 24 };
+            case CvPresetMenu::lockButton:
+                return { w - 29, 5, 24, 24 };
+            case CvPresetMenu::numButtons:
+                break;
         }
 
         return {};
     }
 
-    juce::Rectangle<int> nameLabelBounds (int w) { return { 61, 5, w - 125, 24 }; }
-    juce::Rectangle<int> nameOutlineBounds (int w) { return { 47, 5, w - 98, 24 }; }
+    juce::Rectangle<int> nameLabelBounds (int w)
+    {
+        return { 61, 5, w - 125, 24 };
+    }
+    juce::Rectangle<int> nameOutlineBounds (int w)
+    {
+        return { 47, 5, w - 98, 24 };
+    }
 
     const float nameFontHeight = 12.0f;
     const int iconTop = 9;
@@ -65,12 +81,18 @@ namespace
     {
         switch (icon)
         {
-            case Icon::save: return { 5.0f, 9.0f, 16.0f, 16.0f };
-            case Icon::load: return { 28.0f, 8.0f, 18.0f, 18.0f };
-            case Icon::options: return { (float) (w - 48), 9.0f, 16.0f, 16.0f };
-            case Icon::previous: return { 46.0f, 9.0f, 16.0f, 16.0f };
-            case Icon::next: return { (float) (w - 66), 9.0f, 16.0f, 16.0f };
-            case Icon::lock: return { (float) (w - 25), 9.0f, 16.0f, 16.0f };
+            case Icon::save:
+                return { 5.0f, 9.0f, 16.0f, 16.0f };
+            case Icon::load:
+                return { 28.0f, 8.0f, 18.0f, 18.0f };
+            case Icon::options:
+                return { (float) (w - 48), 9.0f, 16.0f, 16.0f };
+            case Icon::previous:
+                return { 46.0f, 9.0f, 16.0f, 16.0f };
+            case Icon::next:
+                return { (float) (w - 66), 9.0f, 16.0f, 16.0f };
+            case Icon::lock:
+                return { (float) (w - 25), 9.0f, 16.0f, 16.0f };
         }
 
         return {};
@@ -215,14 +237,14 @@ CvPresetFolders CvPresetMenu::findPresetFolders() const
 {
     const auto displayName = processor->getName();
 
-   #if JUCE_MAC
+#if JUCE_MAC
     const auto library = environment->getUserDataRoot();
     return { CvMacFileLocations::userPresetFolder (library, displayName),
              CvMacFileLocations::factoryPresetFolder (library, displayName) };
-   #else
+#else
     return CvPresetLocations::desktopFolders (environment->getUserDataRoot(), environment->getCommonDataRoot(),
                                               displayName);
-   #endif
+#endif
 }
 
 void CvPresetMenu::refreshPresetList()
@@ -255,11 +277,12 @@ void CvPresetMenu::loadPresetFromFile()
 {
     juce::Component::SafePointer<CvPresetMenu> bar (this);
 
-    environment->chooseFileToLoad (presetFolders.user, [bar] (const juce::File& chosen)
-    {
-        if (bar != nullptr && chosen != juce::File())
-            bar->loadPreset (chosen);
-    });
+    environment->chooseFileToLoad (presetFolders.user,
+                                   [bar] (const juce::File& chosen)
+                                   {
+                                       if (bar != nullptr && chosen != juce::File())
+                                           bar->loadPreset (chosen);
+                                   });
 }
 
 void CvPresetMenu::savePreset()
@@ -282,11 +305,12 @@ void CvPresetMenu::savePresetAs()
 {
     juce::Component::SafePointer<CvPresetMenu> bar (this);
 
-    environment->chooseFileToSave (presetFolders.user, [bar] (const juce::File& chosen)
-    {
-        if (bar != nullptr && chosen != juce::File())
-            bar->writePreset (chosen.withFileExtension (".cvp"));
-    });
+    environment->chooseFileToSave (presetFolders.user,
+                                   [bar] (const juce::File& chosen)
+                                   {
+                                       if (bar != nullptr && chosen != juce::File())
+                                           bar->writePreset (chosen.withFileExtension (".cvp"));
+                                   });
 }
 
 void CvPresetMenu::writePreset (const juce::File& file)
@@ -317,11 +341,12 @@ void CvPresetMenu::deletePreset()
     // question is about, so the question names the file.
     const auto presetName = currentFileFailedToLoad ? currentPresetFile.getFileNameWithoutExtension() : shownPresetName;
 
-    environment->confirmDelete (presetName, [bar] (bool confirmed)
-    {
-        if (bar != nullptr && confirmed)
-            bar->deleteCurrentPreset();
-    });
+    environment->confirmDelete (presetName,
+                                [bar] (bool confirmed)
+                                {
+                                    if (bar != nullptr && confirmed)
+                                        bar->deleteCurrentPreset();
+                                });
 }
 
 void CvPresetMenu::deleteCurrentPreset()
@@ -344,13 +369,26 @@ void CvPresetMenu::presetMenuFinished (int result)
 
     switch (result)
     {
-        case CvPresetList::savePresetId: savePreset(); break;
-        case CvPresetList::savePresetAsId: savePresetAs(); break;
-        case CvPresetList::loadPresetId: loadPresetFromFile(); break;
-        case CvPresetList::deletePresetId: deletePreset(); break;
-        case CvPresetList::resetToDefaultsId: processor->resetToDefaults(); break;
-        case CvPresetList::randomizeId: processor->randomizeParameters(); break;
-        default: break;
+        case CvPresetList::savePresetId:
+            savePreset();
+            break;
+        case CvPresetList::savePresetAsId:
+            savePresetAs();
+            break;
+        case CvPresetList::loadPresetId:
+            loadPresetFromFile();
+            break;
+        case CvPresetList::deletePresetId:
+            deletePreset();
+            break;
+        case CvPresetList::resetToDefaultsId:
+            processor->resetToDefaults();
+            break;
+        case CvPresetList::randomizeId:
+            processor->randomizeParameters();
+            break;
+        default:
+            break;
     }
 }
 

@@ -67,7 +67,9 @@ void CvFlatComboBoxLookFeel::drawComboBox (juce::Graphics& g, int width, int hei
     const auto bh = (float) buttonH;
 
     juce::Path arrows;
-    arrows.addTriangle (bx + 0.5f * bw, by + 0.25f * bh, bx + 0.7f * bw, by + 0.45f * bh, bx + 0.3f * bw, by + 0.45f * bh);
-    arrows.addTriangle (bx + 0.5f * bw, by + 0.75f * bh, bx + 0.7f * bw, by + 0.55f * bh, bx + 0.3f * bw, by + 0.55f * bh);
+    arrows.addTriangle (bx + 0.5f * bw, by + 0.25f * bh, bx + 0.7f * bw, by + 0.45f * bh, bx + 0.3f * bw,
+                        by + 0.45f * bh);
+    arrows.addTriangle (bx + 0.5f * bw, by + 0.75f * bh, bx + 0.7f * bw, by + 0.55f * bh, bx + 0.3f * bw,
+                        by + 0.55f * bh);
     g.fillPath (arrows);
 }

@@ -85,22 +85,23 @@ void CvFlatSliderLookFeel::drawLinearSlider (juce::Graphics& g, int x, int y, in
 
     if (style != juce::Slider::LinearBar && style != juce::Slider::LinearBarVertical)
     {
-        juce::LookAndFeel_V2::drawLinearSliderThumb (g, x, y, width, height, position, minPosition, maxPosition,
-                                                     style, slider);
+        juce::LookAndFeel_V2::drawLinearSliderThumb (g, x, y, width, height, position, minPosition, maxPosition, style,
+                                                     slider);
         drawLinearSliderBackground (g, x, y, width, height, position, minPosition, maxPosition, style, slider);
         return;
     }
 
     const auto enabled = slider.isEnabled();
-    const auto bar = style == juce::Slider::LinearBar
-                         ? juce::Rectangle<float> ((float) x, (float) y, position - (float) x, (float) height)
-                         : juce::Rectangle<float> ((float) x, position, (float) width,
-                                                   (float) height + 1.0f - position);
+    const auto bar =
+        style == juce::Slider::LinearBar
+            ? juce::Rectangle<float> ((float) x, (float) y, position - (float) x, (float) height)
+            : juce::Rectangle<float> ((float) x, position, (float) width, (float) height + 1.0f - position);
 
     g.setColour (enabled ? knobColour : disabledColour);
     g.fillRect (bar);
 
-    const juce::Rectangle<float> frame ((float) x - 1.0f, (float) y - 1.0f, (float) width + 2.0f, (float) height + 2.0f);
+    const juce::Rectangle<float> frame ((float) x - 1.0f, (float) y - 1.0f, (float) width + 2.0f,
+                                        (float) height + 2.0f);
     g.setColour (enabled ? outlineColour : disabledColour);
     g.drawRect (frame, 2.0f);
 
@@ -111,8 +112,8 @@ void CvFlatSliderLookFeel::drawLinearSlider (juce::Graphics& g, int x, int y, in
     }
 }
 
-void CvFlatSliderLookFeel::drawLinearSliderBackground (juce::Graphics& g, int, int, int width, int height, float,
-                                                       float, float, juce::Slider::SliderStyle, juce::Slider& slider)
+void CvFlatSliderLookFeel::drawLinearSliderBackground (juce::Graphics& g, int, int, int width, int height, float, float,
+                                                       float, juce::Slider::SliderStyle, juce::Slider& slider)
 {
     const auto enabled = slider.isEnabled();
     const juce::Rectangle<float> frame (0.0f, 0.0f, (float) width, (float) height);

@@ -15,8 +15,7 @@ public:
     void applyColourScheme (const CvColourScheme& scheme);
     void setFont (const juce::Font& typeface, int size);
 
-    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isMouseOver,
-                           bool isButtonDown) override;
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isMouseOver, bool isButtonDown) override;
     void drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
                       bool isEnabled, bool isMouseOver, bool isButtonDown) override;
 

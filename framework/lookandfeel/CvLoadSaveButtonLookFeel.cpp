@@ -3,15 +3,16 @@
 #include "framework/lookandfeel/CvFonts.h"
 
 CvLoadSaveButtonLookFeel::CvLoadSaveButtonLookFeel (juce::Colour outline)
-    : outlineColour (outline), textFont (CvFonts::getNewMediaTypeface())
+    : outlineColour (outline),
+      textFont (CvFonts::getNewMediaTypeface())
 {
     for (auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
                      juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
         setColour (id, juce::Colour (0x00000000));
 }
 
-void CvLoadSaveButtonLookFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                                     bool, bool)
+void CvLoadSaveButtonLookFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
+                                                     bool)
 {
     const auto w = (float) button.getWidth();
     const auto h = (float) button.getHeight();

@@ -13,8 +13,7 @@ public:
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool isMouseOver, bool isButtonDown) override;
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isMouseOver, bool isButtonDown) override;
-    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isMouseOver,
-                           bool isButtonDown) override;
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isMouseOver, bool isButtonDown) override;
 
     bool drawsText = false;
     juce::Colour outlineColour;

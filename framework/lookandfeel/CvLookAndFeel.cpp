@@ -151,8 +151,8 @@ float CvLookAndFeel::shownModulation (juce::Component& control)
 }
 
 //==============================================================================
-void CvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool isMouseOver,
-                                          bool)
+void CvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                          bool isMouseOver, bool)
 {
     const auto w = (float) button.getWidth();
     const auto h = (float) button.getHeight();
@@ -266,8 +266,8 @@ void CvLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableButton&
     g.setFont ((float) textHeight);
     g.setColour (button.findColour (on ? juce::DrawableButton::textColourOnId : juce::DrawableButton::textColourId)
                      .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.4f));
-    g.drawFittedText (button.getButtonText(), 2, button.getHeight() - textHeight - 1, button.getWidth() - 4,
-                      textHeight, juce::Justification::centred, 1);
+    g.drawFittedText (button.getButtonText(), 2, button.getHeight() - textHeight - 1, button.getWidth() - 4, textHeight,
+                      juce::Justification::centred, 1);
 }
 
 //==============================================================================
@@ -517,11 +517,11 @@ void CvLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, in
 
     g.fillAll (findColour (juce::TooltipWindow::backgroundColourId));
 
-   #if ! JUCE_MAC
+#if ! JUCE_MAC
     // macOS tooltip windows draw an outline of their own.
     g.setColour (findColour (juce::TooltipWindow::outlineColourId));
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 1.0f);
-   #endif
+#endif
 
     layoutTooltipText (text, findColour (juce::TooltipWindow::textColourId))
         .draw (g, juce::Rectangle<float> ((float) width, (float) height));

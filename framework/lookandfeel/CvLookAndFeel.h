@@ -33,8 +33,7 @@ public:
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool isMouseOver, bool isButtonDown) override;
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
-    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isMouseOver,
-                           bool isButtonDown) override;
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isMouseOver, bool isButtonDown) override;
     void drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
                       bool isEnabled, bool isMouseOver, bool isButtonDown) override;
     void drawDrawableButton (juce::Graphics& g, juce::DrawableButton& button, bool isMouseOver,

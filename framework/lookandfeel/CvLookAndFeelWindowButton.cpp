@@ -4,7 +4,10 @@
 
 CvLookAndFeelWindowButton::CvLookAndFeelWindowButton (const juce::String& name, CvColourScheme* scheme,
                                                       const juce::Path& shape)
-    : juce::Button (name), normalShape (shape), toggledShape (shape), colourScheme (scheme)
+    : juce::Button (name),
+      normalShape (shape),
+      toggledShape (shape),
+      colourScheme (scheme)
 {
 }
 

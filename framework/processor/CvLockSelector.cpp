@@ -19,7 +19,9 @@ namespace
 
 CvLockSelectorButton::CvLockSelectorButton (const juce::String& groupName, CvPluginProcessor* owner,
                                             const juce::Array<int>& indices)
-    : CvButton (groupName), processor (owner), parameterIndices (indices)
+    : CvButton (groupName),
+      processor (owner),
+      parameterIndices (indices)
 {
     setButtonText (groupName);
 }
@@ -120,7 +122,8 @@ void CvLockSelector::timerCallback()
         bool anyLocked = false;
 
         for (auto index : toggle->parameterIndices)
-            anyLocked = anyLocked || (juce::isPositiveAndBelow (index, numParameters) && processor->isParameterLocked (index));
+            anyLocked =
+                anyLocked || (juce::isPositiveAndBelow (index, numParameters) && processor->isParameterLocked (index));
 
         toggle->setToggleState (anyLocked, juce::dontSendNotification);
     }

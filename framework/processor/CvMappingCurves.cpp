@@ -7,9 +7,13 @@ namespace CvMappingCurves
 {
     namespace
     {
-        double squareRootOfPositive (double y) { return std::sqrt (std::max (0.0, y)); }
+        double squareRootOfPositive (double y)
+        {
+            return std::sqrt (std::max (0.0, y));
+        }
     }
 
+    // clang-format off
     double nearest (double y)                        { return std::round (y); }
 
     double passThrough (double x)                    { return x; }
@@ -36,6 +40,7 @@ namespace CvMappingCurves
 
     double timesFourToReal (double x)                { return 4.0 * x; }
     double timesFourToNormalised (double r)          { return r / 4.0; }
+    // clang-format on
 
     double extremeGainToReal (double x)
     {
@@ -79,6 +84,7 @@ namespace CvMappingCurves
         return 0.5 * std::cbrt ((r - 20.0) / 19980.0);
     }
 
+    // clang-format off
     double lookaheadToReal (double x)                { return 0.1 * x * x; }
     double lookaheadToNormalised (double r)          { return squareRootOfPositive (r / 0.1); }
     double attackToReal (double x)                   { return 0.499 * x * x + 0.001; }
@@ -91,4 +97,5 @@ namespace CvMappingCurves
     double thresholdToNormalised (double r)          { return (r + 80.0) / 80.0; }
     double ratioToReal (double x)                    { return 99.0 * x * x * x * x + 1.0; }
     double ratioToNormalised (double r)              { return std::sqrt (squareRootOfPositive ((r - 1.0) / 99.0)); }
+    // clang-format on
 }

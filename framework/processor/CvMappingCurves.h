@@ -55,16 +55,16 @@ namespace CvMappingCurves
     double bipolarFilterLowPassToNormalised (double r);
 
     // Kestrum's dynamics controls (seconds and dB).
-    double lookaheadToReal (double x);       // 0.1 x^2 s
+    double lookaheadToReal (double x); // 0.1 x^2 s
     double lookaheadToNormalised (double r);
-    double attackToReal (double x);          // 0.499 x^2 + 0.001 s
+    double attackToReal (double x); // 0.499 x^2 + 0.001 s
     double attackToNormalised (double r);
-    double releaseToReal (double x);         // 1.999 x^2 + 0.001 s
+    double releaseToReal (double x); // 1.999 x^2 + 0.001 s
     double releaseToNormalised (double r);
-    double kneeToReal (double x);            // 72 x^3 dB
+    double kneeToReal (double x); // 72 x^3 dB
     double kneeToNormalised (double r);
-    double thresholdToReal (double x);       // 80 x - 80 dB
+    double thresholdToReal (double x); // 80 x - 80 dB
     double thresholdToNormalised (double r);
-    double ratioToReal (double x);           // 99 x^4 + 1
+    double ratioToReal (double x); // 99 x^4 + 1
     double ratioToNormalised (double r);
 }

@@ -18,5 +18,6 @@ CvComboBoxOption::CvComboBoxOption (int itemCount)
 void CvComboBoxOption::setValueFromStorage (double storedValue)
 {
     if (std::isfinite (storedValue))
-        value = static_cast<float> (static_cast<int> (juce::jlimit (0.0, (double) juce::jmax (0, numItems - 1), storedValue)));
+        value = static_cast<float> (
+            static_cast<int> (juce::jlimit (0.0, (double) juce::jmax (0, numItems - 1), storedValue)));
 }

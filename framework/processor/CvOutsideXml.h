@@ -37,7 +37,7 @@ namespace CvOutsideXml
         inline bool isNameChar (char c) noexcept
         {
             return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == '.' || c == ':'
-                || (static_cast<unsigned char> (c) & 0x80) != 0;
+                   || (static_cast<unsigned char> (c) & 0x80) != 0;
         }
 
         inline bool isSpace (char c) noexcept
@@ -48,7 +48,10 @@ namespace CvOutsideXml
         class Scanner
         {
         public:
-            explicit Scanner (const char* text) noexcept : p (text) {}
+            explicit Scanner (const char* text) noexcept
+                : p (text)
+            {
+            }
 
             bool isWithin (int maxDepth) noexcept
             {

@@ -4,9 +4,8 @@
 #include "framework/processor/CvNumberText.h"
 
 CvParameterModulation::CvParameterModulation (int slot)
-    : CvParameter ("Modulation Control " + juce::String (slot + 1), 0.0f,
-                   CvMappingCurves::passThrough, CvMappingCurves::passThrough,
-                   {}, "ModControl" + juce::String (slot + 1)),
+    : CvParameter ("Modulation Control " + juce::String (slot + 1), 0.0f, CvMappingCurves::passThrough,
+                   CvMappingCurves::passThrough, {}, "ModControl" + juce::String (slot + 1)),
       slotIndex (slot),
       slotNumberText (juce::String (slot + 1))
 {

@@ -4,8 +4,8 @@
 #include "framework/processor/CvNumberText.h"
 
 CvParameterModulationAmp::CvParameterModulationAmp (float defaultNormalised)
-    : CvParameter ("AMP", defaultNormalised, CvMappingCurves::bipolarToReal, CvMappingCurves::bipolarToNormalised,
-                   "%", "AMP")
+    : CvParameter ("AMP", defaultNormalised, CvMappingCurves::bipolarToReal, CvMappingCurves::bipolarToNormalised, "%",
+                   "AMP")
 {
     shortName = xmlName;
 }

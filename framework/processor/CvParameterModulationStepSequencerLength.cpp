@@ -5,8 +5,8 @@
 
 CvParameterModulationStepSequencerLength::CvParameterModulationStepSequencerLength (const juce::String& id,
                                                                                     float defaultNormalised)
-    : CvParameter (id, defaultNormalised, CvMappingCurves::stepCountToReal, CvMappingCurves::stepCountToNormalised,
-                   {}, id)
+    : CvParameter (id, defaultNormalised, CvMappingCurves::stepCountToReal, CvMappingCurves::stepCountToNormalised, {},
+                   id)
 {
     shortName = id;
 }

@@ -508,7 +508,8 @@ void CvPluginProcessor::writeStateXml (juce::XmlElement& state)
         }
 
         state.setAttribute (parameter->xmlName, CvNumberText::stateNumber (parameter->getValue()));
-        state.setAttribute (parameter->xmlName + "Scaled", CvNumberText::stateNumber (parameter->getScaledValue (true)));
+        state.setAttribute (parameter->xmlName + "Scaled",
+                            CvNumberText::stateNumber (parameter->getScaledValue (true)));
     }
 
     if (modulationManager != nullptr)

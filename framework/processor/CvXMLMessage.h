@@ -8,7 +8,8 @@ class CvXMLMessage : public juce::Message
 {
 public:
     CvXMLMessage (const juce::XmlElement& state, bool fromPreset)
-        : xml (state), isPreset (fromPreset)
+        : xml (state),
+          isPreset (fromPreset)
     {
     }
 

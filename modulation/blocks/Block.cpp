@@ -8,12 +8,15 @@ namespace blocks
     {
         Block::UID nextUID()
         {
-            static std::atomic<Block::UID> counter{1};
+            static std::atomic<Block::UID> counter { 1 };
             return counter.fetch_add (1);
         }
     } // namespace
 
-    Block::Block (Type blockType, const juce::String& blockName) : uid (nextUID()), type (blockType), name (blockName)
+    Block::Block (Type blockType, const juce::String& blockName)
+        : uid (nextUID()),
+          type (blockType),
+          name (blockName)
     {
     }
 
@@ -55,6 +58,7 @@ namespace blocks
 
     void Block::deliverProgramEvent (const ProgramEventMessage& message)
     {
-        programEventListeners.call ([this, &message] (ProgramEventListener& l) { l.handleProgramEvent (*this, message); });
+        programEventListeners.call ([this, &message] (ProgramEventListener& l)
+                                    { l.handleProgramEvent (*this, message); });
     }
 } // namespace blocks

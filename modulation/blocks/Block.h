@@ -48,7 +48,10 @@ namespace blocks
         class Program
         {
         public:
-            explicit Program (Block& owner) : block (owner) {}
+            explicit Program (Block& owner)
+                : block (owner)
+            {
+            }
             virtual ~Program() = default;
 
             virtual juce::String getLittleFootProgram() = 0;

@@ -21,7 +21,11 @@ namespace blocks
             virtual void buttonReleased (ControlButton& button, Timestamp timestamp) = 0;
         };
 
-        ControlButton (Block& owner, int buttonIndex) : block (owner), index (buttonIndex) {}
+        ControlButton (Block& owner, int buttonIndex)
+            : block (owner),
+              index (buttonIndex)
+        {
+        }
         virtual ~ControlButton() = default;
 
         Block& getBlock() const noexcept { return block; }

@@ -3,13 +3,15 @@
 namespace blocks
 {
     LEDGrid::LEDGrid (int numColumns, int numRows)
-        : columns (numColumns), rows (numRows), pixels ((size_t) (numColumns * numRows), juce::Colours::black)
+        : columns (numColumns),
+          rows (numRows),
+          pixels ((size_t) (numColumns * numRows), juce::Colours::black)
     {
     }
 
     juce::Colour LEDGrid::getPixel (int x, int y) const
     {
-        if (!juce::isPositiveAndBelow (x, columns) || !juce::isPositiveAndBelow (y, rows))
+        if (! juce::isPositiveAndBelow (x, columns) || ! juce::isPositiveAndBelow (y, rows))
             return juce::Colours::black;
 
         return pixels[(size_t) (y * columns + x)];

@@ -71,7 +71,11 @@ namespace blocks
 
         struct SyntaxError : std::runtime_error
         {
-            SyntaxError (const std::string& message, int lineNumber) : std::runtime_error (message), line (lineNumber) {}
+            SyntaxError (const std::string& message, int lineNumber)
+                : std::runtime_error (message),
+                  line (lineNumber)
+            {
+            }
             int line;
         };
 
@@ -82,10 +86,10 @@ namespace blocks
 
         std::vector<Token> tokenise (const std::string& source)
         {
-            static const char* const symbols[] = {"<<=", ">>=", "==", "!=", "<=", ">=", "&&", "||", "++", "--", "+=",
-                                                  "-=",  "*=",  "/=", "%=", "&=", "|=", "^=", "<<", ">>", "(",  ")",
-                                                  "{",   "}",   ";",  ",",  "=",  "<",  ">",  "+",  "-",  "*",  "/",
-                                                  "%",   "!",   "~",  "&",  "|",  "^",  "?",  ":"};
+            static const char* const symbols[] = { "<<=", ">>=", "==", "!=", "<=", ">=", "&&", "||", "++", "--", "+=",
+                                                   "-=",  "*=",  "/=", "%=", "&=", "|=", "^=", "<<", ">>", "(",  ")",
+                                                   "{",   "}",   ";",  ",",  "=",  "<",  ">",  "+",  "-",  "*",  "/",
+                                                   "%",   "!",   "~",  "&",  "|",  "^",  "?",  ":" };
             std::vector<Token> tokens;
             size_t i = 0;
             int line = 1;
@@ -141,8 +145,8 @@ namespace blocks
                     token.kind = Token::identifier;
                     token.text = source.substr (start, i - start);
                 }
-                else if (std::isdigit ((unsigned char) c) || (c == '.' && i + 1 < source.size() &&
-                                                              std::isdigit ((unsigned char) source[i + 1])))
+                else if (std::isdigit ((unsigned char) c)
+                         || (c == '.' && i + 1 < source.size() && std::isdigit ((unsigned char) source[i + 1])))
                 {
                     const auto start = i;
 
@@ -237,22 +241,22 @@ namespace blocks
         };
 
         const BuiltinInfo builtins[] = {
-            {"min", Builtin::min, 2, 2},
-            {"max", Builtin::max, 2, 2},
-            {"abs", Builtin::abs, 1, 1},
-            {"clamp", Builtin::clamp, 3, 3},
-            {"makeARGB", Builtin::makeARGB, 4, 4},
-            {"clearDisplay", Builtin::clearDisplay, 0, 1},
-            {"fillRect", Builtin::fillRect, 5, 5},
-            {"blendRect", Builtin::blendRect, 5, 5},
-            {"fillPixel", Builtin::fillPixel, 3, 3},
-            {"blendPixel", Builtin::blendPixel, 3, 3},
-            {"drawPressureMap", Builtin::drawPressureMap, 0, 0},
-            {"fadePressureMap", Builtin::fadePressureMap, 0, 0},
-            {"addPressurePoint", Builtin::addPressurePoint, 4, 4},
-            {"sendMessageToHost", Builtin::sendMessageToHost, 3, 3},
-            {"setHeapByte", Builtin::setHeapByte, 2, 2},
-            {"getHeapByte", Builtin::getHeapByte, 1, 1},
+            { "min", Builtin::min, 2, 2 },
+            { "max", Builtin::max, 2, 2 },
+            { "abs", Builtin::abs, 1, 1 },
+            { "clamp", Builtin::clamp, 3, 3 },
+            { "makeARGB", Builtin::makeARGB, 4, 4 },
+            { "clearDisplay", Builtin::clearDisplay, 0, 1 },
+            { "fillRect", Builtin::fillRect, 5, 5 },
+            { "blendRect", Builtin::blendRect, 5, 5 },
+            { "fillPixel", Builtin::fillPixel, 3, 3 },
+            { "blendPixel", Builtin::blendPixel, 3, 3 },
+            { "drawPressureMap", Builtin::drawPressureMap, 0, 0 },
+            { "fadePressureMap", Builtin::fadePressureMap, 0, 0 },
+            { "addPressurePoint", Builtin::addPressurePoint, 4, 4 },
+            { "sendMessageToHost", Builtin::sendMessageToHost, 3, 3 },
+            { "setHeapByte", Builtin::setHeapByte, 2, 2 },
+            { "getHeapByte", Builtin::getHeapByte, 1, 1 },
         };
 
         const BuiltinInfo* findBuiltin (const std::string& name)
@@ -286,12 +290,12 @@ namespace blocks
             Kind kind = literal;
             std::string op;
             Value value;
-            int index = 0;        // variable slot, function index
+            int index = 0;             // variable slot, function index
             Type type = Type::intType; // a variable's or a cast's type
             bool isGlobal = false;
             bool prefix = true;
             Builtin builtinId = Builtin::none;
-            std::string name;     // a called function's name, resolved after parsing
+            std::string name; // a called function's name, resolved after parsing
             int line = 0;
             std::vector<std::unique_ptr<Expr>> args;
         };
@@ -331,10 +335,10 @@ namespace blocks
     //==============================================================================
     juce::int32 LittleFootInterpreter::Value::asInt() const noexcept
     {
-        if (!isFloat)
+        if (! isFloat)
             return i;
 
-        if (!(f == f))
+        if (! (f == f))
             return 0;
 
         return (juce::int32) juce::jlimit (-2147483648.0, 2147483647.0, (double) f);
@@ -351,7 +355,11 @@ namespace blocks
         // Parsing.
         struct Parser
         {
-            Parser (Program& p, std::vector<Token> t) : program (p), tokens (std::move (t)) {}
+            Parser (Program& p, std::vector<Token> t)
+                : program (p),
+                  tokens (std::move (t))
+            {
+            }
 
             Program& program;
             std::vector<Token> tokens;
@@ -373,7 +381,7 @@ namespace blocks
 
             bool accept (const char* s)
             {
-                if (!isSymbol (s))
+                if (! isSymbol (s))
                     return false;
 
                 ++pos;
@@ -382,7 +390,7 @@ namespace blocks
 
             void expect (const char* s)
             {
-                if (!accept (s))
+                if (! accept (s))
                     fail (std::string ("expected '") + s + "'");
             }
 
@@ -418,7 +426,7 @@ namespace blocks
                 {
                     Type type;
 
-                    if (!peekType (type))
+                    if (! peekType (type))
                         fail ("expected a declaration");
 
                     ++pos;
@@ -475,24 +483,25 @@ namespace blocks
 
                 expect ("(");
 
-                if (!accept (")"))
+                if (! accept (")"))
                 {
                     do
                     {
                         Type type;
 
-                        if (!peekType (type) || type == Type::voidType)
+                        if (! peekType (type) || type == Type::voidType)
                             fail ("expected a parameter type");
 
                         ++pos;
                         declareLocal (expectIdentifier(), type);
                         f.parameters.push_back (type);
-                    } while (accept (","));
+                    }
+                    while (accept (","));
 
                     expect (")");
                 }
 
-                if (!isSymbol ("{"))
+                if (! isSymbol ("{"))
                     fail ("expected a function body");
 
                 f.body = parseStatement();
@@ -506,7 +515,7 @@ namespace blocks
                     fail ("'" + name + "' is declared twice");
 
                 const int slot = nextLocal++;
-                scopes.back()[name] = {slot, type};
+                scopes.back()[name] = { slot, type };
                 function->numLocals = std::max (function->numLocals, nextLocal);
                 return slot;
             }
@@ -522,7 +531,7 @@ namespace blocks
                     scopes.emplace_back();
                     const int localsBefore = nextLocal;
 
-                    while (!accept ("}"))
+                    while (! accept ("}"))
                     {
                         if (peek().kind == Token::end)
                             fail ("expected '}'");
@@ -594,19 +603,19 @@ namespace blocks
                             auto init = std::make_unique<Stmt>();
                             init->kind = Stmt::expression;
 
-                            if (!isSymbol (";"))
+                            if (! isSymbol (";"))
                                 init->expr = parseExpression();
 
                             expect (";");
                             stmt->body.push_back (std::move (init));
                         }
 
-                        if (!isSymbol (";"))
+                        if (! isSymbol (";"))
                             stmt->expr = parseExpression();
 
                         expect (";");
 
-                        if (!isSymbol (")"))
+                        if (! isSymbol (")"))
                             stmt->step = parseExpression();
 
                         expect (")");
@@ -623,7 +632,7 @@ namespace blocks
                         ++pos;
                         stmt->kind = Stmt::returnValue;
 
-                        if (!isSymbol (";"))
+                        if (! isSymbol (";"))
                             stmt->expr = parseExpression();
 
                         if ((stmt->expr != nullptr) != (function->returnType != Type::voidType))
@@ -677,7 +686,8 @@ namespace blocks
                     decl->slot = declareLocal (name, type);
                     decl->expr = std::move (initialiser);
                     list->body.push_back (std::move (decl));
-                } while (accept (","));
+                }
+                while (accept (","));
 
                 expect (";");
                 return list;
@@ -690,13 +700,14 @@ namespace blocks
             std::unique_ptr<Expr> parseAssignment()
             {
                 auto left = parseConditional();
-                static const char* const operators[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="};
+                static const char* const operators[] = { "=",  "+=", "-=", "*=",  "/=", "%=",
+                                                         "&=", "|=", "^=", "<<=", ">>=" };
 
                 for (const char* op : operators)
                 {
                     if (isSymbol (op))
                     {
-                        if (!isAssignable (*left))
+                        if (! isAssignable (*left))
                             fail ("cannot assign to this");
 
                         ++pos;
@@ -717,7 +728,7 @@ namespace blocks
             {
                 auto condition = parseBinary (0);
 
-                if (!accept ("?"))
+                if (! accept ("?"))
                     return condition;
 
                 auto e = std::make_unique<Expr>();
@@ -731,10 +742,11 @@ namespace blocks
 
             static int precedenceOf (const std::string& op)
             {
-                static const std::pair<const char*, int> table[] = {
-                    {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},  {"==", 6}, {"!=", 6},
-                    {"<", 7},  {"<=", 7}, {">", 7},  {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9},
-                    {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
+                static const std::pair<const char*, int> table[] = { { "||", 1 }, { "&&", 2 }, { "|", 3 },  { "^", 4 },
+                                                                     { "&", 5 },  { "==", 6 }, { "!=", 6 }, { "<", 7 },
+                                                                     { "<=", 7 }, { ">", 7 },  { ">=", 7 }, { "<<", 8 },
+                                                                     { ">>", 8 }, { "+", 9 },  { "-", 9 },  { "*", 10 },
+                                                                     { "/", 10 }, { "%", 10 } };
 
                 for (const auto& entry : table)
                     if (op == entry.first)
@@ -770,7 +782,7 @@ namespace blocks
 
             std::unique_ptr<Expr> parseUnary()
             {
-                for (const char* op : {"-", "!", "~", "+"})
+                for (const char* op : { "-", "!", "~", "+" })
                 {
                     if (accept (op))
                     {
@@ -782,13 +794,13 @@ namespace blocks
                     }
                 }
 
-                for (const char* op : {"++", "--"})
+                for (const char* op : { "++", "--" })
                 {
                     if (accept (op))
                     {
                         auto target = parseUnary();
 
-                        if (!isAssignable (*target))
+                        if (! isAssignable (*target))
                             fail (std::string ("cannot apply '") + op + "' to this");
 
                         auto e = std::make_unique<Expr>();
@@ -802,7 +814,7 @@ namespace blocks
 
                 auto e = parsePrimary();
 
-                for (const char* op : {"++", "--"})
+                for (const char* op : { "++", "--" })
                 {
                     if (isSymbol (op) && isAssignable (*e))
                     {
@@ -875,7 +887,7 @@ namespace blocks
 
                 if (accept ("("))
                 {
-                    if (!accept (")"))
+                    if (! accept (")"))
                     {
                         do
                             e->args.push_back (parseExpression());
@@ -952,7 +964,7 @@ namespace blocks
 
         void resolveCalls (Stmt& s)
         {
-            for (auto* e : {s.expr.get(), s.step.get()})
+            for (auto* e : { s.expr.get(), s.step.get() })
                 if (e != nullptr)
                     resolveCalls (*e);
 
@@ -1097,16 +1109,22 @@ namespace blocks
                 if (a.isFloat || b.isFloat)
                 {
                     const auto x = a.asFloat(), y = b.asFloat();
-                    r = op == "==" ? x == y : op == "!=" ? x != y : op == "<" ? x < y : op == "<=" ? x <= y
-                                                                      : op == ">"  ? x > y
-                                                                                   : x >= y;
+                    r = op == "=="   ? x == y
+                        : op == "!=" ? x != y
+                        : op == "<"  ? x < y
+                        : op == "<=" ? x <= y
+                        : op == ">"  ? x > y
+                                     : x >= y;
                 }
                 else
                 {
                     const auto x = a.i, y = b.i;
-                    r = op == "==" ? x == y : op == "!=" ? x != y : op == "<" ? x < y : op == "<=" ? x <= y
-                                                                      : op == ">"  ? x > y
-                                                                                   : x >= y;
+                    r = op == "=="   ? x == y
+                        : op == "!=" ? x != y
+                        : op == "<"  ? x < y
+                        : op == "<=" ? x <= y
+                        : op == ">"  ? x > y
+                                     : x >= y;
                 }
 
                 return Value::ofInt (r ? 1 : 0);
@@ -1189,14 +1207,12 @@ namespace blocks
                 }
 
                 case Expr::logicalAnd:
-                    return Value::ofInt (isTrue (evaluate (*e.args[0], frame)) && isTrue (evaluate (*e.args[1], frame))
-                                             ? 1
-                                             : 0);
+                    return Value::ofInt (
+                        isTrue (evaluate (*e.args[0], frame)) && isTrue (evaluate (*e.args[1], frame)) ? 1 : 0);
 
                 case Expr::logicalOr:
-                    return Value::ofInt (isTrue (evaluate (*e.args[0], frame)) || isTrue (evaluate (*e.args[1], frame))
-                                             ? 1
-                                             : 0);
+                    return Value::ofInt (
+                        isTrue (evaluate (*e.args[0], frame)) || isTrue (evaluate (*e.args[1], frame)) ? 1 : 0);
 
                 case Expr::conditional:
                     return isTrue (evaluate (*e.args[0], frame)) ? evaluate (*e.args[1], frame)
@@ -1210,7 +1226,7 @@ namespace blocks
                     const auto& target = *e.args[0];
                     auto value = evaluate (*e.args[1], frame);
 
-                    if (!e.op.empty())
+                    if (! e.op.empty())
                         value = arithmetic (e.op, slotOf (target, frame), value);
 
                     auto& slot = slotOf (target, frame);

@@ -26,8 +26,8 @@ namespace blocks
             juce::int32 i = 0;
             float f = 0.0f;
 
-            static Value ofInt (juce::int32 v) noexcept { return {false, v, 0.0f}; }
-            static Value ofFloat (float v) noexcept { return {true, 0, v}; }
+            static Value ofInt (juce::int32 v) noexcept { return { false, v, 0.0f }; }
+            static Value ofFloat (float v) noexcept { return { true, 0, v }; }
             float asFloat() const noexcept { return isFloat ? f : (float) i; }
             juce::int32 asInt() const noexcept;
         };

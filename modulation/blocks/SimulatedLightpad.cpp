@@ -19,7 +19,8 @@ namespace blocks
         }
     } // namespace
 
-    SimulatedLightpad::SimulatedLightpad (const juce::String& name) : Block (lightPadBlock, name)
+    SimulatedLightpad::SimulatedLightpad (const juce::String& name)
+        : Block (lightPadBlock, name)
     {
         setTouchSurface (std::make_unique<TouchSurface> (*this));
         setLEDGrid (std::make_unique<LEDGrid> (gridSize, gridSize));
@@ -101,7 +102,7 @@ namespace blocks
     {
         // An unplugged device says nothing. Asked before the device's lock,
         // which a detach on the message thread may wait behind.
-        if (!PhysicalTopologySource::isAttached (this))
+        if (! PhysicalTopologySource::isAttached (this))
             return;
 
         const juce::ScopedLock lock (deviceLock);
@@ -109,36 +110,36 @@ namespace blocks
         const auto callback = t.isTouchStart ? "touchStart" : t.isTouchEnd ? "touchEnd" : "touchMove";
 
         if (running)
-            interpreter.call (callback,
-                              {V::ofInt (t.index), V::ofFloat (t.x), V::ofFloat (t.y), V::ofFloat (t.z),
-                               V::ofFloat (t.zVelocity)},
-                              *this);
+            interpreter.call (
+                callback,
+                { V::ofInt (t.index), V::ofFloat (t.x), V::ofFloat (t.y), V::ofFloat (t.z), V::ofFloat (t.zVelocity) },
+                *this);
 
         getTouchSurface()->deliver (t);
     }
 
     void SimulatedLightpad::pressButton()
     {
-        if (!PhysicalTopologySource::isAttached (this))
+        if (! PhysicalTopologySource::isAttached (this))
             return;
 
         const juce::ScopedLock lock (deviceLock);
 
         if (running)
-            interpreter.call ("handleButtonDown", {LittleFootInterpreter::Value::ofInt (0)}, *this);
+            interpreter.call ("handleButtonDown", { LittleFootInterpreter::Value::ofInt (0) }, *this);
 
         getButtons()[0]->deliverPress (++timestamp);
     }
 
     void SimulatedLightpad::releaseButton()
     {
-        if (!PhysicalTopologySource::isAttached (this))
+        if (! PhysicalTopologySource::isAttached (this))
             return;
 
         const juce::ScopedLock lock (deviceLock);
 
         if (running)
-            interpreter.call ("handleButtonUp", {LittleFootInterpreter::Value::ofInt (0)}, *this);
+            interpreter.call ("handleButtonUp", { LittleFootInterpreter::Value::ofInt (0) }, *this);
 
         getButtons()[0]->deliverRelease (++timestamp);
     }
@@ -157,9 +158,9 @@ namespace blocks
         using V = LittleFootInterpreter::Value;
 
         if (running)
-            interpreter.call ("handleMessage",
-                              {V::ofInt (message.values[0]), V::ofInt (message.values[1]), V::ofInt (message.values[2])},
-                              *this);
+            interpreter.call (
+                "handleMessage",
+                { V::ofInt (message.values[0]), V::ofInt (message.values[1]), V::ofInt (message.values[2]) }, *this);
     }
 
     //==============================================================================
@@ -194,13 +195,13 @@ namespace blocks
         const int centreX = juce::roundToInt (x * scale), centreY = juce::roundToInt (y * scale);
 
         // The touched LED fully, its four neighbours at half.
-        const int offsets[][3] = {{0, 0, 2}, {-1, 0, 1}, {1, 0, 1}, {0, -1, 1}, {0, 1, 1}};
+        const int offsets[][3] = { { 0, 0, 2 }, { -1, 0, 1 }, { 1, 0, 1 }, { 0, -1, 1 }, { 0, 1, 1 } };
 
         for (const auto& o : offsets)
         {
             const int column = centreX + o[0], row = centreY + o[1];
 
-            if (!juce::isPositiveAndBelow (column, gridSize) || !juce::isPositiveAndBelow (row, gridSize))
+            if (! juce::isPositiveAndBelow (column, gridSize) || ! juce::isPositiveAndBelow (row, gridSize))
                 continue;
 
             auto& glow = pressureMap[(size_t) (row * gridSize + column)];

@@ -65,9 +65,9 @@ namespace blocks
         juce::CriticalSection deviceLock;
         LittleFootInterpreter interpreter;
         bool running = false;
-        std::array<juce::uint8, heapSize> heap{};
+        std::array<juce::uint8, heapSize> heap {};
         // Red, green and blue of the pressure map's glow, per LED.
-        std::array<std::array<float, 3>, gridSize * gridSize> pressureMap{};
+        std::array<std::array<float, 3>, gridSize * gridSize> pressureMap {};
         juce::uint32 timestamp = 0;
 
         JUCE_DECLARE_NON_COPYABLE (SimulatedLightpad)

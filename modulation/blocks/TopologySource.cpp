@@ -35,7 +35,7 @@ namespace blocks
     BlockTopology PhysicalTopologySource::getCurrentTopology() const
     {
         const juce::ScopedLock lock (attached().lock);
-        return {attached().blocks};
+        return { attached().blocks };
     }
 
     void PhysicalTopologySource::handleAsyncUpdate()
@@ -59,7 +59,7 @@ namespace blocks
             snapshot = list.watchers;
         }
 
-        if (!juce::MessageManager::existsAndIsCurrentThread())
+        if (! juce::MessageManager::existsAndIsCurrentThread())
             return;
 
         // Listeners are told without the list's lock: they take locks of
@@ -102,7 +102,7 @@ namespace blocks
         {
             const juce::ScopedLock lock (attached().lock);
 
-            if (!attached().blocks.contains (block))
+            if (! attached().blocks.contains (block))
                 return;
 
             attached().blocks.removeObject (block);

@@ -34,7 +34,10 @@ namespace blocks
             virtual void touchChanged (TouchSurface& surface, const Touch& touch) = 0;
         };
 
-        explicit TouchSurface (Block& owner) : block (owner) {}
+        explicit TouchSurface (Block& owner)
+            : block (owner)
+        {
+        }
         virtual ~TouchSurface() = default;
 
         Block& getBlock() const noexcept { return block; }

@@ -21,9 +21,9 @@ namespace CvMacFileLocations
     // be read counts as not a folder.
     bool canOpenManual (const juce::File& manual);
 
-   #if JUCE_MAC
+#if JUCE_MAC
     // Opens the manual with the system's default application; a missing
     // manual opens nothing and says nothing.
     void openProductManual (const juce::String& displayName);
-   #endif
+#endif
 } // namespace CvMacFileLocations

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         KitRateFixture::SetUp();
-        gam::Domain::setSampleRate (1000.0);   // lengths in ms become sample counts
+        gam::Domain::setSampleRate (1000.0); // lengths in ms become sample counts
     }
 };
 
@@ -61,7 +61,7 @@ TEST_F (ADSRTest, SegmentsFollowTheCurveFormula)
     EXPECT_EQ (take (env, 50), std::vector<float> (50, 0.7f));
     EXPECT_TRUE (env.isSustaining());
 
-    const double fromValue = env.getValue();   // the decay's last sample
+    const double fromValue = env.getValue(); // the decay's last sample
     env.release();
     const auto release = take (env, 30);
 
@@ -94,7 +94,7 @@ TEST_F (ADSRTest, ZeroLengthSegmentsAreSkipped)
 {
     gam::ADSR env (0.0, 0.0, 0.005, 1.0f, 0.4f, -4.0f);
     env.softRestart();
-    EXPECT_EQ (env.next(), 0.4f);   // straight to the sustain hold
+    EXPECT_EQ (env.next(), 0.4f); // straight to the sustain hold
     EXPECT_TRUE (env.isSustaining());
 }
 
@@ -132,7 +132,7 @@ TEST_F (ADSRTest, ReleaseDuringTheAttackJumpsToTheRelease)
     EXPECT_EQ (env.next(), 0.0f);
     EXPECT_TRUE (env.isDone());
 
-    env.release();   // already released: nothing
+    env.release(); // already released: nothing
     EXPECT_TRUE (env.isDone());
 }
 
@@ -152,7 +152,7 @@ TEST_F (ADSRTest, TimerCyclesThroughHoldAndFall)
         ++samples;
     }
 
-    EXPECT_EQ (samples, 21);   // hold and fall, then the step into the done stage
+    EXPECT_EQ (samples, 21); // hold and fall, then the step into the done stage
 
     timer.reset();
     EXPECT_FALSE (timer.isDone());
@@ -166,7 +166,7 @@ TEST_F (ADSRTest, TimerCyclesThroughHoldAndFall)
         ++untilHold;
     }
 
-    EXPECT_EQ (untilHold, 11);   // the rise, then the step into the hold
+    EXPECT_EQ (untilHold, 11); // the rise, then the step into the hold
     EXPECT_EQ (timer.next(), 1.0f);
 }
 

@@ -19,7 +19,13 @@ using AccumTest = KitRateFixture;
 
 TEST_F (AccumTest, IncrementIsRoundedFrequencyTimesCycleOverRate)
 {
-    struct Row { const char* name; double rate; float hz; };
+    struct Row
+    {
+        const char* name;
+        double rate;
+        float hz;
+    };
+    // clang-format off
     const Row rows[] = {
         { "440 at 44100",          44100.0, 440.0f },
         { "1 at 48000",            48000.0, 1.0f },
@@ -29,6 +35,7 @@ TEST_F (AccumTest, IncrementIsRoundedFrequencyTimesCycleOverRate)
         { "negative wraps",        44100.0, -1.0f },
         { "half the rate",         48000.0, 24000.0f },
     };
+    // clang-format on
 
     for (const auto& row : rows)
     {
@@ -43,8 +50,14 @@ TEST_F (AccumTest, IncrementIsRoundedFrequencyTimesCycleOverRate)
 
 TEST_F (AccumTest, StartPhaseIsAFractionOfACycle)
 {
-    struct Row { double fraction; uint32_t phase; };
-    const Row rows[] = { { 0.0, 0u }, { 0.25, 0x40000000u }, { 0.5, 0x80000000u }, { 1.0, 0u }, { -0.25, 0xc0000000u } };
+    struct Row
+    {
+        double fraction;
+        uint32_t phase;
+    };
+    const Row rows[] = {
+        { 0.0, 0u }, { 0.25, 0x40000000u }, { 0.5, 0x80000000u }, { 1.0, 0u }, { -0.25, 0xc0000000u }
+    };
 
     for (const auto& row : rows)
         EXPECT_EQ (gam::Accum (10.0f, row.fraction).getPhaseUnits(), row.phase) << "fraction " << row.fraction;
@@ -53,21 +66,21 @@ TEST_F (AccumTest, StartPhaseIsAFractionOfACycle)
 TEST_F (AccumTest, AdvanceReturnsThePhaseFoundAndCycleSeesEachWrapOnce)
 {
     gam::Accum accum (1.0f);
-    accum.setIncrement (0x40000000u);   // four samples per cycle
+    accum.setIncrement (0x40000000u); // four samples per cycle
 
     EXPECT_EQ (accum.advance(), 0u);
     EXPECT_EQ (accum.advance(), 0x40000000u);
 
     // Phase now 0x80000000: the next two steps cross the top and wrap.
-    EXPECT_FALSE (accum.cycle());   // 0x80000000 -> 0xc0000000
-    EXPECT_TRUE (accum.cycle());    // 0xc0000000 -> 0
+    EXPECT_FALSE (accum.cycle()); // 0x80000000 -> 0xc0000000
+    EXPECT_TRUE (accum.cycle());  // 0xc0000000 -> 0
     EXPECT_FALSE (accum.cycle());
 }
 
 TEST_F (AccumTest, WrapsOncePerCycleOverManyCycles)
 {
     gam::Domain::setSampleRate (48000.0);
-    gam::Accum accum (100.0f);   // 480 samples per cycle
+    gam::Accum accum (100.0f); // 480 samples per cycle
 
     int wraps = 0;
 
@@ -90,12 +103,26 @@ TEST_F (AccumTest, FrequencyIsKeptAcrossRateChanges)
 
 TEST (Round32Test, RoundsToNearestEvenAndWraps)
 {
-    struct Row { double value; uint32_t expected; };
+    struct Row
+    {
+        double value;
+        uint32_t expected;
+    };
     const Row rows[] = {
-        { 0.4, 0u }, { 0.5, 0u }, { 1.5, 2u }, { 2.5, 2u },
-        { 4294967296.0, 0u }, { 4294967295.4, 4294967295u }, { -1.0, 4294967295u },
-        { -4294967296.0 - 3.0, 4294967293u }, { std::nan (""), 0u }, { -2.5, 4294967294u },
-        { 8.0e18, 991952896u }, { -8.0e18, 3303014400u }, { 1.0e19, 2313682944u }, { -1.0e19, 1981284352u },
+        { 0.4, 0u },
+        { 0.5, 0u },
+        { 1.5, 2u },
+        { 2.5, 2u },
+        { 4294967296.0, 0u },
+        { 4294967295.4, 4294967295u },
+        { -1.0, 4294967295u },
+        { -4294967296.0 - 3.0, 4294967293u },
+        { std::nan (""), 0u },
+        { -2.5, 4294967294u },
+        { 8.0e18, 991952896u },
+        { -8.0e18, 3303014400u },
+        { 1.0e19, 2313682944u },
+        { -1.0e19, 1981284352u },
     };
 
     for (const auto& row : rows)
@@ -106,7 +133,7 @@ TEST (ScalarTest, BitsBecomeUnitFloatsFromTheTop23Bits)
 {
     EXPECT_EQ (gam::unitFromBits (0u), 0.0f);
     EXPECT_EQ (gam::unitFromBits (0x80000000u), 0.5f);
-    EXPECT_EQ (gam::unitFromBits (0x000001ffu), 0.0f);   // below the top 23 bits
+    EXPECT_EQ (gam::unitFromBits (0x000001ffu), 0.0f); // below the top 23 bits
     EXPECT_LT (gam::unitFromBits (0xffffffffu), 1.0f);
 
     EXPECT_EQ (gam::signedUnitFromBits (0u), -1.0f);

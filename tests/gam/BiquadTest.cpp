@@ -16,6 +16,7 @@ namespace
         const auto c = std::cos (w0), s = std::sin (w0), alpha = s / (2.0 * q);
         double b[3];
 
+        // clang-format off
         switch (type)
         {
             case 0:  b[0] = (1 - c) / 2; b[1] = 1 - c;    b[2] = (1 - c) / 2; break;
@@ -23,6 +24,7 @@ namespace
             case 2:  b[0] = s / 2;       b[1] = 0;        b[2] = -s / 2;      break;
             default: b[0] = 1;           b[1] = -2 * c;   b[2] = 1;           break;
         }
+        // clang-format on
 
         const double a[3] = { 1 + alpha, -2 * c, 1 - alpha };
         const auto z1 = std::polar (1.0, -2.0 * pi * probeHz / rate);
@@ -33,7 +35,7 @@ namespace
     // Amplitude of the filter's steady-state answer to a unit sine.
     double measuredMagnitude (gam::Biquad& filter, double probeHz, double rate)
     {
-        const int settle = (int) rate;   // one second
+        const int settle = (int) rate; // one second
         const int measure = 4 * (int) rate;
         double peak = 0.0;
 
@@ -53,7 +55,13 @@ using BiquadTest = KitRateFixture;
 
 TEST_F (BiquadTest, SteadyStateGainFollowsTheCookbookResponse)
 {
-    struct Row { const char* name; gam::Biquad::Type type; double f0, q, probe; };
+    struct Row
+    {
+        const char* name;
+        gam::Biquad::Type type;
+        double f0, q, probe;
+    };
+    // clang-format off
     const Row rows[] = {
         { "low-pass below",       gam::Biquad::lowPass,    1000, 0.707, 100 },
         { "low-pass at f0",       gam::Biquad::lowPass,    1000, 4.0,   1000 },
@@ -68,12 +76,14 @@ TEST_F (BiquadTest, SteadyStateGainFollowsTheCookbookResponse)
         { "notch below",          gam::Biquad::bandReject, 1000, 1.0,   200 },
         { "notch above",          gam::Biquad::bandReject, 1000, 1.0,   6000 },
     };
+    // clang-format on
 
     for (const auto& row : rows)
     {
         gam::Biquad filter (row.f0, row.q, row.type);
         const auto expected = cookbookMagnitude (row.type, row.f0, row.q, 44100.0, row.probe);
-        EXPECT_NEAR (measuredMagnitude (filter, row.probe, 44100.0), expected, 2e-3 * std::max (1.0, expected)) << row.name;
+        EXPECT_NEAR (measuredMagnitude (filter, row.probe, 44100.0), expected, 2e-3 * std::max (1.0, expected))
+            << row.name;
     }
 }
 
@@ -81,7 +91,7 @@ TEST_F (BiquadTest, GainAtTheCornerIsQForLowHighAndBandPassAndZeroForTheNotch)
 {
     const double q = 2.5;
 
-    EXPECT_NEAR (cookbookMagnitude (0, 1000, q, 44100, 1000), q, 1e-9);   // sanity of the reference
+    EXPECT_NEAR (cookbookMagnitude (0, 1000, q, 44100, 1000), q, 1e-9); // sanity of the reference
 
     for (auto type : { gam::Biquad::lowPass, gam::Biquad::highPass, gam::Biquad::bandPass })
     {
@@ -130,7 +140,10 @@ TEST_F (BiquadTest, DirectFormTwoMatchesTheDifferenceEquation)
         const double x = (n % 7) - 3.0;
         const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         EXPECT_NEAR (filter.process (x), y, 1e-9) << "sample " << n;
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
     }
 }
 

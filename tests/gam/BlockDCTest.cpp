@@ -8,7 +8,11 @@ using BlockDCTest = KitRateFixture;
 
 TEST_F (BlockDCTest, CoefficientIsExpOfMinusPiWidthOverRate)
 {
-    struct Row { double rate; float width; };
+    struct Row
+    {
+        double rate;
+        float width;
+    };
     const Row rows[] = { { 44100.0, 35.0f }, { 48000.0, 35.0f }, { 96000.0, 10.0f } };
 
     for (const auto& row : rows)

@@ -8,12 +8,16 @@ using DelayTest = KitRateFixture;
 
 TEST_F (DelayTest, BufferIsTheSmallestPowerOfTwoHoldingTheMaximum)
 {
-    struct Row { double seconds, rate; int size; };
+    struct Row
+    {
+        double seconds, rate;
+        int size;
+    };
     const Row rows[] = {
-        { 10.0, 44100.0, 1 << 19 },   // 441000 samples
-        { 10.0, 48000.0, 1 << 19 },   // 480000
-        { 10.0, 96000.0, 1 << 20 },   // 960000
-        { 1.0, 65536.0, 1 << 16 },    // exactly a power of two
+        { 10.0, 44100.0, 1 << 19 }, // 441000 samples
+        { 10.0, 48000.0, 1 << 19 }, // 480000
+        { 10.0, 96000.0, 1 << 20 }, // 960000
+        { 1.0, 65536.0, 1 << 16 },  // exactly a power of two
         { 0.0, 44100.0, 2 },
     };
 
@@ -37,7 +41,7 @@ TEST_F (DelayTest, ConstructorPreparesForTheSharedRate)
 TEST_F (DelayTest, WholeSampleDelaysReadBackWhatWasWritten)
 {
     gam::Delay line;
-    line.prepare (1.0, 64.0);   // 64 samples
+    line.prepare (1.0, 64.0); // 64 samples
     const auto unit = line.getPhaseUnitsPerSample();
 
     for (int n = 0; n < 100; ++n)
@@ -58,12 +62,19 @@ TEST_F (DelayTest, LinearInterpolationBetweenASampleAndTheNextOne)
     for (int n = 0; n < 10; ++n)
         line.write ((float) (n * n));
 
-    struct Row { const char* name; double delaySamples; float expected; };
+    struct Row
+    {
+        const char* name;
+        double delaySamples;
+        float expected;
+    };
+    // clang-format off
     const Row rows[] = {
         { "quarter past",  3.25, 0.75f * 49.0f + 0.25f * 36.0f },   // between 6^2 (older) and 7^2
         { "half way",      1.5,  0.5f * 81.0f + 0.5f * 64.0f },
         { "just after",    2.0 + 1.0 / 1024, 64.0f - (64.0f - 49.0f) / 1024 },
     };
+    // clang-format on
 
     for (const auto& row : rows)
     {
@@ -72,17 +83,17 @@ TEST_F (DelayTest, LinearInterpolationBetweenASampleAndTheNextOne)
     }
 
     line.setInterpolation (gam::Delay::Interpolation::none);
-    EXPECT_EQ (line.readDelay ((uint32_t) std::llround (1.5 * unit)), 64.0f);   // truncated to the older sample
+    EXPECT_EQ (line.readDelay ((uint32_t) std::llround (1.5 * unit)), 64.0f); // truncated to the older sample
 }
 
 TEST_F (DelayTest, InterpolationWrapsFromTheLastSlotToTheFirst)
 {
     gam::Delay line;
-    line.prepare (1.0, 8.0);   // 8 samples
+    line.prepare (1.0, 8.0); // 8 samples
     const auto unit = line.getPhaseUnitsPerSample();
 
     for (int n = 0; n < 8; ++n)
-        line.write ((float) (n + 1));   // slot i holds i + 1
+        line.write ((float) (n + 1)); // slot i holds i + 1
 
     // Half-way between slot 7 (8) and slot 0 (1), reading past the end wraps.
     EXPECT_FLOAT_EQ (line.readPhase (7 * unit + unit / 2), 4.5f);
@@ -92,15 +103,16 @@ TEST_F (DelayTest, InterpolationWrapsFromTheLastSlotToTheFirst)
 TEST_F (DelayTest, PhaseForSecondsUsesThePreparedRate)
 {
     gam::Delay line;
-    line.prepare (10.0, 48000.0);   // 2^19 samples
+    line.prepare (10.0, 48000.0); // 2^19 samples
 
     EXPECT_EQ (line.getPhaseForSeconds (0.0f), 0u);
     EXPECT_EQ (line.getPhaseForSeconds (1.0f), line.getPhaseUnitsPerSample() * 48000u);
 
     const auto samplesPerBuffer = (float) (48000.0 / 524288.0);
-    EXPECT_EQ (line.getPhaseForSeconds (0.3f), (uint32_t) std::llround ((double) (0.3f * samplesPerBuffer) * 4294967296.0));
+    EXPECT_EQ (line.getPhaseForSeconds (0.3f),
+               (uint32_t) std::llround ((double) (0.3f * samplesPerBuffer) * 4294967296.0));
 
-    gam::Domain::setSampleRate (96000.0);   // the line keeps its own rate
+    gam::Domain::setSampleRate (96000.0); // the line keeps its own rate
     EXPECT_EQ (line.getPhaseForSeconds (1.0f), line.getPhaseUnitsPerSample() * 48000u);
 }
 

@@ -1,8 +1,8 @@
 #include "KitRateFixture.h"
 
 #include "gam/Accum.h"
-#include "gam/BlockDC.h"
 #include "gam/Biquad.h"
+#include "gam/BlockDC.h"
 #include "gam/Delay.h"
 #include "gam/DomainObserver.h"
 #include "gam/Seg.h"
@@ -19,12 +19,16 @@ namespace
     {
     public:
         explicit RecordingObserver (std::vector<int>* orderToRecord = nullptr, int idToRecord = 0)
-            : order (orderToRecord), id (idToRecord)
+            : order (orderToRecord),
+              id (idToRecord)
         {
             observeDomain();
         }
 
-        RecordingObserver (const RecordingObserver& other) : RecordingObserver (other.order, other.id) {}
+        RecordingObserver (const RecordingObserver& other)
+            : RecordingObserver (other.order, other.id)
+        {
+        }
         ~RecordingObserver() override { stopObservingDomain(); }
 
         int calls = 0;
@@ -71,7 +75,7 @@ TEST_F (DomainTest, ObserversAreToldInRegistrationOrderOnlyOnChange)
 {
     std::vector<int> order;
     RecordingObserver first (&order, 1), second (&order, 2);
-    const RecordingObserver copyOfFirst (first);   // a copy observes on its own
+    const RecordingObserver copyOfFirst (first); // a copy observes on its own
 
     gam::Domain::setSampleRate (48000.0);
     gam::Domain::setSampleRate (48000.0);
@@ -155,7 +159,8 @@ namespace
     public:
         ObserverBuiltDuringAChange (NotificationLog& logToWrite, double rateDuringConstruction,
                                     double rateDuringDestruction)
-            : log (logToWrite), changeOnDestruction { rateDuringDestruction }
+            : log (logToWrite),
+              changeOnDestruction { rateDuringDestruction }
         {
             gam::Domain::setSampleRate (rateDuringConstruction);
             whole = true;
@@ -212,19 +217,20 @@ TEST_F (DomainTest, RegistrationFromOtherThreadsDuringRateChangesIsSafe)
     kept.reserve ((size_t) numKept);
     std::atomic<bool> churning { true };
 
-    std::thread churn ([&]
-    {
-        for (int i = 0; i < numKept; ++i)
+    std::thread churn (
+        [&]
         {
+            for (int i = 0; i < numKept; ++i)
             {
-                const gam::Accum builtAndGone (440.0f);
+                {
+                    const gam::Accum builtAndGone (440.0f);
+                }
+
+                kept.push_back (std::make_unique<gam::Accum> (440.0f));
             }
 
-            kept.push_back (std::make_unique<gam::Accum> (440.0f));
-        }
-
-        churning = false;
-    });
+            churning = false;
+        });
 
     for (int i = 0; churning || i < 200; ++i)
     {

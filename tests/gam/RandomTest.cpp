@@ -12,7 +12,10 @@
 
 namespace
 {
-    uint32_t nextInSequence (uint32_t s) { return s * 1664525u + 1013904223u; }
+    uint32_t nextInSequence (uint32_t s)
+    {
+        return s * 1664525u + 1013904223u;
+    }
 }
 
 TEST (SeedSequenceTest, EachDrawAdvancesTheSequenceOnce)
@@ -37,11 +40,12 @@ TEST (SeedSequenceTest, ConcurrentDrawsShareOneUnbrokenSequence)
     std::vector<std::thread> workers;
 
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([&drawn, t]
-        {
-            for (int i = 0; i < drawsPerThread; ++i)
-                drawn[(size_t) t].push_back (gam::SeedSequence::next());
-        });
+        workers.emplace_back (
+            [&drawn, t]
+            {
+                for (int i = 0; i < drawsPerThread; ++i)
+                    drawn[(size_t) t].push_back (gam::SeedSequence::next());
+            });
 
     for (auto& worker : workers)
         worker.join();
@@ -80,9 +84,9 @@ TEST (RNGLinConTest, GeneratorsMadeOneAfterAnotherGetDifferentSeeds)
 
 TEST (RNGLinConTest, UnitDrawsUseTheTop23BitsOfTheNewState)
 {
-    gam::RNGLinCon generator (0u, 1u, 0x80000000u);   // state 0 -> 0x80000000
+    gam::RNGLinCon generator (0u, 1u, 0x80000000u); // state 0 -> 0x80000000
     EXPECT_EQ (generator.nextSignedUnit(), 0.0f);
-    EXPECT_EQ (generator.nextUnit(), 0.0f);   // state wraps to 0
+    EXPECT_EQ (generator.nextUnit(), 0.0f); // state wraps to 0
 }
 
 TEST (NoisePinkTest, StaysWithinMinusOneToOne)
@@ -99,7 +103,7 @@ TEST (NoisePinkTest, StaysWithinMinusOneToOne)
 
     EXPECT_GE (lowest, -1.0f);
     EXPECT_LT (highest, 1.0f);
-    EXPECT_LT (lowest, -0.3f);    // and it does use the range
+    EXPECT_LT (lowest, -0.3f); // and it does use the range
     EXPECT_GT (highest, 0.3f);
 }
 

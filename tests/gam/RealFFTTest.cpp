@@ -94,12 +94,23 @@ namespace
         {
             switch (kind)
             {
-                case 0: x[(size_t) n] = noise (random); break;
-                case 1: x[(size_t) n] = (float) std::sin (2.0 * pi * 3.3 * n / size + 0.4); break;
-                case 2: x[(size_t) n] = n == size / 3 ? 1.0f : 0.0f; break;
-                case 3: x[(size_t) n] = 0.25f; break;
-                case 4: x[(size_t) n] = (n % 2 == 0 ? 1.0f : -1.0f) * 1.0e4f; break;
-                default: break; // silence
+                case 0:
+                    x[(size_t) n] = noise (random);
+                    break;
+                case 1:
+                    x[(size_t) n] = (float) std::sin (2.0 * pi * 3.3 * n / size + 0.4);
+                    break;
+                case 2:
+                    x[(size_t) n] = n == size / 3 ? 1.0f : 0.0f;
+                    break;
+                case 3:
+                    x[(size_t) n] = 0.25f;
+                    break;
+                case 4:
+                    x[(size_t) n] = (n % 2 == 0 ? 1.0f : -1.0f) * 1.0e4f;
+                    break;
+                default:
+                    break; // silence
             }
         }
 
@@ -131,8 +142,8 @@ TEST (RealFFTTest, EverySizeMatchesThePlainRadix2FormAndTheDft)
 
             for (size_t k = 0; k < bins.size(); ++k)
             {
-                const auto context = std::string (signalNames[kind]) + ", size " + std::to_string (size) + ", bin "
-                                     + std::to_string (k);
+                const auto context =
+                    std::string (signalNames[kind]) + ", size " + std::to_string (size) + ", bin " + std::to_string (k);
                 // The same arithmetic in another order of loops: equal up to
                 // the rounding of a contracted multiply-add on some targets.
                 EXPECT_NEAR (bins[k].real(), plain[k].real(), 1.0e-6 * scale) << context;

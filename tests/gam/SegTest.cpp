@@ -7,7 +7,7 @@ using SegTest = KitRateFixture;
 TEST_F (SegTest, RampsFromStartToEndAndHolds)
 {
     gam::Domain::setSampleRate (100.0);
-    gam::Seg seg (0.04, 2.0f, 4.0f);   // four samples
+    gam::Seg seg (0.04, 2.0f, 4.0f); // four samples
 
     const float expected[] = { 2.0f, 2.5f, 3.0f, 3.5f, 4.0f, 4.0f };
 

@@ -19,7 +19,7 @@ namespace
         {
             const auto name = state->getAttributeName (i);
 
-            if (name != "pluginVersion" && name != "presetName" && !name.endsWith ("Scaled"))
+            if (name != "pluginVersion" && name != "presetName" && ! name.endsWith ("Scaled"))
                 return name;
         }
 
@@ -50,7 +50,8 @@ namespace
     void addCable (juce::XmlElement& connections, const juce::String& target, int modIndex, int outIndex,
                    int inputModIndex = -1)
     {
-        auto* cable = connections.createNewChildElement ("connection_" + juce::String (connections.getNumChildElements()));
+        auto* cable =
+            connections.createNewChildElement ("connection_" + juce::String (connections.getNumChildElements()));
         cable->setAttribute ("parameterXMLName", target);
 
         if (inputModIndex >= 0)
@@ -117,7 +118,9 @@ namespace
         return stream << c.type << " in " << getHostTestProducts()[(size_t) c.product].label;
     }
 
-    class ModulatorTypesHostStateTest : public testing::TestWithParam<TypeCase> {};
+    class ModulatorTypesHostStateTest : public testing::TestWithParam<TypeCase>
+    {
+    };
 } // namespace
 
 TEST_P (ModulatorTypesHostStateTest, RackWithTheTypeSurvivesSetAndGet)
@@ -145,7 +148,8 @@ TEST_P (ModulatorTypesHostStateTest, RackWithTheTypeSurvivesSetAndGet)
         auto* params = slot->getChildByName ("adsrParams");
         ASSERT_NE (params, nullptr);
         EXPECT_NEAR (params->getChildByAttribute ("name", "Sustain")->getDoubleAttribute ("value"), 0.6, 1e-6);
-        EXPECT_EQ (slot->getChildByName ("buttons")->getChildByAttribute ("name", "MidiOn")->getIntAttribute ("value"), 1);
+        EXPECT_EQ (slot->getChildByName ("buttons")->getChildByAttribute ("name", "MidiOn")->getIntAttribute ("value"),
+                   1);
     }
     else
     {
@@ -156,12 +160,12 @@ TEST_P (ModulatorTypesHostStateTest, RackWithTheTypeSurvivesSetAndGet)
 }
 
 INSTANTIATE_TEST_SUITE_P (Types, ModulatorTypesHostStateTest,
-                          testing::Values (TypeCase{"adsrmod", 0}, TypeCase{"adsrmod", 1}, TypeCase{"lightpad", 0},
-                                           TypeCase{"lightpad", 1}),
+                          testing::Values (TypeCase { "adsrmod", 0 }, TypeCase { "adsrmod", 1 },
+                                           TypeCase { "lightpad", 0 }, TypeCase { "lightpad", 1 }),
                           [] (const testing::TestParamInfo<TypeCase>& info)
                           {
-                              return std::string (juce::String (info.param.type).toStdString()) +
-                                     getHostTestProducts()[(size_t) info.param.product].label;
+                              return std::string (juce::String (info.param.type).toStdString())
+                                     + getHostTestProducts()[(size_t) info.param.product].label;
                           });
 
 TEST (ModulatorTypesHostSoundTest, ADSRFiredByAMacroShapesKestrumsLevel)

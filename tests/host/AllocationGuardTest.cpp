@@ -2,7 +2,7 @@
 // of every kind on its own thread, and only there.
 
 #if CORVANE_ALLOCATION_HOOKS
-#include "tests/support/CvAllocationGuard.h"
+ #include "tests/support/CvAllocationGuard.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace
 
 TEST (AllocationGuardTest, CountsEveryKindOfAllocationOnItsThread)
 {
-#if !CORVANE_ALLOCATION_HOOKS
+#if ! CORVANE_ALLOCATION_HOOKS
     GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
 #else
     struct Case
@@ -26,6 +26,7 @@ TEST (AllocationGuardTest, CountsEveryKindOfAllocationOnItsThread)
         std::function<void()> allocate;
     };
 
+    // clang-format off
     const Case cases[] {
         { "operator new",   [] { auto* p = new int (3); sink = p; delete p; } },
         { "operator new[]", [] { auto* p = new char[100]; sink = p; delete[] p; } },
@@ -35,6 +36,7 @@ TEST (AllocationGuardTest, CountsEveryKindOfAllocationOnItsThread)
         { "aligned new",    [] { struct alignas (64) Wide { char bytes[64]; }; auto* p = new Wide(); sink = p; delete p; } },
         { "juce::String",   [] { juce::String text ("a string too long for any small-string buffer of its own"); sink = &text; } },
     };
+    // clang-format on
 
     for (const auto& testCase : cases)
     {
@@ -51,7 +53,7 @@ TEST (AllocationGuardTest, CountsEveryKindOfAllocationOnItsThread)
 
 TEST (AllocationGuardTest, IgnoresOtherThreadsAndCountsOnlyWhileArmed)
 {
-#if !CORVANE_ALLOCATION_HOOKS
+#if ! CORVANE_ALLOCATION_HOOKS
     GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
 #else
     // Starting a thread allocates on the starting thread (the first start in
@@ -64,7 +66,14 @@ TEST (AllocationGuardTest, IgnoresOtherThreadsAndCountsOnlyWhileArmed)
     idleStart.stop();
 
     CvAllocationGuard allocatingStart;
-    std::thread ([] { auto* p = new int (1); sink = p; delete p; }).join();
+    std::thread (
+        []
+        {
+            auto* p = new int (1);
+            sink = p;
+            delete p;
+        })
+        .join();
     allocatingStart.stop();
 
     EXPECT_EQ (allocatingStart.getNumAllocations(), idleStart.getNumAllocations());

@@ -31,6 +31,7 @@ const std::vector<CvHostTestProduct>& getHostTestProducts()
 {
     const std::vector<const char*> switchSteps { "Disabled", "Enabled" };
 
+    // clang-format off
     static const std::vector<CvHostTestProduct> products {
         { "Kestrum", "Corvane Kestrum", "Halvoran", "1.0.0", "Fx|Dynamics", "7A654B4D", "43767278",
           "VANTORSETTINGS", "CORVANE_KESTRUM_VST3", "KestrumHostState.xml",
@@ -68,6 +69,7 @@ const std::vector<CvHostTestProduct>& getHostTestProducts()
             { "Filter Mode", 0.0f, { "Low-Pass", "High-Pass", "Band-Pass" } } },
           16, false, 100.0 },
     };
+    // clang-format on
 
     return products;
 }
@@ -93,7 +95,8 @@ std::unique_ptr<CvHostedPlugin> loadHostTestProduct (const CvHostTestProduct& pr
     return plugin;
 }
 
-std::unique_ptr<CvHostedPlugin> loadPreparedHostTestProduct (const CvHostTestProduct& product, double sampleRate, int blockSize)
+std::unique_ptr<CvHostedPlugin> loadPreparedHostTestProduct (const CvHostTestProduct& product, double sampleRate,
+                                                             int blockSize)
 {
     auto plugin = loadHostTestProduct (product, sampleRate, blockSize);
 
@@ -136,6 +139,7 @@ void expectRackRestoresUnchanged (const CvHostTestProduct& product, const juce::
 
     const auto restored = second->getProductRack();
     ASSERT_NE (restored, nullptr);
-    EXPECT_TRUE (restored->isEquivalentTo (&saved, false))
-        << "saved:\n" << saved.toString() << "\nrestored:\n" << restored->toString();
+    EXPECT_TRUE (restored->isEquivalentTo (&saved, false)) << "saved:\n"
+                                                           << saved.toString() << "\nrestored:\n"
+                                                           << restored->toString();
 }

@@ -15,20 +15,20 @@ struct CvHostTestProduct
     {
         const char* name;
         float defaultValue;
-        std::vector<const char*> steps = {};   // the texts of a switch's or a choice's steps; none when continuous
+        std::vector<const char*> steps = {}; // the texts of a switch's or a choice's steps; none when continuous
     };
 
-    const char* label;              // test-name suffix
+    const char* label; // test-name suffix
     const char* displayName;
     const char* vendor;
     const char* version;
     const char* vst3Category;
-    const char* pluginCodeHex;      // the four-character plug-in code, as it appears in the class ID
+    const char* pluginCodeHex; // the four-character plug-in code, as it appears in the class ID
     const char* manufacturerCodeHex;
     const char* stateTag;
     const char* bundleEnvironmentVariable;
-    const char* savedStateFixture;  // a host state saved by an earlier build, under tests/host/fixtures
-    std::vector<HostParameter> productParameters;   // host order, before the automation slots
+    const char* savedStateFixture;                // a host state saved by an earlier build, under tests/host/fixtures
+    std::vector<HostParameter> productParameters; // host order, before the automation slots
     int numAutomationSlots;
     bool hasSidechain;
     double tailSeconds;
@@ -50,8 +50,8 @@ std::string getHostTestProductName (const testing::TestParamInfo<CvHostTestProdu
 
 // Loads a fresh instance through JUCE's VST3 hosting; a failure is reported to
 // the running test and null is returned.
-std::unique_ptr<CvHostedPlugin> loadHostTestProduct (const CvHostTestProduct& product,
-                                                     double sampleRate = 48000.0, int blockSize = 512);
+std::unique_ptr<CvHostedPlugin> loadHostTestProduct (const CvHostTestProduct& product, double sampleRate = 48000.0,
+                                                     int blockSize = 512);
 
 // Loads and prepares with the plug-in's own layout; null (with a reported
 // failure) when either step fails.
@@ -60,8 +60,8 @@ std::unique_ptr<CvHostedPlugin> loadPreparedHostTestProduct (const CvHostTestPro
 
 // A process buffer for the plug-in with every bus channel filled from the
 // signal starting at sourceStart (main input and sidechain alike).
-void fillFromSignal (CvHostedPlugin& plugin, juce::AudioBuffer<float>& block,
-                     const juce::AudioBuffer<float>& signal, int sourceStart);
+void fillFromSignal (CvHostedPlugin& plugin, juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& signal,
+                     int sourceStart);
 
 // Puts the rack into the product's state and waits until the plug-in has
 // rebuilt it; a rack not taken within a few seconds is a reported failure.
@@ -72,4 +72,4 @@ bool applyHostTestRack (CvHostedPlugin& plugin, const juce::XmlElement& rack);
 void expectRackRestoresUnchanged (const CvHostTestProduct& product, const juce::XmlElement& saved);
 
 #define CV_INSTANTIATE_FOR_PRODUCTS(suite) \
-    INSTANTIATE_TEST_SUITE_P (Products, suite, testing::ValuesIn (getHostTestProducts()), getHostTestProductName)
+ INSTANTIATE_TEST_SUITE_P (Products, suite, testing::ValuesIn (getHostTestProducts()), getHostTestProductName)

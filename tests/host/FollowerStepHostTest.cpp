@@ -17,7 +17,10 @@ namespace
         return getHostTestProducts()[0];
     }
 
-    double toDb (double gain) { return 19.9315685693 * std::log10 (gain); }
+    double toDb (double gain)
+    {
+        return 19.9315685693 * std::log10 (gain);
+    }
 
     // Out Gain's curve: 2x up to the middle, then 7 (2x - 1)^2 + 1.
     double outGainOf (double normalised)
@@ -77,7 +80,8 @@ namespace
         // targetSlot 0 or more) to a knob or trigger of that slot.
         void connect (int fromSlot, const char* target, int targetSlot = -1)
         {
-            auto* cable = connections->createNewChildElement ("connection_" + juce::String (connections->getNumChildElements()));
+            auto* cable =
+                connections->createNewChildElement ("connection_" + juce::String (connections->getNumChildElements()));
             cable->setAttribute ("parameterXMLName", target);
 
             if (targetSlot >= 0)
@@ -95,7 +99,8 @@ namespace
         juce::XmlElement* connections = nullptr;
     };
 
-    juce::AudioBuffer<float> sineWithLevels (const std::vector<double>& amplitudes, double secondsEach, double sampleRate)
+    juce::AudioBuffer<float> sineWithLevels (const std::vector<double>& amplitudes, double secondsEach,
+                                             double sampleRate)
     {
         const auto samplesEach = (int) (secondsEach * sampleRate);
         juce::AudioBuffer<float> signal (2, samplesEach * (int) amplitudes.size());
@@ -103,7 +108,8 @@ namespace
         for (int i = 0; i < signal.getNumSamples(); ++i)
         {
             const auto amplitude = amplitudes[(size_t) (i / samplesEach)];
-            const auto x = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
+            const auto x =
+                (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
 
             for (int channel = 0; channel < 2; ++channel)
                 signal.setSample (channel, i, x);
@@ -112,7 +118,9 @@ namespace
         return signal;
     }
 
-    class ModulatorTypesHostState : public testing::TestWithParam<int> {};
+    class ModulatorTypesHostState : public testing::TestWithParam<int>
+    {
+    };
 }
 
 TEST_P (ModulatorTypesHostState, RackOfFollowersAndStepsSurvivesSetAndGet)
@@ -131,7 +139,8 @@ TEST_P (ModulatorTypesHostState, RackOfFollowersAndStepsSurvivesSetAndGet)
     RackWriter::setKnob (step, "START", 0.2);
     RackWriter::setKnob (step, "SLEW", 0.05);
     RackWriter::setButton (step, "TempoSync", false);
-    RackWriter::setSteps (step, "0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1, 0.25, 0.75, 0.125, 0.375, 0.625", 3);
+    RackWriter::setSteps (step, "0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1, 0.25, 0.75, 0.125, 0.375, 0.625",
+                          3);
 
     writer.connect (0, "OutGain");
     writer.connect (1, "SMOOTH", 0);
@@ -207,7 +216,8 @@ TEST (ModulatorTypesHostStep, StepSequencerSyncedAt120BpmPlaysItsSteps)
     {
         const auto start = k * stepSamples + 2 * window;
         const auto gain = output.getRMSLevel (0, start, window) / input.getRMSLevel (0, start, window);
-        EXPECT_NEAR (toDb (gain), toDb (outGainOf (steps[k % 4])), 0.3) << "step " << k % 4 + 1 << " at " << k * 0.25 << " s";
+        EXPECT_NEAR (toDb (gain), toDb (outGainOf (steps[k % 4])), 0.3)
+            << "step " << k % 4 + 1 << " at " << k * 0.25 << " s";
     }
 }
 
@@ -222,7 +232,9 @@ std::ostream& operator<< (std::ostream& stream, const FollowerCase& c)
     return stream << c.name;
 }
 
-class ModulatorTypesHostFollower : public testing::TestWithParam<FollowerCase> {};
+class ModulatorTypesHostFollower : public testing::TestWithParam<FollowerCase>
+{
+};
 
 TEST_P (ModulatorTypesHostFollower, FollowerCabledToOutGainFollowsItsLevel)
 {
@@ -265,7 +277,9 @@ TEST_P (ModulatorTypesHostFollower, FollowerCabledToOutGainFollowsItsLevel)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Sources, ModulatorTypesHostFollower, testing::Values (
     FollowerCase { "FollowsTheInput", false },
     FollowerCase { "FollowsTheSidechain", true }),
     [] (const testing::TestParamInfo<FollowerCase>& info) { return std::string (info.param.name); });
+// clang-format on

@@ -17,7 +17,7 @@
 
 #include "tests/host/CvHostTestProducts.h"
 #if CORVANE_ALLOCATION_HOOKS
-#include "tests/support/CvAllocationGuard.h"
+ #include "tests/support/CvAllocationGuard.h"
 #endif
 #include "tests/support/CvSignalChecks.h"
 #include "tools/hosting/CvTestSignal.h"
@@ -42,7 +42,7 @@ namespace
 
 TEST_P (HostAllocationTest, ProcessBlockDoesNotAllocateOnTheAudioThread)
 {
-#if !CORVANE_ALLOCATION_HOOKS
+#if ! CORVANE_ALLOCATION_HOOKS
     GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
 #else
     auto plugin = loadPreparedHostTestProduct (GetParam(), 48000.0, 512);
@@ -62,64 +62,65 @@ TEST_P (HostAllocationTest, ProcessBlockDoesNotAllocateOnTheAudioThread)
     juce::String firstProblem;
     std::atomic<bool> audioDone { false };
 
-    std::thread audioThread ([&]
-    {
-        juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), 512);
-        juce::Random random (17);
-        const int blockSizes[] { 512, 17, 1, 300, 512, 64 };
-        int position = 0;
-
-        auto runBlock = [&] (int index, bool checked)
+    std::thread audioThread (
+        [&]
         {
-            const auto numSamples = blockSizes[index % 6];
-            block.setSize (block.getNumChannels(), numSamples, false, false, true);
-            fillFromSignal (*plugin, block, input, position);
-            position = (position + numSamples) % (input.getNumSamples() - 512);
+            juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), 512);
+            juce::Random random (17);
+            const int blockSizes[] { 512, 17, 1, 300, 512, 64 };
+            int position = 0;
 
-            // Automation arrives between blocks, as host-side work.
-            if (index % 3 == 0)
+            auto runBlock = [&] (int index, bool checked)
             {
-                auto* parameter = plugin->getParameter (random.nextInt (numParameters));
+                const auto numSamples = blockSizes[index % 6];
+                block.setSize (block.getNumChannels(), numSamples, false, false, true);
+                fillFromSignal (*plugin, block, input, position);
+                position = (position + numSamples) % (input.getNumSamples() - 512);
 
-                if (parameter != bypass)
-                    parameter->setValue (random.nextFloat());
-            }
+                // Automation arrives between blocks, as host-side work.
+                if (index % 3 == 0)
+                {
+                    auto* parameter = plugin->getParameter (random.nextInt (numParameters));
 
-            const auto bypassed = (index / 7) % 4 == 3; // on for 7 blocks now and then
+                    if (parameter != bypass)
+                        parameter->setValue (random.nextFloat());
+                }
 
-            if (! checked)
-            {
+                const auto bypassed = (index / 7) % 4 == 3; // on for 7 blocks now and then
+
+                if (! checked)
+                {
+                    plugin->processBlock (block, bypassed);
+                    return;
+                }
+
+                CvAllocationGuard guard;
                 plugin->processBlock (block, bypassed);
-                return;
-            }
+                guard.stop();
 
-            CvAllocationGuard guard;
-            plugin->processBlock (block, bypassed);
-            guard.stop();
+                for (int i = 0; i < guard.getNumCallers(); ++i)
+                    calls.push_back ({ index, false, guard.getCaller (i) });
 
-            for (int i = 0; i < guard.getNumCallers(); ++i)
-                calls.push_back ({ index, false, guard.getCaller (i) });
+                for (int i = 0; i < guard.getNumReleaseCallers(); ++i)
+                    calls.push_back ({ index, true, guard.getReleaseCaller (i) });
 
-            for (int i = 0; i < guard.getNumReleaseCallers(); ++i)
-                calls.push_back ({ index, true, guard.getReleaseCaller (i) });
+                numUnrecorded += (int) (guard.getNumAllocations() + guard.getNumDeallocations()) - guard.getNumCallers()
+                                 - guard.getNumReleaseCallers();
 
-            numUnrecorded += (int) (guard.getNumAllocations() + guard.getNumDeallocations())
-                             - guard.getNumCallers() - guard.getNumReleaseCallers();
+                const auto problem = CvSignalChecks::findBadSamples (block);
 
-            const auto problem = CvSignalChecks::findBadSamples (block);
+                if (problem.isNotEmpty() && firstProblem.isEmpty())
+                    firstProblem = "block " + juce::String (index) + ": " + problem;
+            };
 
-            if (problem.isNotEmpty() && firstProblem.isEmpty())
-                firstProblem = "block " + juce::String (index) + ": " + problem;
-        };
+            for (int i = 0; i < numWarmUpBlocks; ++i)
+                runBlock (i, false);
 
-        for (int i = 0; i < numWarmUpBlocks; ++i)
-            runBlock (i, false);
+            for (int i = 0; i < numCheckedBlocks; ++i)
+                runBlock (numWarmUpBlocks + i, true);
 
-        for (int i = 0; i < numCheckedBlocks; ++i)
-            runBlock (numWarmUpBlocks + i, true);
-
-        audioDone = true;
-    });
+            audioDone = true;
+        });
 
     // The message thread keeps going meanwhile: JUCE delivers parameter
     // changes and latency notifications there.
@@ -150,9 +151,7 @@ TEST_P (HostAllocationTest, ProcessBlockDoesNotAllocateOnTheAudioThread)
     }
 
     auto firstLines = [] (const juce::StringArray& lines)
-    {
-        return juce::StringArray (lines.begin(), juce::jmin (lines.size(), 20)).joinIntoString ("\n");
-    };
+    { return juce::StringArray (lines.begin(), juce::jmin (lines.size(), 20)).joinIntoString ("\n"); };
 
     EXPECT_EQ (productCalls.size(), 0) << "by the plug-in's own code:\n" << firstLines (productCalls);
     EXPECT_EQ (libraryCalls.size(), 0) << "by shared libraries:\n" << firstLines (libraryCalls);
@@ -160,7 +159,8 @@ TEST_P (HostAllocationTest, ProcessBlockDoesNotAllocateOnTheAudioThread)
     if (! wrapperCalls.isEmpty())
     {
         std::cout << "note: JUCE's VST3 hosting code allocated or released " << wrapperCalls.size() << " times in "
-                  << numCheckedBlocks << " blocks, e.g.\n" << firstLines (juce::StringArray (wrapperCalls.begin(), 4)) << std::endl;
+                  << numCheckedBlocks << " blocks, e.g.\n"
+                  << firstLines (juce::StringArray (wrapperCalls.begin(), 4)) << std::endl;
         RecordProperty ("juceWrapperAllocationsAndReleases", wrapperCalls.size());
     }
 #endif

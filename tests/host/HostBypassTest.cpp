@@ -58,7 +58,8 @@ namespace
         void expectEndsNearSilence (float levelBefore, const char* what)
         {
             for (int channel = 0; channel < numOutputs(); ++channel)
-                EXPECT_LE (std::abs (block.getSample (channel, blockSize - 1)), 2.0f * levelBefore / (float) blockSize + 1.0e-6f)
+                EXPECT_LE (std::abs (block.getSample (channel, blockSize - 1)),
+                           2.0f * levelBefore / (float) blockSize + 1.0e-6f)
                     << what << ": channel " << channel;
         }
 
@@ -69,8 +70,14 @@ namespace
         int position = 0;
     };
 
-    float rising (int i)  { return (float) i / 256.0f; }
-    float falling (int i) { return 1.0f - (float) i / 256.0f; }
+    float rising (int i)
+    {
+        return (float) i / 256.0f;
+    }
+    float falling (int i)
+    {
+        return 1.0f - (float) i / 256.0f;
+    }
 }
 
 TEST_P (HostBypassTest, BypassFadesThroughSilenceAndPassesTheInputUnchanged)
@@ -188,11 +195,13 @@ TEST_P (HostBypassTest, HostSeesLatencyOnlyWhileTheProcessedPathSounds)
         // The plug-in tells the host from its own message thread: give a
         // loaded machine time to deliver it.
         for (int wait = 0; wait < 100
-                           && plugin->getInstance().getLatencySamples() != CvVst3Introspection::readLatencySamples (plugin->getInstance());
+                           && plugin->getInstance().getLatencySamples()
+                                  != CvVst3Introspection::readLatencySamples (plugin->getInstance());
              ++wait)
             CvHostedPlugin::pumpMessages (20);
 
-        EXPECT_EQ (plugin->getInstance().getLatencySamples(), CvVst3Introspection::readLatencySamples (plugin->getInstance()))
+        EXPECT_EQ (plugin->getInstance().getLatencySamples(),
+                   CvVst3Introspection::readLatencySamples (plugin->getInstance()))
             << "the host was not told of a latency change";
         return CvVst3Introspection::readLatencySamples (plugin->getInstance());
     };

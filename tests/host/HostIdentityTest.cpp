@@ -19,7 +19,8 @@ namespace
     // sixteen bytes run in the order of this text.
     juce::String classIdByTheVst2Rule (const CvHostTestProduct& product, bool controller)
     {
-        auto hex = [] (int value, int digits) { return juce::String::toHexString (value).paddedLeft ('0', digits).toUpperCase(); };
+        auto hex = [] (int value, int digits)
+        { return juce::String::toHexString (value).paddedLeft ('0', digits).toUpperCase(); };
 
         auto text = hex (('V' << 16) | ('S' << 8) | (controller ? 'E' : 'T'), 6) + product.pluginCodeHex;
         const std::string name (product.displayName);
@@ -137,7 +138,8 @@ TEST_P (HostIdentityTest, ReportsTailNoLatencyAndExactlyOneProgram)
         CvHostedPlugin::pumpMessages (20);
 
         EXPECT_NEAR (instance.getTailLengthSeconds(), product.tailSeconds, 1.0 / sampleRate);
-        EXPECT_EQ (CvVst3Introspection::readTailSamples (instance), (juce::int64) std::llround (product.tailSeconds * sampleRate));
+        EXPECT_EQ (CvVst3Introspection::readTailSamples (instance),
+                   (juce::int64) std::llround (product.tailSeconds * sampleRate));
         EXPECT_EQ (instance.getLatencySamples(), 0) << "a fresh instance has no lookahead";
         EXPECT_EQ (CvVst3Introspection::readLatencySamples (instance), 0);
 
@@ -168,7 +170,7 @@ TEST_P (HostIdentityTest, TheOneProgramCarriesThePresetName)
 
     const std::pair<const char*, const char*> rows[] {
         { "Night Drive", "Night Drive" },
-        { "", "Default" },                   // a state without a preset name
+        { "", "Default" }, // a state without a preset name
         { "Default", "Default" },
     };
 

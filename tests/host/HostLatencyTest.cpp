@@ -33,11 +33,13 @@ TEST_P (HostLatencyTest, KnownOnceActivatedAndKeptThroughTheFirstBlocks)
     struct Row
     {
         double sampleRate;
-        float lookahead;     // Kestrum's, as a restored project sets it
+        float lookahead; // Kestrum's, as a restored project sets it
         int kestrumLatency;
     };
 
-    const Row rows[] = { { 48000.0, 1.0f, 4800 }, { 44100.0, 0.5f, 1103 }, { 96000.0, 1.0f, 9600 }, { 48000.0, 0.0f, 0 } };
+    const Row rows[] = {
+        { 48000.0, 1.0f, 4800 }, { 44100.0, 0.5f, 1103 }, { 96000.0, 1.0f, 9600 }, { 48000.0, 0.0f, 0 }
+    };
 
     for (const auto& row : rows)
     {

@@ -15,7 +15,8 @@ namespace
     juce::AudioBuffer<float> processNoise (CvHostedPlugin& plugin, int numBlocks)
     {
         const auto blockSize = plugin.getSetup().blockSize;
-        const auto noise = CvTestSignal::noise (-12.0).generate (2, numBlocks * blockSize, plugin.getSetup().sampleRate);
+        const auto noise =
+            CvTestSignal::noise (-12.0).generate (2, numBlocks * blockSize, plugin.getSetup().sampleRate);
         return plugin.render (noise);
     }
 }
@@ -73,8 +74,8 @@ TEST_P (HostLifecycleTest, TwoInstancesRunSideBySideAndCloseInEitherOrder)
             for (int channel = 0; channel < first->getNumMainOutputChannels(); ++channel)
                 for (int i = 0; i < 512; ++i)
                     ASSERT_EQ (firstBlock.getSample (channel, i), secondBlock.getSample (channel, i))
-                        << "two fresh instances given the same input differ at channel " << channel
-                        << " sample " << start + i;
+                        << "two fresh instances given the same input differ at channel " << channel << " sample "
+                        << start + i;
         }
 
         if (closeFirstOneFirst)

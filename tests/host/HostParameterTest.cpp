@@ -38,7 +38,8 @@ TEST_P (HostParameterTest, ListsProductParametersThenAutomationSlotsThenBypass)
     for (int slot = 1; slot <= product.numAutomationSlots; ++slot)
     {
         auto* parameter = plugin->getParameter (index);
-        EXPECT_EQ (parameter->getName (1024), "Modulation Control " + juce::String (slot)) << "host parameter " << index;
+        EXPECT_EQ (parameter->getName (1024), "Modulation Control " + juce::String (slot))
+            << "host parameter " << index;
         EXPECT_TRUE (parameter->isAutomatable()) << "slot " << slot;
         ++index;
     }
@@ -95,7 +96,8 @@ TEST_P (HostParameterTest, SwitchesAndChoicesTellTheHostTheirSteps)
         EXPECT_EQ (parameter->getNumSteps(), numSteps) << name;
 
         for (int step = 0; step < numSteps; ++step)
-            EXPECT_EQ (parameter->getText ((float) step / (float) (numSteps - 1), 1024), juce::String (steps[(size_t) step]))
+            EXPECT_EQ (parameter->getText ((float) step / (float) (numSteps - 1), 1024),
+                       juce::String (steps[(size_t) step]))
                 << name << " step " << step;
 
         const auto defaultStep = (int) std::lround (parameter->getDefaultValue() * (float) (numSteps - 1));
@@ -117,7 +119,8 @@ TEST_P (HostParameterTest, SwitchesAndChoicesTellTheHostTheirSteps)
     CvHostedPlugin::pumpMessages (20);
 
     for (const auto& [index, value] : stepsSet)
-        EXPECT_NEAR (reopened->getParameter (index)->getValue(), value, 1.0e-6f) << reopened->getParameter (index)->getName (1024);
+        EXPECT_NEAR (reopened->getParameter (index)->getValue(), value, 1.0e-6f)
+            << reopened->getParameter (index)->getName (1024);
 }
 
 TEST_P (HostParameterTest, FreshInstanceSitsAtItsDefaults)
@@ -136,8 +139,8 @@ TEST_P (HostParameterTest, FreshInstanceSitsAtItsDefaults)
     {
         auto* parameter = plugin->getParameter (i);
         const auto name = parameter->getName (1024);
-        const auto expectedDefault = i < (int) product.productParameters.size() ? product.productParameters[(size_t) i].defaultValue
-                                                                                 : 0.0f;
+        const auto expectedDefault =
+            i < (int) product.productParameters.size() ? product.productParameters[(size_t) i].defaultValue : 0.0f;
         EXPECT_NEAR (parameter->getDefaultValue(), expectedDefault, 1.0e-6f) << "default of " << name;
         EXPECT_NEAR (parameter->getValue(), parameter->getDefaultValue(), 1.0e-6f) << "value of " << name;
     }

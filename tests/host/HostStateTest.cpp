@@ -18,7 +18,7 @@ namespace
         static void run (CvHostedPlugin& plugin, int numBlocks = 2)
         {
             const auto noise = CvTestSignal::noise (-12.0, 9).generate (2, numBlocks * plugin.getSetup().blockSize,
-                                                                       plugin.getSetup().sampleRate);
+                                                                        plugin.getSetup().sampleRate);
             const auto output = plugin.render (noise);
             EXPECT_EQ (CvSignalChecks::findBadSamples (output), "");
             CvHostedPlugin::pumpMessages (20);
@@ -61,8 +61,10 @@ namespace
             auto productA = xmlA != nullptr ? CvHostedPlugin::unwrapProductStateXml (*xmlA) : nullptr;
             auto productB = xmlB != nullptr ? CvHostedPlugin::unwrapProductStateXml (*xmlB) : nullptr;
 
-            return "\n--- expected\n" + (productA != nullptr ? productA->toString() : juce::String ("(no product state)"))
-                 + "\n--- actual\n" + (productB != nullptr ? productB->toString() : juce::String ("(no product state)"));
+            return "\n--- expected\n"
+                   + (productA != nullptr ? productA->toString() : juce::String ("(no product state)"))
+                   + "\n--- actual\n"
+                   + (productB != nullptr ? productB->toString() : juce::String ("(no product state)"));
         }
     };
 }
@@ -97,7 +99,8 @@ TEST_P (HostStateTest, HoldsTheProductElement)
     ASSERT_LE (bank + 160, blob.getSize());
     EXPECT_EQ (juce::String (bytes + bank, 4), "CcnK");
     EXPECT_EQ (juce::String (bytes + bank + 8, 4), "FBCh");
-    EXPECT_EQ (juce::String::toHexString ((int) bigEndianAt (bank + 16)).toUpperCase(), juce::String (product.pluginCodeHex));
+    EXPECT_EQ (juce::String::toHexString ((int) bigEndianAt (bank + 16)).toUpperCase(),
+               juce::String (product.pluginCodeHex));
 
     const auto chunkSize = (int) bigEndianAt (bank + 156);
     ASSERT_LE (bank + 160 + (size_t) chunkSize, blob.getSize());
@@ -118,7 +121,8 @@ TEST_P (HostStateTest, LoadsTheStateAnEarlierBuildSaved)
     ASSERT_NE (saved, nullptr) << product.getSavedStateFixture().getFullPathName();
     const auto savedBlob = CvHostedPlugin::getComponentState (*saved);
     ASSERT_GT (savedBlob.getSize(), 4u);
-    ASSERT_NE (juce::String (static_cast<const char*> (savedBlob.getData()), 4), "VstW") << "not a state of the earlier form";
+    ASSERT_NE (juce::String (static_cast<const char*> (savedBlob.getData()), 4), "VstW")
+        << "not a state of the earlier form";
     const auto savedElement = CvHostedPlugin::unwrapProductStateXml (*saved);
     ASSERT_NE (savedElement, nullptr);
     ASSERT_EQ (savedElement->getStringAttribute ("presetName"), "Saved Before");
@@ -131,8 +135,9 @@ TEST_P (HostStateTest, LoadsTheStateAnEarlierBuildSaved)
 
     const auto loaded = plugin->getProductStateXml();
     ASSERT_NE (loaded, nullptr);
-    EXPECT_TRUE (loaded->isEquivalentTo (savedElement.get(), false))
-        << "\n--- saved\n" << savedElement->toString() << "\n--- loaded\n" << loaded->toString();
+    EXPECT_TRUE (loaded->isEquivalentTo (savedElement.get(), false)) << "\n--- saved\n"
+                                                                     << savedElement->toString() << "\n--- loaded\n"
+                                                                     << loaded->toString();
 
     // What the host shows agrees with the element.
     for (int i = 0; i < (int) product.productParameters.size(); ++i)
@@ -281,8 +286,8 @@ TEST_P (HostStateTest, IgnoresStateThatIsNotItsOwn)
         juce::MemoryOutputStream blob;
         blob.write ("VST3", 4);
         blob.writeInt (1);
-        blob.writeRepeatedByte ('0', 32);   // class ID
-        blob.writeInt64 (listOffset);       // the list follows at 48
+        blob.writeRepeatedByte ('0', 32); // class ID
+        blob.writeInt64 (listOffset);     // the list follows at 48
         blob.write ("List", 4);
         blob.writeInt (1);
         blob.write ("Comp", 4);
@@ -299,6 +304,7 @@ TEST_P (HostStateTest, IgnoresStateThatIsNotItsOwn)
         juce::AudioProcessor::copyXmlToBinary (*CvHostedPlugin::wrapProductStateXml (foreign), foreignXml);
     }
 
+    // clang-format off
     const std::pair<const char*, juce::MemoryBlock> wrongStates[] {
         { "the other product's state", otherState },
         { "random component bytes", asComponentState (randomBytes) },
@@ -311,6 +317,7 @@ TEST_P (HostStateTest, IgnoresStateThatIsNotItsOwn)
         { "another plug-in's element", foreignXml },
         { "an empty host state", [] { juce::MemoryBlock b; juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("VST3PluginState"), b); return b; }() },
     };
+    // clang-format on
 
     for (const auto& [what, wrongState] : wrongStates)
     {

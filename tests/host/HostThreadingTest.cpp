@@ -29,24 +29,25 @@ TEST_P (HostThreadingTest, ParameterChangesFromOtherThreadsWhileProcessing)
     std::atomic<int> numBlocks { 0 };
     juce::String firstProblem;
 
-    std::thread audioThread ([&]
-    {
-        juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), 128);
-
-        for (int i = 0; i < 1500; ++i)
+    std::thread audioThread (
+        [&]
         {
-            fillFromSignal (*plugin, block, input, (i * 128) % (48000 - 128));
-            plugin->processBlock (block, i % 500 > 490); // an occasional bypass as well
-            ++numBlocks;
+            juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), 128);
 
-            const auto problem = CvSignalChecks::findBadSamples (block);
+            for (int i = 0; i < 1500; ++i)
+            {
+                fillFromSignal (*plugin, block, input, (i * 128) % (48000 - 128));
+                plugin->processBlock (block, i % 500 > 490); // an occasional bypass as well
+                ++numBlocks;
 
-            if (problem.isNotEmpty() && firstProblem.isEmpty())
-                firstProblem = "block " + juce::String (i) + ": " + problem;
-        }
+                const auto problem = CvSignalChecks::findBadSamples (block);
 
-        audioDone = true;
-    });
+                if (problem.isNotEmpty() && firstProblem.isEmpty())
+                    firstProblem = "block " + juce::String (i) + ": " + problem;
+            }
+
+            audioDone = true;
+        });
 
     auto automate = [&] (int seed)
     {

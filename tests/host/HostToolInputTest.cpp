@@ -79,8 +79,9 @@ namespace
             return file (name, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
         }
 
-        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                      .getChildFile ("corvane-host-inputs-" + juce::String::toHexString (juce::Random().nextInt64()));
+        const juce::File folder =
+            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("corvane-host-inputs-" + juce::String::toHexString (juce::Random().nextInt64()));
     };
 }
 
@@ -89,7 +90,8 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
     const auto bundle = getHostTestProducts()[1].getBundle().getFullPathName();
     const juce::String tag = getHostTestProducts()[1].stateTag;
 
-    const auto deepProduct = "<" + tag + "><modulation>" + CvStateTexts::nestedElements (30000) + "</modulation></" + tag + ">";
+    const auto deepProduct =
+        "<" + tag + "><modulation>" + CvStateTexts::nestedElements (30000) + "</modulation></" + tag + ">";
     const auto deepBlob = CvStateTexts::toBinaryXml (deepProduct);
     const auto goodBlob = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Good\"/>");
     const juce::String otherText ("not binary XML <<< but the state of a plug-in that has its own form");
@@ -103,6 +105,7 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
         const char* expectedText;
     };
 
+    // clang-format off
     const Row rows[] = {
         { "a raw state whose size is negative",
           { "state", "set", bundle, file ("raw.xml", "<CorvaneHostRawState format=\"VST3\">-5.AAAAAAAA</CorvaneHostRawState>") },
@@ -140,12 +143,14 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
           { "state", "set", bundle, file ("other.xml", wrapAsComponentState (otherBlob.toBase64Encoding())) }, 0,
           "parameters after loading" },
     };
+    // clang-format on
 
     for (const auto& row : rows)
     {
         const auto run = runTool (row.arguments);
         ASSERT_TRUE (run.finished) << row.what << ": the tool did not finish";
         EXPECT_EQ (run.exitCode, row.expectedExitCode) << row.what << "\n" << run.output;
-        EXPECT_TRUE (run.output.contains (row.expectedText)) << row.what << ": no \"" << row.expectedText << "\" in\n" << run.output;
+        EXPECT_TRUE (run.output.contains (row.expectedText)) << row.what << ": no \"" << row.expectedText << "\" in\n"
+                                                             << run.output;
     }
 }

@@ -49,7 +49,8 @@ namespace
     bool scaleFits (double scale)
     {
         const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-        return (int) (faceWidth * scale) <= area.getWidth() && (int) ((heightPanelShown + 40) * scale) <= area.getHeight();
+        return (int) (faceWidth * scale) <= area.getWidth()
+               && (int) ((heightPanelShown + 40) * scale) <= area.getHeight();
     }
 
     // The pixels of the visualiser in a picture of the editor: how many
@@ -141,43 +142,45 @@ TEST (KestrumEditorHost, OpensAndClosesTwentyTimesWhileAudioPlaysAndParametersMo
     std::atomic<int> blocks { 0 };
     juce::String firstProblem;
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), 256);
-
-        for (int i = 0; ! stop; ++i)
+    std::thread audio (
+        [&]
         {
-            fillFromSignal (*plugin, block, input, (i * 256) % (48000 - 256));
-            plugin->processBlock (block);
-            ++blocks;
+            juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), 256);
 
-            const auto problem = CvSignalChecks::findBadSamples (block);
+            for (int i = 0; ! stop; ++i)
+            {
+                fillFromSignal (*plugin, block, input, (i * 256) % (48000 - 256));
+                plugin->processBlock (block);
+                ++blocks;
 
-            if (problem.isNotEmpty() && firstProblem.isEmpty())
-                firstProblem = "block " + juce::String (i) + ": " + problem;
+                const auto problem = CvSignalChecks::findBadSamples (block);
 
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
+                if (problem.isNotEmpty() && firstProblem.isEmpty())
+                    firstProblem = "block " + juce::String (i) + ": " + problem;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
 
     // A host thread automating everything but the bypasses meanwhile.
-    std::thread automation ([&]
-    {
-        juce::Random random (7);
-        auto* bypass = plugin->getInstance().getBypassParameter();
-        const auto productBypass = plugin->findParameter ("Bypass");
-
-        while (! stop)
+    std::thread automation (
+        [&]
         {
-            const auto index = random.nextInt (plugin->getNumParameters());
-            auto* parameter = plugin->getParameter (index);
+            juce::Random random (7);
+            auto* bypass = plugin->getInstance().getBypassParameter();
+            const auto productBypass = plugin->findParameter ("Bypass");
 
-            if (parameter != bypass && index != productBypass)
-                parameter->setValueNotifyingHost (random.nextFloat());
+            while (! stop)
+            {
+                const auto index = random.nextInt (plugin->getNumParameters());
+                auto* parameter = plugin->getParameter (index);
 
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
+                if (parameter != bypass && index != productBypass)
+                    parameter->setValueNotifyingHost (random.nextFloat());
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
 
     for (int i = 0; i < 20; ++i)
     {
@@ -233,8 +236,13 @@ TEST (KestrumEditorHost, HostToolPicturesShowTheVisualiser)
         SCOPED_TRACE (c.name);
         const auto png = folder.getChildFile (juce::String (c.name) + ".png");
         // A HOME of its own: tests beside it set the interface scale in theirs.
-        juce::StringArray command { "env", "HOME=" + folder.getFullPathName(), CORVANE_HOST_TOOL, "snapshot",
-                                    kestrum().getBundle().getFullPathName(), "--out", png.getFullPathName() };
+        juce::StringArray command { "env",
+                                    "HOME=" + folder.getFullPathName(),
+                                    CORVANE_HOST_TOOL,
+                                    "snapshot",
+                                    kestrum().getBundle().getFullPathName(),
+                                    "--out",
+                                    png.getFullPathName() };
         command.addArray (c.extraArguments);
 
         juce::ChildProcess tool;
@@ -267,7 +275,8 @@ TEST (KestrumEditorHost, HostToolPicturesShowTheVisualiser)
             for (int x = visualiserArea.getX(); x < visualiserArea.getRight(); ++x)
                 changed += image.getPixelAt (x, y) != atRest.getPixelAt (x, y) ? 1 : 0;
 
-        EXPECT_GT (changed, visualiserArea.getWidth() * visualiserArea.getHeight() / 3) << "against the picture at rest";
+        EXPECT_GT (changed, visualiserArea.getWidth() * visualiserArea.getHeight() / 3)
+            << "against the picture at rest";
     }
 
     folder.deleteRecursively();
@@ -280,9 +289,9 @@ TEST (KestrumEditorHost, HostToolPicturesShowTheVisualiser)
 // file of its own, so that no other test sees the scale meanwhile.
 TEST (KestrumEditorHost, AScaleTooLargeForTheScreenOpensAt100PercentWithAWarningAndNeverHangs)
 {
-   #if ! JUCE_LINUX
+#if ! JUCE_LINUX
     GTEST_SKIP() << "reads the window titles from an X display";
-   #endif
+#endif
 
     if (! haveDisplay())
         GTEST_SKIP() << "no display (run under xvfb-run)";
@@ -294,9 +303,17 @@ TEST (KestrumEditorHost, AScaleTooLargeForTheScreenOpensAt100PercentWithAWarning
     ASSERT_TRUE (home.createDirectory());
     const auto png = home.getChildFile ("editor.png");
 
-    const juce::StringArray command { "env", "HOME=" + home.getFullPathName(), CORVANE_HOST_TOOL, "snapshot",
-                                      kestrum().getBundle().getFullPathName(), "--scale", "2", "--wait", "2000",
-                                      "--out", png.getFullPathName() };
+    const juce::StringArray command { "env",
+                                      "HOME=" + home.getFullPathName(),
+                                      CORVANE_HOST_TOOL,
+                                      "snapshot",
+                                      kestrum().getBundle().getFullPathName(),
+                                      "--scale",
+                                      "2",
+                                      "--wait",
+                                      "2000",
+                                      "--out",
+                                      png.getFullPathName() };
     juce::ChildProcess tool;
     ASSERT_TRUE (tool.start (command));
 

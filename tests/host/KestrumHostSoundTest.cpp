@@ -18,10 +18,19 @@ namespace
     }
 
     // Levels in dB at 6 dB per doubling, as the product measures them.
-    double toDb (double gain)             { return 19.9315685693 * std::log10 (gain); }
+    double toDb (double gain)
+    {
+        return 19.9315685693 * std::log10 (gain);
+    }
 
-    double thresholdToNormalised (double thresholdDb) { return (thresholdDb + 80.0) / 80.0; }
-    double ratioToNormalised (double ratio)           { return std::pow ((ratio - 1.0) / 99.0, 0.25); }
+    double thresholdToNormalised (double thresholdDb)
+    {
+        return (thresholdDb + 80.0) / 80.0;
+    }
+    double ratioToNormalised (double ratio)
+    {
+        return std::pow ((ratio - 1.0) / 99.0, 0.25);
+    }
 
     juce::AudioBuffer<float> makeSine (double amplitude, double frequencyHz, int numSamples, double sampleRate)
     {
@@ -29,7 +38,8 @@ namespace
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto value = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequencyHz * i / sampleRate));
+            const auto value =
+                (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequencyHz * i / sampleRate));
             sine.setSample (0, i, value);
             sine.setSample (1, i, value);
         }
@@ -106,7 +116,9 @@ namespace
                       << ", sine amplitude " << c.amplitude << (c.expand ? ", expanding" : "");
     }
 
-    class KestrumCurveTest : public testing::TestWithParam<CurveCase> {};
+    class KestrumCurveTest : public testing::TestWithParam<CurveCase>
+    {
+    };
 }
 
 TEST_P (KestrumCurveTest, SteadySineLandsOnTheStaticCurve)
@@ -141,6 +153,7 @@ TEST_P (KestrumCurveTest, SteadySineLandsOnTheStaticCurve)
     EXPECT_NEAR (toDb (outputPeak / inputPeak), expectedGainDb, 0.5) << c;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Rates, KestrumCurveTest, testing::Values (
     CurveCase { 44100.0, -30.0, 4.0, 0.5 },     // 24 dB over, 18 dB of reduction
     CurveCase { 48000.0, -20.0, 2.0, 0.25 },
@@ -149,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, KestrumCurveTest, testing::Values (
     CurveCase { 44100.0, -20.0, 2.0, 0.05, true },  // 10 dB under, 10 dB more
     CurveCase { 96000.0, -30.0, 1.5, 0.01, true },
     CurveCase { 48000.0, -20.0, 3.0, 0.5, true })); // above the threshold: untouched
+// clang-format on
 
 //==============================================================================
 namespace
@@ -173,7 +187,9 @@ namespace
         juce::File file;
     };
 
-    class KestrumColourAndLimiterTest : public testing::TestWithParam<double> {};
+    class KestrumColourAndLimiterTest : public testing::TestWithParam<double>
+    {
+    };
 }
 
 TEST_P (KestrumColourAndLimiterTest, SaturationShapesAsTanhOfTheDrive)
@@ -216,7 +232,7 @@ TEST_P (KestrumColourAndLimiterTest, LimiterHoldsTheOutputAtMinusOneDb)
     ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
 
     const auto tail = numSamples / 10;
-    const auto ceiling = std::pow (2.0, -1.0 / 6.0);   // -1 dB at 6 dB per doubling
+    const auto ceiling = std::pow (2.0, -1.0 / 6.0); // -1 dB at 6 dB per doubling
     EXPECT_NEAR (peakOfRange (output, 0, numSamples - tail, tail), ceiling, 0.02 * ceiling) << sampleRate << " Hz";
 }
 
@@ -237,7 +253,9 @@ namespace
         return stream << c.sampleRate << " Hz, lookahead " << c.lookaheadNormalised;
     }
 
-    class KestrumLookaheadTest : public testing::TestWithParam<LookaheadCase> {};
+    class KestrumLookaheadTest : public testing::TestWithParam<LookaheadCase>
+    {
+    };
 }
 
 TEST_P (KestrumLookaheadTest, LatencyIsTheLookaheadAndAnImpulseComesOutAlignedWithIt)
@@ -262,12 +280,14 @@ TEST_P (KestrumLookaheadTest, LatencyIsTheLookaheadAndAnImpulseComesOutAlignedWi
     EXPECT_NEAR (output.getSample (0, impulsePosition + c.latencySamples), 0.5f, 1.0e-3f) << c;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Rates, KestrumLookaheadTest, testing::Values (
     LookaheadCase { 44100.0, 1.0, 4410 },
     LookaheadCase { 48000.0, 1.0, 4800 },
     LookaheadCase { 96000.0, 1.0, 9600 },
     LookaheadCase { 48000.0, 0.5, 1200 },
     LookaheadCase { 48000.0, 0.0, 0 }));
+// clang-format on
 
 //==============================================================================
 namespace
@@ -278,7 +298,7 @@ namespace
         bool productBypass;
         bool hostBypass;
         double lookaheadNormalised;
-        int delaySamples;    // of the passed input
+        int delaySamples; // of the passed input
     };
 
     std::ostream& operator<< (std::ostream& stream, const BypassCase& c)
@@ -286,7 +306,9 @@ namespace
         return stream << c.name;
     }
 
-    class KestrumBypassTest : public testing::TestWithParam<BypassCase> {};
+    class KestrumBypassTest : public testing::TestWithParam<BypassCase>
+    {
+    };
 }
 
 TEST_P (KestrumBypassTest, BypassPassesTheInput)
@@ -327,18 +349,21 @@ TEST_P (KestrumBypassTest, BypassPassesTheInput)
         auto worst = 0.0f;
 
         for (int i = start; i < numSamples; ++i)
-            worst = juce::jmax (worst, std::abs (output.getSample (channel, i) - input.getSample (channel, i - c.delaySamples)));
+            worst = juce::jmax (
+                worst, std::abs (output.getSample (channel, i) - input.getSample (channel, i - c.delaySamples)));
 
         EXPECT_LT (worst, 1.0e-4f) << c << ": channel " << channel;
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Paths, KestrumBypassTest, testing::Values (
     BypassCase { "ProductBypass", true, false, 0.0, 0 },
     BypassCase { "ProductBypassWithLookahead", true, false, 1.0, 4800 },
     BypassCase { "HostBypass", false, true, 0.0, 0 },
     BypassCase { "HostBypassWithLookahead", false, true, 1.0, 0 }),
     [] (const testing::TestParamInfo<BypassCase>& info) { return std::string (info.param.name); });
+// clang-format on
 
 //==============================================================================
 namespace
@@ -356,14 +381,16 @@ namespace
         return stream << c.name;
     }
 
-    class KestrumLookaheadStartTest : public testing::TestWithParam<StartCase> {};
+    class KestrumLookaheadStartTest : public testing::TestWithParam<StartCase>
+    {
+    };
 }
 
 TEST_P (KestrumLookaheadStartTest, AFreshInstanceIsAlignedWithItsLatencyFromTheFirstSample)
 {
     const auto& c = GetParam();
     constexpr auto sampleRate = 48000.0;
-    constexpr auto lookaheadSamples = 480;       // 10 ms
+    constexpr auto lookaheadSamples = 480; // 10 ms
     const auto lookaheadNormalised = std::sqrt (0.1);
 
     auto plugin = loadHostTestProduct (kestrum(), sampleRate);
@@ -388,10 +415,12 @@ TEST_P (KestrumLookaheadStartTest, AFreshInstanceIsAlignedWithItsLatencyFromTheF
     EXPECT_NEAR (output.getSample (0, impulsePosition + lookaheadSamples), 0.5f, 1.0e-3f) << c;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (States, KestrumLookaheadStartTest, testing::Values (
     StartCase { "StateThenPreparation", true },
     StartCase { "PreparationThenState", false }),
     [] (const testing::TestParamInfo<StartCase>& info) { return std::string (info.param.name); });
+// clang-format on
 
 //==============================================================================
 TEST (KestrumAutomaticMakeupTest, KeepsGrowingAsTheAutomaticThresholdFallsBelowMinus80Db)
@@ -434,9 +463,9 @@ namespace
         const char* name;
         juce::AudioChannelSet sidechain;
         bool detectorOnSidechain;
-        int colourMode;             // the second half switches to the next one
+        int colourMode; // the second half switches to the next one
         bool audition;
-        double filter;              // 0.5: off
+        double filter; // 0.5: off
         bool averageStereo = true;
     };
 
@@ -445,7 +474,9 @@ namespace
         return stream << c.name;
     }
 
-    class KestrumOneInputTwoOutputsTest : public testing::TestWithParam<OneInputCase> {};
+    class KestrumOneInputTwoOutputsTest : public testing::TestWithParam<OneInputCase>
+    {
+    };
 
     juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, double amplitude, juce::int64 seed)
     {
@@ -514,6 +545,7 @@ TEST_P (KestrumOneInputTwoOutputsTest, BothOutputsCarryTheSameProcessedInput)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Layouts, KestrumOneInputTwoOutputsTest, testing::Values (
     OneInputCase { "StereoSidechainDetectorOnInput", juce::AudioChannelSet::stereo(), false, 0, false, 0.5 },
     OneInputCase { "StereoSidechainDetectorOnSidechain", juce::AudioChannelSet::stereo(), true, 1, false, 0.5 },
@@ -523,3 +555,4 @@ INSTANTIATE_TEST_SUITE_P (Layouts, KestrumOneInputTwoOutputsTest, testing::Value
     OneInputCase { "MonoSidechainDetectorOnInput", juce::AudioChannelSet::mono(), false, 5, false, 0.2 },
     OneInputCase { "NoSidechain", juce::AudioChannelSet::disabled(), false, 6, true, 0.7 }),
     [] (const testing::TestParamInfo<OneInputCase>& info) { return std::string (info.param.name); });
+// clang-format on

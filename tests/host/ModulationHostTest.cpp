@@ -19,7 +19,10 @@ namespace
         return getHostTestProducts()[0];
     }
 
-    double toDb (double gain) { return 19.9315685693 * std::log10 (gain); }
+    double toDb (double gain)
+    {
+        return 19.9315685693 * std::log10 (gain);
+    }
 
     // One macro slot, its only output cabled to "Out Gain", written the way
     // the product writes its rack.
@@ -146,7 +149,9 @@ namespace
         return stream << c.name;
     }
 
-    class ModulationHostTest : public testing::TestWithParam<RackCase> {};
+    class ModulationHostTest : public testing::TestWithParam<RackCase>
+    {
+    };
 }
 
 TEST_P (ModulationHostTest, MacroCabledToOutGainSetsTheLevel)
@@ -162,24 +167,28 @@ TEST_P (ModulationHostTest, MacroCabledToOutGainSetsTheLevel)
 
     for (int i = 0; i < numSamples; ++i)
         for (int channel = 0; channel < 2; ++channel)
-            input.setSample (channel, i, (float) (0.1 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / sampleRate)));
+            input.setSample (channel, i,
+                             (float) (0.1 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / sampleRate)));
 
     const auto output = plugin->render (input, &input);
     ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
 
     // Past the gain smoothing: the default ratio of 1 leaves only Out Gain.
     const auto tail = numSamples / 5;
-    const auto gain = output.getMagnitude (0, numSamples - tail, tail) / input.getMagnitude (0, numSamples - tail, tail);
+    const auto gain =
+        output.getMagnitude (0, numSamples - tail, tail) / input.getMagnitude (0, numSamples - tail, tail);
     // The macro's output (-1 to +1) adds to Out Gain's normalised middle.
     const auto expectedGainDb = c.muted ? 0.0 : toDb (outGainOf (0.5 + (2.0 * c.macroNormalised - 1.0)));
     EXPECT_NEAR (toDb (gain), expectedGainDb, 0.2) << c;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Racks, ModulationHostTest, testing::Values (
     RackCase { "MacroRaisesOutGain", 0.625, false },
     RackCase { "MacroLowersOutGain", 0.375, false },
     RackCase { "MutedRackLeavesOutGain", 0.625, true }),
     [] (const testing::TestParamInfo<RackCase>& info) { return std::string (info.param.name); });
+// clang-format on
 
 TEST (ModulationHostLfoTest, TempoSyncedSineMovesTheLevelOnceABeatAt120Bpm)
 {
@@ -198,7 +207,8 @@ TEST (ModulationHostLfoTest, TempoSyncedSineMovesTheLevelOnceABeatAt120Bpm)
 
     for (int i = 0; i < numSamples; ++i)
         for (int channel = 0; channel < 2; ++channel)
-            input.setSample (channel, i, (float) (0.1 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate)));
+            input.setSample (channel, i,
+                             (float) (0.1 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate)));
 
     const auto output = plugin->render (input, &input);
     ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
@@ -214,7 +224,9 @@ TEST (ModulationHostLfoTest, TempoSyncedSineMovesTheLevelOnceABeatAt120Bpm)
     EXPECT_NEAR (strongestPeriod (envelope, 20, 100), 50, 1) << "period in 10 ms windows";
 }
 
-class ModulationHostStateTest : public testing::TestWithParam<int> {};
+class ModulationHostStateTest : public testing::TestWithParam<int>
+{
+};
 
 TEST_P (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
 {
@@ -227,13 +239,15 @@ TEST_P (ModulationHostStateTest, SavedRackSurvivesSetAndGet)
     ASSERT_NE (saved, nullptr);
 
     // What was written by hand is what the product writes.
-    auto* slot = saved->getChildByName ("mods") != nullptr ? saved->getChildByName ("mods")->getChildByName ("mod_0") : nullptr;
+    auto* slot =
+        saved->getChildByName ("mods") != nullptr ? saved->getChildByName ("mods")->getChildByName ("mod_0") : nullptr;
     ASSERT_NE (slot, nullptr) << saved->toString();
     EXPECT_EQ (slot->getStringAttribute ("type"), "metamod");
     EXPECT_EQ (saved->getIntAttribute ("mute"), 1);
     EXPECT_EQ (saved->getChildByName ("mods")->getNumChildElements(), 1);
-    auto* cable = saved->getChildByName ("connections") != nullptr ? saved->getChildByName ("connections")->getChildByName ("connection_0")
-                                                                   : nullptr;
+    auto* cable = saved->getChildByName ("connections") != nullptr
+                      ? saved->getChildByName ("connections")->getChildByName ("connection_0")
+                      : nullptr;
     ASSERT_NE (cable, nullptr) << saved->toString();
     EXPECT_EQ (cable->getStringAttribute ("parameterXMLName"), "OutGain");
 
@@ -269,8 +283,8 @@ TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)
     {
         SCOPED_TRACE (what);
         const auto tag = juce::String (product.stateTag);
-        const auto productState = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Unreadable\"><modulation>" + inside
-                                                             + "</modulation></" + tag + ">");
+        const auto productState = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Unreadable\"><modulation>"
+                                                             + inside + "</modulation></" + tag + ">");
         juce::XmlElement hostState ("VST3PluginState");
         hostState.createNewChildElement ("IComponent")->addTextElement (productState.toBase64Encoding());
         juce::MemoryBlock wrapped;
@@ -280,7 +294,7 @@ TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)
         CvHostedPlugin::pumpMessages (50);
 
         const auto noise = CvTestSignal::noise (-12.0, 4).generate (2, 4 * plugin->getSetup().blockSize,
-                                                                   plugin->getSetup().sampleRate);
+                                                                    plugin->getSetup().sampleRate);
         EXPECT_EQ (CvSignalChecks::findBadSamples (plugin->render (noise)), "");
 
         EXPECT_EQ (plugin->getParameter (0)->getValue(), 0.3f);

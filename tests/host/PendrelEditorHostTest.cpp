@@ -87,8 +87,8 @@ namespace
             // Outlives the plug-in, which writes its options as it goes.
             CvScopedProductOption scaleOption (pendrel().displayName, "InterfaceSize", item);
             const auto scale = 1.0f + 0.25f * (float) item;
-            const bool fits = (int) (faceWidth * scale) <= area.getWidth()
-                              && (int) (fitCheckHeight * scale) <= area.getHeight();
+            const bool fits =
+                (int) (faceWidth * scale) <= area.getWidth() && (int) (fitCheckHeight * scale) <= area.getHeight();
             const auto shownScale = fits ? scale : 1.0f;
 
             for (const bool panelShown : { false, true })
@@ -121,23 +121,23 @@ namespace
         std::atomic<bool> stop { false };
         std::atomic<int> blocks { 0 };
 
-        std::thread audio ([&]
-                           {
-                               juce::AudioBuffer<float> block (plugin->getNumBufferChannels(),
-                                                               plugin->getSetup().blockSize);
-                               juce::Random random (3);
+        std::thread audio (
+            [&]
+            {
+                juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), plugin->getSetup().blockSize);
+                juce::Random random (3);
 
-                               while (! stop)
-                               {
-                                   for (int c = 0; c < block.getNumChannels(); ++c)
-                                       for (int i = 0; i < block.getNumSamples(); ++i)
-                                           block.setSample (c, i, 0.5f * random.nextFloat() - 0.25f);
+                while (! stop)
+                {
+                    for (int c = 0; c < block.getNumChannels(); ++c)
+                        for (int i = 0; i < block.getNumSamples(); ++i)
+                            block.setSample (c, i, 0.5f * random.nextFloat() - 0.25f);
 
-                                   plugin->processBlock (block);
-                                   ++blocks;
-                                   std::this_thread::sleep_for (std::chrono::milliseconds (2));
-                               }
-                           });
+                    plugin->processBlock (block);
+                    ++blocks;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                }
+            });
 
         for (int i = 0; i < 20; ++i)
         {

@@ -44,10 +44,7 @@ namespace
 
         // Loading the bundle costs far more than a row's audio, so the rows of
         // a test share one instance.
-        void SetUp() override
-        {
-            plugin = loadHostTestProduct (getHostTestProducts()[1], rate(), blockSize);
-        }
+        void SetUp() override { plugin = loadHostTestProduct (getHostTestProducts()[1], rate(), blockSize); }
 
         // Prepares the instance afresh for the next row, playing at the given
         // tempo with the given layout. Preparing asks the delay lines to empty
@@ -135,8 +132,11 @@ namespace
         };
 
         // dry x clamp (2 - 2 m, 0, 1) + wet x clamp (2 m, 0, 1)
-        const Row rows[] = { { 0.0f, 1.0f, 0.0f }, { 0.25f, 1.0f, 0.5f }, { 0.5f, 1.0f, 1.0f },
-                             { 0.75f, 0.5f, 1.0f }, { 1.0f, 0.0f, 1.0f } };
+        const Row rows[] = { { 0.0f, 1.0f, 0.0f },
+                             { 0.25f, 1.0f, 0.5f },
+                             { 0.5f, 1.0f, 1.0f },
+                             { 0.75f, 0.5f, 1.0f },
+                             { 1.0f, 0.0f, 1.0f } };
 
         const float amplitude = 0.5f;
         const auto n0 = samples (prerollSeconds);
@@ -182,7 +182,9 @@ namespace
         // From small, where the clippers barely bend, to loud, where the soft
         // clipper in the loop shapes every round; at feedback 1 it alone
         // makes the train decay.
-        const Row rows[] = { { "half, quiet", 0.5f, 0.02f }, { "0.8, loud", 0.8f, 0.9f }, { "full, medium", 1.0f, 0.5f } };
+        const Row rows[] = { { "half, quiet", 0.5f, 0.02f },
+                             { "0.8, loud", 0.8f, 0.9f },
+                             { "full, medium", 1.0f, 0.5f } };
         const int numEchoes = 4;
         const auto n0 = samples (prerollSeconds);
         const auto delay = lineDelaySamples (0.1f, rate());
@@ -217,7 +219,8 @@ namespace
                     for (int k = 1; k <= numEchoes; ++k)
                         expected += softClip (loop[k] * echoWeight (m, n0, k * delay));
 
-                    ASSERT_NEAR (output.getSample (channel, m), expected, 0.02 * row.amplitude + 0.02 * std::abs (expected))
+                    ASSERT_NEAR (output.getSample (channel, m), expected,
+                                 0.02 * row.amplitude + 0.02 * std::abs (expected))
                         << row.name << ", channel " << channel << ": sample " << m - n0 << " after the impulse";
                 }
             }
@@ -235,6 +238,7 @@ namespace
             float leftSeconds, rightSeconds;
         };
 
+        // clang-format off
         const Row rows[] = {
             { "linked", 2, 2, linked, false, 0.2f, 0.9f, freeSeconds (0.2f), freeSeconds (0.2f) },
             { "offset, later", 2, 2, offset, false, 0.2f, 0.6f, freeSeconds (0.2f), offsetFreeSeconds (0.2f, 0.6f) },
@@ -251,6 +255,7 @@ namespace
             // Time back on its own, behind the host's back.
             { "one output runs the left time", 1, 1, independent, false, 0.2f, 0.25f, freeSeconds (0.2f), 0.0f },
         };
+        // clang-format on
 
         const float amplitude = 0.25f;
 
@@ -295,9 +300,10 @@ namespace
         };
 
         const Row rows[] = {
-            { lowPass, 0.0f, 250.0 },  { lowPass, 0.0f, 1000.0 },  { lowPass, 0.0f, 4000.0 },  { lowPass, 1.0f, 1000.0 },
-            { highPass, 0.0f, 250.0 }, { highPass, 0.0f, 1000.0 }, { highPass, 0.0f, 4000.0 }, { highPass, 0.5f, 1000.0 },
-            { bandPass, 0.0f, 250.0 }, { bandPass, 0.0f, 1000.0 }, { bandPass, 0.0f, 4000.0 }, { bandPass, 1.0f, 1000.0 },
+            { lowPass, 0.0f, 250.0 },   { lowPass, 0.0f, 1000.0 },  { lowPass, 0.0f, 4000.0 },
+            { lowPass, 1.0f, 1000.0 },  { highPass, 0.0f, 250.0 },  { highPass, 0.0f, 1000.0 },
+            { highPass, 0.0f, 4000.0 }, { highPass, 0.5f, 1000.0 }, { bandPass, 0.0f, 250.0 },
+            { bandPass, 0.0f, 1000.0 }, { bandPass, 0.0f, 4000.0 }, { bandPass, 1.0f, 1000.0 },
         };
 
         // Cut-off 20000 x^3 + 20 Hz, set near 1 kHz.
@@ -329,7 +335,8 @@ namespace
             // sine set in.
             for (int channel = 0; channel < 2; ++channel)
                 EXPECT_NEAR (output.getRMSLevel (channel, samples (0.2), samples (0.04)), expected, 0.02 * expected)
-                    << "mode " << row.mode << ", resonance " << row.resonance << ", " << row.hz << " Hz, channel " << channel;
+                    << "mode " << row.mode << ", resonance " << row.resonance << ", " << row.hz << " Hz, channel "
+                    << channel;
         }
     }
 
@@ -383,8 +390,8 @@ namespace
                     if (std::abs (output.getSample (0, m)) > 0.02f * amplitude)
                     {
                         ASSERT_TRUE (m - n0 >= earliest && m - n0 <= latest)
-                            << name << ", impulse " << k << ": echo " << m - n0 << " samples after it, bounds " << earliest
-                            << " to " << latest;
+                            << name << ", impulse " << k << ": echo " << m - n0 << " samples after it, bounds "
+                            << earliest << " to " << latest;
                     }
                 }
 
@@ -519,7 +526,8 @@ namespace
             plugin->processBlock (block);
 
             EXPECT_EQ (plugin->getParameter (index)->getCurrentValueAsText(), juce::String (row.text))
-                << row.parameter << " at " << row.x << (row.sync ? ", synced" : ", free") << ", spread item " << row.spread;
+                << row.parameter << " at " << row.x << (row.sync ? ", synced" : ", free") << ", spread item "
+                << row.spread;
         }
     }
 }

@@ -20,7 +20,8 @@ namespace
     {
         const auto bufferBits = (int) std::ceil (std::log2 (10.0 * sampleRate));
         const auto bufferLength = std::ldexp (1.0, bufferBits);
-        const auto offset = std::round ((double) ((float) delaySeconds * (float) (sampleRate / bufferLength)) * 4294967296.0);
+        const auto offset =
+            std::round ((double) ((float) delaySeconds * (float) (sampleRate / bufferLength)) * 4294967296.0);
         return offset / std::ldexp (1.0, 32 - bufferBits);
     }
 
@@ -43,7 +44,9 @@ namespace
     // synced, the default division is an eighth note: 0.25 s at 120 bpm.
     double delaySecondsOf (const DelayCase& c)
     {
-        return c.tempoSync ? 0.25 : (double) (c.delayTimeNormalised * c.delayTimeNormalised * c.delayTimeNormalised * 10.0f + 0.005f);
+        return c.tempoSync
+                   ? 0.25
+                   : (double) (c.delayTimeNormalised * c.delayTimeNormalised * c.delayTimeNormalised * 10.0f + 0.005f);
     }
 
     std::ostream& operator<< (std::ostream& stream, const DelayCase& c)
@@ -51,7 +54,9 @@ namespace
         return stream << c.name;
     }
 
-    class PendrelDelayTest : public testing::TestWithParam<DelayCase> {};
+    class PendrelDelayTest : public testing::TestWithParam<DelayCase>
+    {
+    };
 }
 
 TEST_P (PendrelDelayTest, ImpulseComesBackAfterTheNamedDelay)
@@ -82,7 +87,8 @@ TEST_P (PendrelDelayTest, ImpulseComesBackAfterTheNamedDelay)
     if (! c.tempoSync)
     {
         const auto text = plugin->getParameter (plugin->findParameter ("Delay Time"))->getCurrentValueAsText();
-        EXPECT_NEAR (secondsOfText (text), delaySecondsOf (c), delaySecondsOf (c) * 0.01) << c << ": text \"" << text << "\"";
+        EXPECT_NEAR (secondsOfText (text), delaySecondsOf (c), delaySecondsOf (c) * 0.01)
+            << c << ": text \"" << text << "\"";
     }
 
     // The pre-roll lets the start-up clear of the line pass first.
@@ -115,6 +121,7 @@ TEST_P (PendrelDelayTest, ImpulseComesBackAfterTheNamedDelay)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Rates, PendrelDelayTest, testing::Values (
     DelayCase { "Free44k", 44100.0, false, 0.5f },
     DelayCase { "Free48k", 48000.0, false, 0.25f },
@@ -122,3 +129,4 @@ INSTANTIATE_TEST_SUITE_P (Rates, PendrelDelayTest, testing::Values (
     DelayCase { "EighthAt120Bpm44k", 44100.0, true, 0.5f },
     DelayCase { "EighthAt120Bpm96k", 96000.0, true, 0.5f }),
     [] (const testing::TestParamInfo<DelayCase>& info) { return std::string (info.param.name); });
+// clang-format on

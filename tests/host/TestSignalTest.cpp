@@ -17,6 +17,7 @@ TEST (TestSignalTest, ParsesDescriptionsAndRefusesOthers)
     };
 
     using Kind = CvTestSignal::Kind;
+    // clang-format off
     const Row rows[] {
         { "silence",          true,  Kind::silence, -6.0,  1000.0, 1 },
         { "impulse",          true,  Kind::impulse, -6.0,  1000.0, 1 },
@@ -34,6 +35,7 @@ TEST (TestSignalTest, ParsesDescriptionsAndRefusesOthers)
         { "file.wav",         false, Kind::silence,  0.0,     0.0, 0 },
         { "",                 false, Kind::silence,  0.0,     0.0, 0 },
     };
+    // clang-format on
 
     for (const auto& row : rows)
     {

@@ -29,6 +29,7 @@ namespace
         dsp.setKnee (6.0);
     }
 
+    // clang-format off
     const Setup setups[] = {
         { "defaults", [] (VantorDSP& dsp) { dsp.setSidechainFilter (1000.0, 0.5); } },
         { "compressing", [] (VantorDSP& dsp) { compress (dsp); dsp.setSidechainFilter (1000.0, 0.5); } },
@@ -70,6 +71,7 @@ namespace
               dsp.setWetTarget (0.4);
           } },
     };
+    // clang-format on
 
     bool isClose (double a, double b)
     {
@@ -151,11 +153,11 @@ TEST_F (KestrumBlockEngineTest, BlocksMatchSampleBySampleProcessing)
             EXPECT_TRUE (isClose (blocks.getDetectorLevelDb(), reference.getDetectorLevelDb())) << label;
             for (int channel = 0; channel < (stereo ? 2 : 1); ++channel)
             {
-                EXPECT_TRUE (isClose (blocks.getInputMeter (channel).getLevel(),
-                                      reference.getInputMeter (channel).getLevel()))
+                EXPECT_TRUE (
+                    isClose (blocks.getInputMeter (channel).getLevel(), reference.getInputMeter (channel).getLevel()))
                     << label << ", input meter " << channel;
-                EXPECT_TRUE (isClose (blocks.getOutputMeter (channel).getLevel(),
-                                      reference.getOutputMeter (channel).getLevel()))
+                EXPECT_TRUE (
+                    isClose (blocks.getOutputMeter (channel).getLevel(), reference.getOutputMeter (channel).getLevel()))
                     << label << ", output meter " << channel;
             }
 

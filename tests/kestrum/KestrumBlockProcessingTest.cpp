@@ -17,8 +17,14 @@ namespace
 
     // Main input channels carry slow sines, sidechain channels faster ones,
     // every channel its own, so a mix-up shows.
-    float mainSignal (int channel, int n) { return 0.5f * (float) std::sin (0.01 * (n + 1) * (channel + 1)); }
-    float sidechainSignal (int channel, int n) { return 0.3f * (float) std::sin (0.13 * (n + 1) * (channel + 2)); }
+    float mainSignal (int channel, int n)
+    {
+        return 0.5f * (float) std::sin (0.01 * (n + 1) * (channel + 1));
+    }
+    float sidechainSignal (int channel, int n)
+    {
+        return 0.3f * (float) std::sin (0.13 * (n + 1) * (channel + 2));
+    }
 
     struct Rig
     {
@@ -81,11 +87,26 @@ namespace
         bool averageStereo = true;
     };
 
-    std::pair<float, float> mainPair (int n) { return { mainSignal (0, n), mainSignal (1, n) }; }
-    std::pair<float, float> monoMainPair (int n) { return { mainSignal (0, n), mainSignal (0, n) }; }
-    std::pair<float, float> sidechainPair (int n) { return { sidechainSignal (0, n), sidechainSignal (1, n) }; }
-    std::pair<float, float> monoSidechainPair (int n) { return { sidechainSignal (0, n), sidechainSignal (0, n) }; }
-    std::pair<float, float> silentPair (int) { return { 0.0f, 0.0f }; }
+    std::pair<float, float> mainPair (int n)
+    {
+        return { mainSignal (0, n), mainSignal (1, n) };
+    }
+    std::pair<float, float> monoMainPair (int n)
+    {
+        return { mainSignal (0, n), mainSignal (0, n) };
+    }
+    std::pair<float, float> sidechainPair (int n)
+    {
+        return { sidechainSignal (0, n), sidechainSignal (1, n) };
+    }
+    std::pair<float, float> monoSidechainPair (int n)
+    {
+        return { sidechainSignal (0, n), sidechainSignal (0, n) };
+    }
+    std::pair<float, float> silentPair (int)
+    {
+        return { 0.0f, 0.0f };
+    }
 } // namespace
 
 TEST_F (KestrumBlockProcessingTest, DetectorListensWhereTheSidechainChoiceSays)
@@ -202,8 +223,8 @@ TEST_F (KestrumBlockProcessingTest, ChangingTheChoiceCrossFadesOverOneBlock)
                     const auto w = toSidechain ? 1.0f - w0 : w0;
                     const auto expected = w * mainAt (ch, rig.start + i) + (1.0f - w) * sidechainAt (ch, rig.start + i);
                     ASSERT_NEAR (rig.outputSample (ch, i), expected, 1e-6)
-                        << c.name << (toSidechain ? ", to sidechain" : ", back") << ", channel " << ch
-                        << ", sample " << i;
+                        << c.name << (toSidechain ? ", to sidechain" : ", back") << ", channel " << ch << ", sample "
+                        << i;
                 }
 
             rig.processBlock();
@@ -359,8 +380,8 @@ TEST_F (KestrumBlockProcessingTest, ProductBypassKeepsTheLookaheadWhileHostBypas
     {
         Rig rig (Set::stereo(), Set::stereo(), Set::stereo());
         rig.set (VantorAudioProcessor::lookaheadIndex, std::sqrt (0.1f));
-        rig.set (VantorAudioProcessor::thresholdIndex, 0.5f);  // -40 dB
-        rig.set (VantorAudioProcessor::ratioIndex, 0.7f);      // about 24:1
+        rig.set (VantorAudioProcessor::thresholdIndex, 0.5f); // -40 dB
+        rig.set (VantorAudioProcessor::ratioIndex, 0.7f);     // about 24:1
         rig.set (VantorAudioProcessor::bypassIndex, c.productBypass ? 1.0f : 0.0f);
         rig.prepare();
 

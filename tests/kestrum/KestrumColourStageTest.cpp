@@ -54,7 +54,10 @@ namespace
         return h / drive;
     }
 
-    double saturation (double x, const Context& k) { return std::tanh (16 * k.c * x) / (16 * k.c); }
+    double saturation (double x, const Context& k)
+    {
+        return std::tanh (16 * k.c * x) / (16 * k.c);
+    }
 
     double bitcrush (double x, const Context& k)
     {

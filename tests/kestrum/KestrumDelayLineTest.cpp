@@ -11,7 +11,10 @@ namespace
 {
     using KestrumDelayLineTest = KestrumRateFixture;
 
-    double ramp (int n) { return 0.001 * (n + 1); }
+    double ramp (int n)
+    {
+        return 0.001 * (n + 1);
+    }
 } // namespace
 
 TEST_F (KestrumDelayLineTest, GlidesToANewDelayInExactlyPointThreeSeconds)

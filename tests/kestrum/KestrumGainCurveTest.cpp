@@ -147,8 +147,8 @@ TEST_F (KestrumGainCurveTest, LimiterHoldsItsCeiling)
     };
 
     const Case cases[] = {
-        { "mono +12 dB", 48000, 12, false },   { "mono +30 dB", 48000, 30, false },
-        { "stereo +12 dB", 48000, 12, true },  { "mono +12 dB at 44.1 kHz", 44100, 12, false },
+        { "mono +12 dB", 48000, 12, false },          { "mono +30 dB", 48000, 30, false },
+        { "stereo +12 dB", 48000, 12, true },         { "mono +12 dB at 44.1 kHz", 44100, 12, false },
         { "stereo +6 dB at 96 kHz", 96000, 6, true }, { "below the ceiling", 48000, -3, false },
     };
 

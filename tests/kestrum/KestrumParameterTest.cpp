@@ -16,6 +16,7 @@ namespace
     {
         CvParameterVantorThreshold threshold;
 
+        // clang-format off
         const std::pair<float, const char*> rows[] = {
             { 0.0f, "-inf dB" },
             { 0.9f, "-8.0 dB" },
@@ -26,6 +27,7 @@ namespace
             { 0.001f, "-79 dB" },        // truncated toward zero
             { 0.99f, "-0.8 dB" },
         };
+        // clang-format on
 
         for (const auto& [x, expected] : rows)
             EXPECT_EQ (textOf (threshold, x), expected) << "x = " << x;
@@ -56,6 +58,7 @@ namespace
     {
         CvParameterVantorRatio ratio;
 
+        // clang-format off
         const std::pair<float, const char*> rows[] = {
             { 0.0f, "1" },
             { 0.01f, "1.00" },
@@ -63,6 +66,7 @@ namespace
             { 0.75f, "32.3" },         // 99 x 0.31640625 + 1
             { 1.0f, "100" },
         };
+        // clang-format on
 
         for (const auto& [x, expected] : rows)
             EXPECT_EQ (textOf (ratio, x), expected) << "x = " << x;

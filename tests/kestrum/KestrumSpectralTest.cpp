@@ -44,10 +44,14 @@ namespace
 
         switch (mode)
         {
-            case VantorDSP::brightnessMode: return brightness;
-            case VantorDSP::darknessMode: return inverted (brightness);
-            case VantorDSP::noisinessMode: return noisiness;
-            default: return inverted (noisiness);
+            case VantorDSP::brightnessMode:
+                return brightness;
+            case VantorDSP::darknessMode:
+                return inverted (brightness);
+            case VantorDSP::noisinessMode:
+                return noisiness;
+            default:
+                return inverted (noisiness);
         }
     }
 
@@ -80,7 +84,10 @@ namespace
         return bins;
     }
 
-    double featureDb (double v) { return CvDecibels::gainToDb (v); }
+    double featureDb (double v)
+    {
+        return CvDecibels::gainToDb (v);
+    }
 } // namespace
 
 TEST_F (KestrumSpectralTest, FeaturesOfSyntheticSpectra)
@@ -180,8 +187,10 @@ TEST_F (KestrumSpectralTest, FramesEvery256SamplesFromTheDetectorSignal)
         {
             switch (c.signal)
             {
-                case 0: return 0.5 * std::sin (2.0 * pi * 40.0 * n / windowSize);
-                case 1: return noise (random);
+                case 0:
+                    return 0.5 * std::sin (2.0 * pi * 40.0 * n / windowSize);
+                case 1:
+                    return noise (random);
                 default:
                     return 0.3 * std::sin (2.0 * pi * 10.0 * n / windowSize)
                            + 0.1 * std::sin (2.0 * pi * 300.3 * n / windowSize);
@@ -266,11 +275,15 @@ TEST_F (KestrumSpectralTest, FeaturesMatchThePlainSinglePrecisionSums)
         for (int n = 0; n < windowSize; ++n)
         {
             const auto tone = (float) (0.5 * std::sin (2.0 * pi * 37.2 * n / windowSize));
-            frame[(size_t) n] = kind == 0 ? 0.3f * uniform (random) : kind == 1 ? tone : tone + 1.0e-9f * uniform (random);
+            frame[(size_t) n] = kind == 0   ? 0.3f * uniform (random)
+                                : kind == 1 ? tone
+                                            : tone + 1.0e-9f * uniform (random);
         }
 
         stft.analyse (frame.data());
-        spectra.emplace_back (kind == 0 ? "noise" : kind == 1 ? "tone" : "tone over a floor",
+        spectra.emplace_back (kind == 0   ? "noise"
+                              : kind == 1 ? "tone"
+                                          : "tone over a floor",
                               std::vector<std::complex<float>> (stft.getBins(), stft.getBins() + numBins));
     }
 
@@ -281,9 +294,9 @@ TEST_F (KestrumSpectralTest, FeaturesMatchThePlainSinglePrecisionSums)
 
     // Bin counts that leave the whole-chunk path, or use only the rest.
     for (const auto count : { 7, 64, 65, 200 })
-        spectra.emplace_back ("noise, " + std::to_string (count) + " bins",
-                              std::vector<std::complex<float>> (spectra[0].second.begin(),
-                                                                spectra[0].second.begin() + count));
+        spectra.emplace_back (
+            "noise, " + std::to_string (count) + " bins",
+            std::vector<std::complex<float>> (spectra[0].second.begin(), spectra[0].second.begin() + count));
 
     double largest = 0.0;
 

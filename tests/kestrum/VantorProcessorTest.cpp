@@ -15,10 +15,10 @@ namespace
         return names;
     }
 
-    const juce::StringArray kestrumHostNames { "Dry/Wet", "Out Gain", "AGC",     "Analysis Mode", "Peak",
-                                               "Threshold", "Auto Threshold", "Ratio", "Expand", "Knee",
-                                               "Attack",  "Release", "Env. Style", "Color", "Color Mode",
-                                               "Filter",  "Bypass" };
+    const juce::StringArray kestrumHostNames {
+        "Dry/Wet", "Out Gain", "AGC",     "Analysis Mode", "Peak",  "Threshold",  "Auto Threshold", "Ratio", "Expand",
+        "Knee",    "Attack",   "Release", "Env. Style",    "Color", "Color Mode", "Filter",         "Bypass"
+    };
 } // namespace
 
 TEST (VantorProcessor, HostSeesProductParametersThenSlots)
@@ -139,7 +139,9 @@ TEST (VantorProcessor, LatencyFollowsTheLookahead)
         int latency;
     };
 
-    const Case cases[] = { { 1.0f, 48000.0, 4800 }, { 0.0f, 48000.0, 0 }, { 0.5f, 44100.0, 1103 }, { 1.0f, 96000.0, 9600 } };
+    const Case cases[] = {
+        { 1.0f, 48000.0, 4800 }, { 0.0f, 48000.0, 0 }, { 0.5f, 44100.0, 1103 }, { 1.0f, 96000.0, 9600 }
+    };
 
     for (const auto& c : cases)
     {

@@ -5,7 +5,7 @@
 #include "gam/Domain.h"
 #include "modulation/ADSRModulator.h"
 #if CORVANE_ALLOCATION_HOOKS
-#include "tests/support/CvAllocationGuard.h"
+ #include "tests/support/CvAllocationGuard.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -35,10 +35,7 @@ namespace
         }
 
         // Lengths in samples, worked out in the single precision the knobs have.
-        int samples (double fraction) const
-        {
-            return (int) ((double) ((float) fraction * (float) duration) * rate);
-        }
+        int samples (double fraction) const { return (int) ((double) ((float) fraction * (float) duration) * rate); }
 
         // The output from the sample of the trigger on.
         std::vector<double> render (int count) const
@@ -91,7 +88,10 @@ namespace
         }
 
         void set (P which, double value) { adsr().getEnvelopeParameter (which).setValue ((float) value); }
-        void setDuration (double normalised) { adsr().getDurationSlider()->getParameter()->setValue ((float) normalised); }
+        void setDuration (double normalised)
+        {
+            adsr().getDurationSlider()->getParameter()->setValue ((float) normalised);
+        }
 
         std::vector<float> run (int count, const ModulationContext* context = nullptr)
         {
@@ -117,9 +117,9 @@ namespace
         };
 
         const Row rows[] = {
-            {"defaults, DUR 2 s", 0.5, 0.25, 0.15, 0.5, 0.25, 0.5, 0.5, 0.5},
-            {"DUR 1 s, bent curves", 0.25, 0.3, 0.2, 0.6, 0.3, 0.9, 0.2, 0.7},
-            {"DUR 2 s, other bends", 0.5, 0.1, 0.4, 0.3, 0.4, 0.1, 0.85, 0.15},
+            { "defaults, DUR 2 s", 0.5, 0.25, 0.15, 0.5, 0.25, 0.5, 0.5, 0.5 },
+            { "DUR 1 s, bent curves", 0.25, 0.3, 0.2, 0.6, 0.3, 0.9, 0.2, 0.7 },
+            { "DUR 2 s, other bends", 0.5, 0.1, 0.4, 0.3, 0.4, 0.1, 0.85, 0.15 },
         };
 
         for (const auto& row : rows)
@@ -137,14 +137,14 @@ namespace
             adsr().updateControlRate();
 
             const double duration = 4.0 * row.durationNormalised;
-            const ReferenceEnvelope reference{duration,
-                                              row.attack,
-                                              row.decay,
-                                              row.sustain,
-                                              row.release,
-                                              (row.attackCurve - 0.5) * 6.0,
-                                              (0.5 - row.decayCurve) * 6.0,
-                                              (0.5 - row.releaseCurve) * 6.0};
+            const ReferenceEnvelope reference { duration,
+                                                row.attack,
+                                                row.decay,
+                                                row.sustain,
+                                                row.release,
+                                                (row.attackCurve - 0.5) * 6.0,
+                                                (0.5 - row.decayCurve) * 6.0,
+                                                (0.5 - row.releaseCurve) * 6.0 };
 
             const int count = (int) (duration * rate) + 100;
             const auto expected = reference.render (count);
@@ -156,8 +156,8 @@ namespace
 
             for (int t = 0; t < count && mismatches < 3; ++t)
                 if (std::abs (actual[(size_t) t] - expected[(size_t) t]) > 2e-5)
-                    ADD_FAILURE () << row.name << ": sample " << t << " is " << actual[(size_t) t] << ", expected "
-                                   << expected[(size_t) t] << " (mismatch " << ++mismatches << ")";
+                    ADD_FAILURE() << row.name << ": sample " << t << " is " << actual[(size_t) t] << ", expected "
+                                  << expected[(size_t) t] << " (mismatch " << ++mismatches << ")";
 
             EXPECT_EQ (actual.back(), 0.0f) << row.name << ": done after DUR";
             EXPECT_EQ (adsr().getHoldCounter(), -1) << row.name << ": idle again";
@@ -195,9 +195,9 @@ namespace
         // A hold of 0 releases on the first sample; attack longer than the
         // hold releases during the attack, from the level reached.
         const Row rows[] = {
-            {"DUR 0", 0.0, 0.25, 0.25, 0},
-            {"release 100 %", 0.25, 0.25, 1.0, 0},
-            {"attack past the hold", 0.25, 0.8, 0.5, 22050},
+            { "DUR 0", 0.0, 0.25, 0.25, 0 },
+            { "release 100 %", 0.25, 0.25, 1.0, 0 },
+            { "attack past the hold", 0.25, 0.8, 0.5, 22050 },
         };
 
         for (const auto& row : rows)
@@ -239,7 +239,9 @@ namespace
             int samplesBefore;
         };
 
-        const Row rows[] = {{"idle", 0}, {"in the attack", 5000}, {"sustaining", 15000}, {"in the release", hold + 4000}};
+        const Row rows[] = {
+            { "idle", 0 }, { "in the attack", 5000 }, { "sustaining", 15000 }, { "in the release", hold + 4000 }
+        };
 
         for (const auto& row : rows)
         {
@@ -272,11 +274,11 @@ namespace
         };
 
         const Row rows[] = {
-            {"0.001 fires", {0.0f, 0.001f}, 1},
-            {"0.0009 does not", {0.0f, 0.0009f, 0.0009f}, 0},
-            {"held high fires once", {1.0f, 1.0f, 1.0f, 1.0f}, 1},
-            {"two rises", {1.0f, 0.0f, 0.5f, 0.5f}, 2},
-            {"a fall below and back", {0.002f, 0.0005f, 0.002f}, 2},
+            { "0.001 fires", { 0.0f, 0.001f }, 1 },
+            { "0.0009 does not", { 0.0f, 0.0009f, 0.0009f }, 0 },
+            { "held high fires once", { 1.0f, 1.0f, 1.0f, 1.0f }, 1 },
+            { "two rises", { 1.0f, 0.0f, 0.5f, 0.5f }, 2 },
+            { "a fall below and back", { 0.002f, 0.0005f, 0.002f }, 2 },
         };
 
         for (const auto& row : rows)
@@ -363,7 +365,7 @@ namespace
         adsr().getTriggerColumn().getMidiToggle().setToggleState (true, juce::sendNotificationSync);
         EXPECT_EQ (adsr().getTriggerColumn().getMidiParameter().getValue(), 1.0f);
 
-        for (const auto* release : {&off, &zero})
+        for (const auto* release : { &off, &zero })
         {
 #if CORVANE_ALLOCATION_HOOKS
             CvAllocationGuard guard;
@@ -410,7 +412,7 @@ namespace
         EXPECT_NEAR (list->getChildElement (3)->getDoubleAttribute ("scaledValue"), -1.8, 1e-6);
         EXPECT_EQ (saved.getChildByName ("sliders")->getNumChildElements(), 2) << "AMP and DUR";
 
-        for (const bool gainReduction : {false, true})
+        for (const bool gainReduction : { false, true })
         {
             ModulationTestProduct other;
             other.manager().setGainReductionAvailable (gainReduction);
@@ -456,8 +458,8 @@ namespace
             P which;
             float value;
         };
-        const Expect expected[] = {{P::attack, 0.25f}, {P::decay, 0.15f},      {P::sustain, 1.0f},
-                                   {P::release, 0.25f}, {P::attackCurve, 0.0f}, {P::decayCurve, 0.5f}};
+        const Expect expected[] = { { P::attack, 0.25f },  { P::decay, 0.15f },      { P::sustain, 1.0f },
+                                    { P::release, 0.25f }, { P::attackCurve, 0.0f }, { P::decayCurve, 0.5f } };
 
         for (const auto& e : expected)
             EXPECT_EQ (adsr().getEnvelopeParameter (e.which).getValue(), e.value)
@@ -508,7 +510,7 @@ namespace
                 {
                     const float duration = 0.001f * (float) randomInt (40);
 
-                    for (auto* m : {&plain, &runs})
+                    for (auto* m : { &plain, &runs })
                         m->getDurationSlider()->getParameter()->setValue (duration);
                     break;
                 }

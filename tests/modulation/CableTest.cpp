@@ -16,7 +16,7 @@ namespace
             manager.setModulationVisible (true);
             manager.updateLayout (true);
 
-            for (auto* holder : {&sourceHolder, &targetHolder, &buttonHolder})
+            for (auto* holder : { &sourceHolder, &targetHolder, &buttonHolder })
             {
                 holder->setBounds (0, 0, 800, 400);
                 editor.addAndMakeVisible (*holder);
@@ -44,9 +44,9 @@ namespace
         ModulationTestProduct product;
         ModulationManager& manager = product.manager();
         juce::Component editor, sourceHolder, targetHolder, buttonHolder;
-        PinComponent source{&manager, static_cast<ModulationComponent*> (nullptr)};
-        PinComponent target{&manager, true, false};
-        PinComponent otherTarget{&manager, true, false};
+        PinComponent source { &manager, static_cast<ModulationComponent*> (nullptr) };
+        PinComponent target { &manager, true, false };
+        PinComponent otherTarget { &manager, true, false };
     };
 
     TEST_F (Cables, GeometryHangsOrCurves)
@@ -60,9 +60,9 @@ namespace
 
         // The source sits at (200, 300).
         const Row rows[] = {
-            {"target 100 px above: an S-curve", 200, 200, {188, 188, 26, 116}},
-            {"target 40 px below: sags 150 px below its start", 260, 340, {188, 288, 86, 206}},
-            {"level", 400, 300, {188, 288, 226, 16}},
+            { "target 100 px above: an S-curve", 200, 200, { 188, 188, 26, 116 } },
+            { "target 40 px below: sags 150 px below its start", 260, 340, { 188, 288, 86, 206 } },
+            { "level", 400, 300, { 188, 288, 226, 16 } },
         };
 
         place (source, 200, 300);
@@ -111,12 +111,12 @@ namespace
         };
 
         const Row rows[] = {
-            {"on the source stub, 10 px out", 210, 300, true},
-            {"on the target stub, 10 px in", 390, 300, true},
-            {"5 px from the source socket", 205, 300, false},
-            {"5 px from the target socket", 395, 300, false},
-            {"the faint middle", 300, 300, false},
-            {"beside the stub", 210, 315, false},
+            { "on the source stub, 10 px out", 210, 300, true },
+            { "on the target stub, 10 px in", 390, 300, true },
+            { "5 px from the source socket", 205, 300, false },
+            { "5 px from the target socket", 395, 300, false },
+            { "the faint middle", 300, 300, false },
+            { "beside the stub", 210, 315, false },
         };
 
         for (const auto& row : rows)
@@ -133,32 +133,32 @@ namespace
         auto* slotOutput = rack::outputPin (manager, 0, 0);
         const auto outputCentre = manager.getPinCentre (slotOutput).toFloat();
 
-        manager.startCableDrag (&source, nullptr, event (source, {200, 300}, false));
+        manager.startCableDrag (&source, nullptr, event (source, { 200, 300 }, false));
         auto* dragged = manager.getDraggedCable();
         ASSERT_NE (dragged, nullptr);
 
-        manager.dragCable (event (source, {405, 197}));
+        manager.dragCable (event (source, { 405, 197 }));
         EXPECT_EQ (dragged->getEnds().targetX, 400.0f) << "over an input: snaps to its centre";
         EXPECT_EQ (dragged->getEnds().targetY, 200.0f);
 
         manager.dragCable (event (source, outputCentre + juce::Point<float> (3, 3)));
         EXPECT_EQ (dragged->getEnds().targetX, outputCentre.x + 3) << "over another output: no snap";
 
-        manager.endCableDrag (event (source, {403, 202}));
+        manager.endCableDrag (event (source, { 403, 202 }));
         EXPECT_EQ (manager.getDraggedCable(), nullptr);
         ASSERT_EQ (manager.getNumCables(), 1);
-        EXPECT_EQ (target.getSources(), juce::Array<PinComponent*> ({&source}));
+        EXPECT_EQ (target.getSources(), juce::Array<PinComponent*> ({ &source }));
 
         // The same pair again: no snap, no second cable.
-        manager.startCableDrag (&source, nullptr, event (source, {200, 300}, false));
-        manager.dragCable (event (source, {405, 197}));
+        manager.startCableDrag (&source, nullptr, event (source, { 200, 300 }, false));
+        manager.dragCable (event (source, { 405, 197 }));
         EXPECT_EQ (manager.getDraggedCable()->getEnds().targetX, 405.0f);
-        manager.endCableDrag (event (source, {405, 197}));
+        manager.endCableDrag (event (source, { 405, 197 }));
         EXPECT_EQ (manager.getNumCables(), 1);
 
         // Dropped on nothing: no cable.
-        manager.startCableDrag (&source, nullptr, event (source, {200, 300}, false));
-        manager.endCableDrag (event (source, {600, 100}));
+        manager.startCableDrag (&source, nullptr, event (source, { 200, 300 }, false));
+        manager.endCableDrag (event (source, { 600, 100 }));
         EXPECT_EQ (manager.getNumCables(), 1);
     }
 
@@ -168,8 +168,8 @@ namespace
         auto* slotOutput = rack::outputPin (manager, 0, 0);
         const auto outputCentre = manager.getPinCentre (slotOutput).toFloat();
 
-        manager.startCableDrag (nullptr, &target, event (target, {400, 200}, false));
-        manager.dragCable (event (target, {500, 100}));
+        manager.startCableDrag (nullptr, &target, event (target, { 400, 200 }, false));
+        manager.dragCable (event (target, { 500, 100 }));
         EXPECT_EQ (manager.getDraggedCable()->getEnds().sourceX, 500.0f) << "the source end follows the mouse";
 
         manager.endCableDrag (event (target, outputCentre));
@@ -187,25 +187,25 @@ namespace
 
         // Near its target end, dropped on nothing: deleted.
         auto* cable = manager.connect (&source, &target);
-        cable->mouseDown (event (*cable, {390, 300}, false));
-        cable->mouseDrag (event (*cable, {385, 302}));
+        cable->mouseDown (event (*cable, { 390, 300 }, false));
+        cable->mouseDrag (event (*cable, { 385, 302 }));
         EXPECT_EQ (manager.getNumCables(), 0) << "a grabbed cable leaves the list";
         EXPECT_EQ (target.getSources().size(), 0);
         EXPECT_EQ (manager.getDraggedCable(), cable);
         EXPECT_EQ (cable->getTarget(), nullptr) << "the target end came loose";
-        cable->mouseUp (event (*cable, {600, 50}));
+        cable->mouseUp (event (*cable, { 600, 50 }));
         EXPECT_EQ (manager.getNumCables(), 0);
         EXPECT_EQ (manager.getDraggedCable(), nullptr);
 
         // Near its source end, dropped on another output: its start moves.
         cable = manager.connect (&source, &target);
-        cable->mouseDown (event (*cable, {210, 300}, false));
-        cable->mouseDrag (event (*cable, {215, 301}));
+        cable->mouseDown (event (*cable, { 210, 300 }, false));
+        cable->mouseDrag (event (*cable, { 215, 301 }));
         cable->mouseUp (event (*cable, outputCentre));
         ASSERT_EQ (manager.getNumCables(), 1);
         EXPECT_EQ (manager.getCable (0)->getSource(), slotOutput);
         EXPECT_EQ (manager.getCable (0)->getTarget(), &target);
-        EXPECT_EQ (target.getSources(), juce::Array<PinComponent*> ({slotOutput}));
+        EXPECT_EQ (target.getSources(), juce::Array<PinComponent*> ({ slotOutput }));
     }
 
     TEST_F (Cables, AButtonTakesACableAnywhereOnIt)
@@ -218,8 +218,8 @@ namespace
         otherTarget.setHitArea (&button);
         place (source, 200, 300);
 
-        manager.startCableDrag (&source, nullptr, event (source, {200, 300}, false));
-        manager.endCableDrag (event (source, {505, 105}));
+        manager.startCableDrag (&source, nullptr, event (source, { 200, 300 }, false));
+        manager.endCableDrag (event (source, { 505, 105 }));
         EXPECT_EQ (manager.getNumCables(), 1);
         EXPECT_EQ (manager.findPinAt (505, 105), &otherTarget);
 
@@ -231,7 +231,7 @@ namespace
     TEST_F (Cables, AStateLoadEndsADragInProgress)
     {
         place (source, 200, 300);
-        manager.startCableDrag (&source, nullptr, event (source, {200, 300}, false));
+        manager.startCableDrag (&source, nullptr, event (source, { 200, 300 }, false));
         ASSERT_NE (manager.getDraggedCable(), nullptr);
 
         juce::XmlElement state ("MODTESTSETTINGS");
@@ -239,10 +239,10 @@ namespace
         manager.readState (state);
         EXPECT_EQ (manager.getDraggedCable(), nullptr);
 
-        manager.startCableDrag (&source, nullptr, event (source, {200, 300}, false));
+        manager.startCableDrag (&source, nullptr, event (source, { 200, 300 }, false));
         manager.resetToDefault();
         EXPECT_EQ (manager.getDraggedCable(), nullptr);
-        manager.endCableDrag (event (source, {300, 300}));
+        manager.endCableDrag (event (source, { 300, 300 }));
         EXPECT_EQ (manager.getNumCables(), 0);
     }
 } // namespace

@@ -91,19 +91,34 @@ namespace
 
         // Defaults: attack 0.25, decay 0.15, sustain 0.5, release 0.25, curves 0.5.
         const Row rows[] = {
-            {"peak left", {40, 3}, {30, 10}, P::attack, 30.0f / 160.0f, P::decay, 34.0f / 160.0f},
-            {"peak past the decay end is refused", {40, 3}, {70, 3}, P::attack, 0.25f, P::decay, 0.15f},
-            {"decay end up and right", {64, 26.5f}, {80, 15}, P::sustain, 1.0f - 12.0f / 47.0f, P::decay, 0.25f},
-            {"decay end above the margin is refused", {64, 26.5f}, {80, 2}, P::sustain, 0.5f, P::decay, 0.15f},
-            {"decay end past the release is refused", {64, 26.5f}, {130, 20}, P::sustain, 0.5f, P::decay, 0.15f},
-            {"release start right", {120, 26.5f}, {140, 0}, P::release, 0.125f, P::sustain, 0.5f},
-            {"release start left of the decay end is refused", {120, 26.5f}, {50, 26.5f}, P::release, 0.25f,
-             P::sustain, 0.5f},
-            {"attack handle down", {20, 26.5f}, {20, 36.5f}, P::attackCurve, (20.0f / 23.5f + 1.0f) * 0.5f,
-             P::attack, 0.25f},
-            {"attack handle beyond its range", {20, 26.5f}, {20, 80}, P::attackCurve, 1.0f, P::attack, 0.25f},
-            {"release handle up", {140, 38.25f}, {140, 33.25f}, P::releaseCurve,
-             (-10.0f / 11.75f + 1.0f) * 0.5f, P::release, 0.25f},
+            { "peak left", { 40, 3 }, { 30, 10 }, P::attack, 30.0f / 160.0f, P::decay, 34.0f / 160.0f },
+            { "peak past the decay end is refused", { 40, 3 }, { 70, 3 }, P::attack, 0.25f, P::decay, 0.15f },
+            { "decay end up and right", { 64, 26.5f }, { 80, 15 }, P::sustain, 1.0f - 12.0f / 47.0f, P::decay, 0.25f },
+            { "decay end above the margin is refused", { 64, 26.5f }, { 80, 2 }, P::sustain, 0.5f, P::decay, 0.15f },
+            { "decay end past the release is refused", { 64, 26.5f }, { 130, 20 }, P::sustain, 0.5f, P::decay, 0.15f },
+            { "release start right", { 120, 26.5f }, { 140, 0 }, P::release, 0.125f, P::sustain, 0.5f },
+            { "release start left of the decay end is refused",
+              { 120, 26.5f },
+              { 50, 26.5f },
+              P::release,
+              0.25f,
+              P::sustain,
+              0.5f },
+            { "attack handle down",
+              { 20, 26.5f },
+              { 20, 36.5f },
+              P::attackCurve,
+              (20.0f / 23.5f + 1.0f) * 0.5f,
+              P::attack,
+              0.25f },
+            { "attack handle beyond its range", { 20, 26.5f }, { 20, 80 }, P::attackCurve, 1.0f, P::attack, 0.25f },
+            { "release handle up",
+              { 140, 38.25f },
+              { 140, 33.25f },
+              P::releaseCurve,
+              (-10.0f / 11.75f + 1.0f) * 0.5f,
+              P::release,
+              0.25f },
         };
 
         for (const auto& row : rows)
@@ -126,13 +141,13 @@ namespace
         }
 
         // A press away from every corner and handle drags nothing.
-        editor().mouseDown (mouseAt (editor(), {100, 45}));
+        editor().mouseDown (mouseAt (editor(), { 100, 45 }));
         EXPECT_EQ (editor().getDraggedItem(), Item::none);
     }
 
     TEST_F (EnvelopeEditor, DoubleClickStraightensACurve)
     {
-        drag ({20, 26.5f}, {20, 40});
+        drag ({ 20, 26.5f }, { 20, 40 });
         ASSERT_GT (value (P::attackCurve), 0.5f);
 
         editor().mouseDoubleClick (mouseAt (editor(), editor().getHandle (CvADSRComponent::attackSegment), 2));

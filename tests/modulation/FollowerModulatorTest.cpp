@@ -6,7 +6,7 @@
 #include "modulation/GainReductionModulator.h"
 #include "modulation/InputFollowerModulator.h"
 #if CORVANE_ALLOCATION_HOOKS
-#include "tests/support/CvAllocationGuard.h"
+ #include "tests/support/CvAllocationGuard.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -39,10 +39,7 @@ namespace
             return dynamic_cast<InputFollowerModulator&> (rack::modulator (manager, slotIndex));
         }
 
-        static void click (juce::Button& button, bool on)
-        {
-            button.setToggleState (on, juce::sendNotificationSync);
-        }
+        static void click (juce::Button& button, bool on) { button.setToggleState (on, juce::sendNotificationSync); }
     };
 
     enum class Followed
@@ -66,14 +63,14 @@ namespace
     TEST_F (FollowerRack, LevelStepFollowsTheFollowerFormula)
     {
         const StepRow rows[] = {
-            {"input, AMP and SMOOTH as made", Followed::input, false, 0.625f, 0.2f, 0.5f, 48000.0},
-            {"input, fast, full AMP", Followed::input, false, 1.0f, 0.01f, 0.05f, 48000.0},
-            {"sidechain", Followed::sidechain, true, 0.75f, 0.1f, 0.3f, 44100.0},
-            {"negative AMP inverts", Followed::input, false, 0.25f, 0.05f, 0.2f, 48000.0},
-            {"AMP at the middle is silent", Followed::input, false, 0.5f, 0.2f, 0.5f, 48000.0},
-            {"SMOOTH 0 takes each sample", Followed::input, false, 1.0f, 0.0f, 0.4f, 48000.0},
-            {"gain reduction, no factor 10", Followed::gainReduction, false, 1.0f, 0.2f, 0.5f, 48000.0},
-            {"gain reduction ignores the hidden button", Followed::gainReduction, true, 0.8f, 0.05f, 0.25f, 96000.0},
+            { "input, AMP and SMOOTH as made", Followed::input, false, 0.625f, 0.2f, 0.5f, 48000.0 },
+            { "input, fast, full AMP", Followed::input, false, 1.0f, 0.01f, 0.05f, 48000.0 },
+            { "sidechain", Followed::sidechain, true, 0.75f, 0.1f, 0.3f, 44100.0 },
+            { "negative AMP inverts", Followed::input, false, 0.25f, 0.05f, 0.2f, 48000.0 },
+            { "AMP at the middle is silent", Followed::input, false, 0.5f, 0.2f, 0.5f, 48000.0 },
+            { "SMOOTH 0 takes each sample", Followed::input, false, 1.0f, 0.0f, 0.4f, 48000.0 },
+            { "gain reduction, no factor 10", Followed::gainReduction, false, 1.0f, 0.2f, 0.5f, 48000.0 },
+            { "gain reduction ignores the hidden button", Followed::gainReduction, true, 0.8f, 0.05f, 0.25f, 96000.0 },
         };
 
         for (const auto& row : rows)
@@ -93,7 +90,8 @@ namespace
             context.gainReduction = reduction ? row.level : 0.9f;
 
             // Reference: level(n) = L (1 - k^n), k = exp (ln 0.01 / (SMOOTH x rate)), floored at -120 dB.
-            const double k = row.smoothSeconds > 0.0f ? std::exp (std::log (0.01) / (row.smoothSeconds * row.rate)) : 0.0;
+            const double k =
+                row.smoothSeconds > 0.0f ? std::exp (std::log (0.01) / (row.smoothSeconds * row.rate)) : 0.0;
             const double scale = (2.0 * row.ampNormalised - 1.0) * (reduction ? 1.0 : 10.0);
             const int numSamples = (int) (0.5 * row.rate);
             int firstMismatch = -1;
@@ -171,7 +169,7 @@ namespace
         for (int n = 0; n < 1000; ++n)
             modulator.getNextValue (&context);
 
-        for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
         {
             const double before = modulator.getLevel();
             context.input = bad;
@@ -282,7 +280,7 @@ namespace
 
     TEST_F (FollowerRack, FollowersInTheRackAllocateNothing)
     {
-#if !CORVANE_ALLOCATION_HOOKS
+#if ! CORVANE_ALLOCATION_HOOKS
         GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
 #else
         follower (0);

@@ -10,7 +10,7 @@
 #include "modulation/SquareModulator.h"
 #include "modulation/Trigger.h"
 #if CORVANE_ALLOCATION_HOOKS
-#include "tests/support/CvAllocationGuard.h"
+ #include "tests/support/CvAllocationGuard.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ namespace
 
     TEST_F (LfoModulator, SineShapeAtQuarterPhases)
     {
-        const double rows[][3] = {{0.0, 1.0, 0.5}, {0.25, 0.5, 0.0}, {0.5, 0.0, -0.5}, {0.75, 0.5, 0.0}};
+        const double rows[][3] = { { 0.0, 1.0, 0.5 }, { 0.25, 0.5, 0.0 }, { 0.5, 0.0, -0.5 }, { 0.75, 0.5, 0.0 } };
 
         for (const auto& row : rows)
         {
@@ -78,7 +78,7 @@ namespace
     {
         EXPECT_EQ (SquareModulator::thresholdFor (0.5f), 0x80000000u) << "high for exactly the first half";
 
-        const double rows[][2] = {{0.0, 0.01}, {0.5, 0.5}, {1.0, 0.99}, {0.25, 0.255}};
+        const double rows[][2] = { { 0.0, 0.01 }, { 0.5, 0.5 }, { 1.0, 0.99 }, { 0.25, 0.255 } };
 
         for (const auto& row : rows)
             EXPECT_NEAR (SquareModulator::thresholdFor ((float) row[0]) / cycle, row[1], 1e-6) << "WIDTH " << row[0];
@@ -100,7 +100,7 @@ namespace
         auto reference = [] (double u, double w)
         { return u < w ? 2.0 * u / w - 1.0 : (1.0 + w - 2.0 * u) / (1.0 - w); };
 
-        for (const float shape : {0.5f, 0.25f, 0.98f, 0.1f})
+        for (const float shape : { 0.5f, 0.25f, 0.98f, 0.1f })
         {
             const auto modifier = SawModulator::modifierFor (shape);
 
@@ -132,11 +132,11 @@ namespace
         };
 
         const Row rows[] = {
-            {false, 120.0f, 0.5f, 2.5}, // 20 x 0.5^3
-            {false, 120.0f, 1.0f, 20.0},
-            {false, 120.0f, 0.0f, 0.0},
-            {true, 120.0f, 1.0f, manager.getTempoSync()->getFrequencyForDivision (19)},
-            {true, 90.0f, 0.3688f, 90.0 / 60.0 / 4.0},
+            { false, 120.0f, 0.5f, 2.5 }, // 20 x 0.5^3
+            { false, 120.0f, 1.0f, 20.0 },
+            { false, 120.0f, 0.0f, 0.0 },
+            { true, 120.0f, 1.0f, manager.getTempoSync()->getFrequencyForDivision (19) },
+            { true, 90.0f, 0.3688f, 90.0 / 60.0 / 4.0 },
         };
 
         for (const auto& row : rows)
@@ -199,12 +199,12 @@ namespace
         };
 
         const Row rows[] = {
-            {"held at 1", {1.0f, 1.0f, 1.0f, 1.0f}, 1},
-            {"exactly 0.001", {0.0f, 0.001f}, 1},
-            {"0.0009", {0.0f, 0.0009f, 0.0009f}, 0},
-            {"two pulses", {0.0f, 0.5f, 0.0f, 0.5f, 0.5f}, 2},
-            {"falling only to 0.0011", {1.0f, 0.0011f, 1.0f}, 1},
-            {"negative", {-1.0f, -0.5f}, 0},
+            { "held at 1", { 1.0f, 1.0f, 1.0f, 1.0f }, 1 },
+            { "exactly 0.001", { 0.0f, 0.001f }, 1 },
+            { "0.0009", { 0.0f, 0.0009f, 0.0009f }, 0 },
+            { "two pulses", { 0.0f, 0.5f, 0.0f, 0.5f, 0.5f }, 2 },
+            { "falling only to 0.0011", { 1.0f, 0.0011f, 1.0f }, 1 },
+            { "negative", { -1.0f, -0.5f }, 0 },
         };
 
         for (const auto& row : rows)
@@ -224,7 +224,7 @@ namespace
 
     TEST_F (LfoModulator, AudioThreadTriggerOnlyRaisesAFlag)
     {
-#if !CORVANE_ALLOCATION_HOOKS
+#if ! CORVANE_ALLOCATION_HOOKS
         GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
 #else
         CountingModulator owner (&manager, nullptr);

@@ -7,7 +7,7 @@
 #include "modulation/blocks/SimulatedLightpad.h"
 #include "modulation/blocks/TopologySource.h"
 #if CORVANE_ALLOCATION_HOOKS
-#include "tests/support/CvAllocationGuard.h"
+ #include "tests/support/CvAllocationGuard.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -23,7 +23,10 @@ namespace
     // A block that is not a Lightpad.
     struct OtherBlock : public blocks::Block
     {
-        OtherBlock() : blocks::Block (liveBlock, "Live Block") {}
+        OtherBlock()
+            : blocks::Block (liveBlock, "Live Block")
+        {
+        }
         juce::Result loadProgram (Program&) override { return juce::Result::ok(); }
     };
 
@@ -61,10 +64,7 @@ namespace
             blocks::PhysicalTopologySource::attach (other);
         }
 
-        void connect()
-        {
-            lightpad().getConnectButton().setToggleState (true, juce::sendNotificationSync);
-        }
+        void connect() { lightpad().getConnectButton().setToggleState (true, juce::sendNotificationSync); }
 
         // Presses and releases the block's button n times, as a finger would.
         void cycle (SimulatedLightpad& pad, int n)
@@ -80,7 +80,7 @@ namespace
         std::array<float, 4> outputs()
         {
             rack::runPasses (manager, 1);
-            std::array<float, 4> values{};
+            std::array<float, 4> values {};
 
             for (int i = 0; i < 4; ++i)
                 values[(size_t) i] = rack::outputPin (manager, 0, i)->getValue();
@@ -120,7 +120,7 @@ namespace
         EXPECT_FALSE (modulator.getConnectButton().isEnabled());
         EXPECT_FALSE (modulator.getConnectButton().getToggleState());
         EXPECT_EQ (outputNames().joinIntoString (" "), "X Y Z On");
-        EXPECT_EQ (outputs(), (std::array<float, 4>{}));
+        EXPECT_EQ (outputs(), (std::array<float, 4> {}));
 
         connect();
         EXPECT_EQ (modulator.getProgram(), nullptr) << "nothing to connect to";
@@ -160,72 +160,84 @@ namespace
         };
 
         const Row rows[] = {
-            {"pressure map: one finger at the centre", 0, [] (SimulatedLightpad& p) { p.touchStart (1, 1.0f, 1.0f, 0.6f); },
-             {0.0f, 0.0f, 0.6f, 1.0f}},
-            {"pressure map: up and right is positive", 0,
-             [] (SimulatedLightpad& p)
-             {
-                 p.touchStart (1, 1.0f, 1.0f, 0.6f);
-                 p.touchMove (1, 1.5f, 0.25f, 0.3f);
-             },
-             {0.5f, 0.75f, 0.3f, 1.0f}},
-            {"pressure map: lifting clears", 0,
-             [] (SimulatedLightpad& p)
-             {
-                 p.touchStart (1, 1.0f, 1.0f, 0.6f);
-                 p.touchEnd (1, 1.0f, 1.0f);
-             },
-             {0.0f, 0.0f, 0.0f, 0.0f}},
-            {"pressure map: a second finger changes nothing", 0,
-             [] (SimulatedLightpad& p)
-             {
-                 p.touchStart (1, 1.0f, 1.0f, 0.6f);
-                 p.touchStart (2, 0.2f, 1.8f, 0.9f);
-                 p.touchEnd (2, 0.2f, 1.8f);
-             },
-             {0.0f, 0.0f, 0.6f, 1.0f}},
-            {"sliders: x 1.9, y 0.5 sets slider 4", 1, [] (SimulatedLightpad& p) { p.touchStart (1, 1.9f, 0.5f, 0.5f); },
-             {0.0f, 0.0f, 0.0f, 0.75f}},
-            {"sliders: a stroke across sets each it passes", 1,
-             [] (SimulatedLightpad& p)
-             {
-                 p.touchStart (1, 0.1f, 2.0f, 0.5f);
-                 p.touchMove (1, 0.6f, 1.0f, 0.5f);
-                 p.touchMove (1, 1.2f, 0.0f, 0.5f);
-             },
-             {0.0f, 0.5f, 1.0f, 0.0f}},
-            {"toggles: a slide flips only where it started", 2,
-             [] (SimulatedLightpad& p)
-             {
-                 p.touchStart (1, 1.5f, 0.5f, 0.5f);
-                 p.touchMove (1, 0.5f, 1.5f, 0.5f);
-                 p.touchEnd (1, 0.5f, 1.5f);
-             },
-             {0.0f, 1.0f, 0.0f, 0.0f}},
-            {"toggles: a second tap flips back", 2,
-             [] (SimulatedLightpad& p)
-             {
-                 p.touchStart (1, 0.5f, 1.5f, 0.5f);
-                 p.touchEnd (1, 0.5f, 1.5f);
-                 p.touchStart (1, 0.5f, 1.5f, 0.5f);
-                 p.touchStart (2, 1.5f, 1.5f, 0.5f);
-             },
-             {0.0f, 0.0f, 0.0f, 1.0f}},
-            {"pads: sliding from top left to top right", 3,
-             [] (SimulatedLightpad& p)
-             {
-                 p.touchStart (1, 0.5f, 0.5f, 0.7f);
-                 p.touchMove (1, 1.5f, 0.5f, 0.8f);
-             },
-             {0.0f, 0.8f, 0.0f, 0.0f}},
-            {"pads: two fingers, one lifts", 3,
-             [] (SimulatedLightpad& p)
-             {
-                 p.touchStart (1, 0.5f, 1.5f, 0.4f);
-                 p.touchStart (2, 1.5f, 1.5f, 0.9f);
-                 p.touchEnd (1, 0.5f, 1.5f);
-             },
-             {0.0f, 0.0f, 0.0f, 0.9f}},
+            { "pressure map: one finger at the centre",
+              0,
+              [] (SimulatedLightpad& p) { p.touchStart (1, 1.0f, 1.0f, 0.6f); },
+              { 0.0f, 0.0f, 0.6f, 1.0f } },
+            { "pressure map: up and right is positive",
+              0,
+              [] (SimulatedLightpad& p)
+              {
+                  p.touchStart (1, 1.0f, 1.0f, 0.6f);
+                  p.touchMove (1, 1.5f, 0.25f, 0.3f);
+              },
+              { 0.5f, 0.75f, 0.3f, 1.0f } },
+            { "pressure map: lifting clears",
+              0,
+              [] (SimulatedLightpad& p)
+              {
+                  p.touchStart (1, 1.0f, 1.0f, 0.6f);
+                  p.touchEnd (1, 1.0f, 1.0f);
+              },
+              { 0.0f, 0.0f, 0.0f, 0.0f } },
+            { "pressure map: a second finger changes nothing",
+              0,
+              [] (SimulatedLightpad& p)
+              {
+                  p.touchStart (1, 1.0f, 1.0f, 0.6f);
+                  p.touchStart (2, 0.2f, 1.8f, 0.9f);
+                  p.touchEnd (2, 0.2f, 1.8f);
+              },
+              { 0.0f, 0.0f, 0.6f, 1.0f } },
+            { "sliders: x 1.9, y 0.5 sets slider 4",
+              1,
+              [] (SimulatedLightpad& p) { p.touchStart (1, 1.9f, 0.5f, 0.5f); },
+              { 0.0f, 0.0f, 0.0f, 0.75f } },
+            { "sliders: a stroke across sets each it passes",
+              1,
+              [] (SimulatedLightpad& p)
+              {
+                  p.touchStart (1, 0.1f, 2.0f, 0.5f);
+                  p.touchMove (1, 0.6f, 1.0f, 0.5f);
+                  p.touchMove (1, 1.2f, 0.0f, 0.5f);
+              },
+              { 0.0f, 0.5f, 1.0f, 0.0f } },
+            { "toggles: a slide flips only where it started",
+              2,
+              [] (SimulatedLightpad& p)
+              {
+                  p.touchStart (1, 1.5f, 0.5f, 0.5f);
+                  p.touchMove (1, 0.5f, 1.5f, 0.5f);
+                  p.touchEnd (1, 0.5f, 1.5f);
+              },
+              { 0.0f, 1.0f, 0.0f, 0.0f } },
+            { "toggles: a second tap flips back",
+              2,
+              [] (SimulatedLightpad& p)
+              {
+                  p.touchStart (1, 0.5f, 1.5f, 0.5f);
+                  p.touchEnd (1, 0.5f, 1.5f);
+                  p.touchStart (1, 0.5f, 1.5f, 0.5f);
+                  p.touchStart (2, 1.5f, 1.5f, 0.5f);
+              },
+              { 0.0f, 0.0f, 0.0f, 1.0f } },
+            { "pads: sliding from top left to top right",
+              3,
+              [] (SimulatedLightpad& p)
+              {
+                  p.touchStart (1, 0.5f, 0.5f, 0.7f);
+                  p.touchMove (1, 1.5f, 0.5f, 0.8f);
+              },
+              { 0.0f, 0.8f, 0.0f, 0.0f } },
+            { "pads: two fingers, one lifts",
+              3,
+              [] (SimulatedLightpad& p)
+              {
+                  p.touchStart (1, 0.5f, 1.5f, 0.4f);
+                  p.touchStart (2, 1.5f, 1.5f, 0.9f);
+                  p.touchEnd (1, 0.5f, 1.5f);
+              },
+              { 0.0f, 0.0f, 0.0f, 0.9f } },
         };
 
         for (const auto& row : rows)
@@ -251,7 +263,7 @@ namespace
         connect();
         auto& modulator = lightpad();
 
-        const char* const names[] = {"X Y Z On", "1 2 3 4", "1 2 3 4", "1 2 3 4", "X Y Z On"};
+        const char* const names[] = { "X Y Z On", "1 2 3 4", "1 2 3 4", "1 2 3 4", "X Y Z On" };
 
         for (int press = 0; press <= 4; ++press)
         {
@@ -272,9 +284,9 @@ namespace
             bool filled;
         };
 
-        const IconRow iconRows[] = {{1, {12, 65}, true},  {1, {30, 20}, false}, {1, {20, 20}, false},
-                                    {2, {20, 20}, true},  {2, {55, 20}, false}, {3, {55, 20}, true},
-                                    {4, {20, 20}, false}, {4, {40, 40}, false}};
+        const IconRow iconRows[] = { { 1, { 12, 65 }, true },  { 1, { 30, 20 }, false }, { 1, { 20, 20 }, false },
+                                     { 2, { 20, 20 }, true },  { 2, { 55, 20 }, false }, { 3, { 55, 20 }, true },
+                                     { 4, { 20, 20 }, false }, { 4, { 40, 40 }, false } };
 
         for (const auto& row : iconRows)
         {
@@ -334,7 +346,9 @@ namespace
         pad.touchStart (2, 0.5f, 1.5f, 0.8f);
         pad.repaint();
         const int level = (int) (0.8f * 255.0f);
-        EXPECT_EQ (led (3, 11), juce::Colours::black.interpolatedWith (juce::Colour ((juce::uint8) 0, (juce::uint8) level, (juce::uint8) 0), level / 255.0f))
+        EXPECT_EQ (led (3, 11),
+                   juce::Colours::black.interpolatedWith (
+                       juce::Colour ((juce::uint8) 0, (juce::uint8) level, (juce::uint8) 0), level / 255.0f))
             << "bottom left, green";
         EXPECT_EQ (led (11, 11), juce::Colours::black);
         EXPECT_EQ (pad.getHeapByte (2), level);
@@ -363,11 +377,11 @@ namespace
         EXPECT_FALSE (modulator.getConnectButton().getToggleState());
         EXPECT_FALSE (modulator.getConnectButton().isEnabled());
         EXPECT_EQ (items (modulator.getBlockBox()).joinIntoString ("|"), "No Lightpads=-1");
-        EXPECT_EQ (outputs(), (std::array<float, 4>{})) << "0 from the next sample";
+        EXPECT_EQ (outputs(), (std::array<float, 4> {})) << "0 from the next sample";
 
         pad.touchStart (1, 0.2f, 0.2f, 0.9f);
-        EXPECT_EQ (pad.getProgram() != nullptr ? dynamic_cast<CvBlocksProgram*> (pad.getProgram())->getOutput (0) : 0.0f,
-                   0.5f)
+        EXPECT_EQ (
+            pad.getProgram() != nullptr ? dynamic_cast<CvBlocksProgram*> (pad.getProgram())->getOutput (0) : 0.0f, 0.5f)
             << "an unplugged block says nothing";
 
         // Plugged in again, it still runs the program: connecting takes it up
@@ -384,13 +398,13 @@ namespace
         auto& pad = plugIn();
         connect();
 
-        std::atomic<bool> stop{false};
+        std::atomic<bool> stop { false };
         std::thread audio (
             [this, &stop]
             {
                 ModulationContext context;
 
-                while (!stop.load())
+                while (! stop.load())
                     manager.processSample (&context);
             });
 
@@ -425,7 +439,7 @@ namespace
         audio.join();
 
         EXPECT_EQ (lightpad().getProgram(), nullptr);
-        EXPECT_EQ (outputs(), (std::array<float, 4>{}));
+        EXPECT_EQ (outputs(), (std::array<float, 4> {}));
     }
 
     TEST_F (Lightpad, StateHoldsTypeAndKnobOnlyAndLoadsDisconnected)
@@ -441,7 +455,7 @@ namespace
         EXPECT_EQ (saved.getChildByName ("buttons")->getNumChildElements(), 0);
         EXPECT_EQ (saved.getChildByName ("outputs")->getNumChildElements(), 4);
 
-        for (const bool gainReduction : {false, true})
+        for (const bool gainReduction : { false, true })
         {
             ModulationTestProduct other;
             other.manager().setGainReductionAvailable (gainReduction);
@@ -497,13 +511,14 @@ namespace
         for (auto& run : outputRuns)
             run.resize (64);
 
-        float* runPointers[4] = {outputRuns[0].data(), outputRuns[1].data(), outputRuns[2].data(), outputRuns[3].data()};
+        float* runPointers[4] = { outputRuns[0].data(), outputRuns[1].data(), outputRuns[2].data(),
+                                  outputRuns[3].data() };
 
         for (int step = 0; step < 12; ++step)
         {
             // Disconnected for a while, then connected again.
             if (step == 4 || step == 8)
-                for (int slotIndex : {0, 1})
+                for (int slotIndex : { 0, 1 })
                     lightpad (slotIndex).getConnectButton().setToggleState (step == 8, juce::sendNotificationSync);
 
             pad.touchStart (1, 0.15f * (float) step, 0.1f * (float) step, 0.05f * (float) step);

@@ -22,7 +22,7 @@ namespace
             mixControl.setBounds (100, 100, 64, 64);
             levelControl.setBounds (300, 60, 24, 24);
 
-            for (auto* control : {&mixControl, &levelControl})
+            for (auto* control : { &mixControl, &levelControl })
                 editor.addAndMakeVisible (*control);
 
             mixControl.addChildComponent (*product.mix().getInputPin());
@@ -71,7 +71,7 @@ namespace
         for (int i = 0; i < 6; ++i)
             manager.addModulator();
 
-        const float hues[] = {0, 180, 20, 200, 40, 220};
+        const float hues[] = { 0, 180, 20, 200, 40, 220 };
 
         for (int i = 0; i < 6; ++i)
             EXPECT_NEAR (rack::slot (manager, i).getColour().getHue() * 360.0f, hues[i], 0.01) << "slot " << i;
@@ -112,10 +112,10 @@ namespace
 
         const auto& badges = manager.getAutomationBadges();
         ASSERT_EQ (badges.size(), 2);
-        EXPECT_EQ (manager.getBadgePosition (*badges[0]), std::optional<juce::Point<int>> ({300 - 4, 60 - 8}))
+        EXPECT_EQ (manager.getBadgePosition (*badges[0]), std::optional<juce::Point<int>> ({ 300 - 4, 60 - 8 }))
             << "a 24 px control: 4 px left of and 8 px above its corner";
         EXPECT_EQ (manager.getBadgePosition (*badges[1]),
-                   std::optional<juce::Point<int>> ({100 - 8 + 32, 100 - 8 + 32}))
+                   std::optional<juce::Point<int>> ({ 100 - 8 + 32, 100 - 8 + 32 }))
             << "a knob: centred";
 
         levelControl.setVisible (false);
@@ -148,8 +148,16 @@ namespace
     struct RepaintCounter : public juce::CachedComponentImage
     {
         void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++count; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+        bool invalidateAll() override
+        {
+            ++count;
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>&) override
+        {
+            ++count;
+            return true;
+        }
         void releaseResources() override {}
 
         int count = 0;
@@ -164,13 +172,14 @@ namespace
         std::atomic<bool> held { false }, released { false };
         juce::WaitableEvent layoutDone;
 
-        std::thread holder ([&]
-                            {
-                                const juce::ScopedLock lock (manager.getStructureLock());
-                                held = true;
-                                layoutDone.wait (1000);
-                                released = true;
-                            });
+        std::thread holder (
+            [&]
+            {
+                const juce::ScopedLock lock (manager.getStructureLock());
+                held = true;
+                layoutDone.wait (1000);
+                released = true;
+            });
 
         while (! held)
             std::this_thread::yield();
@@ -253,21 +262,22 @@ namespace
 
         // The audio thread's side: a pass that was turned away leaves the
         // sample counter where it was.
-        std::thread audio ([&]
-                           {
-                               ModulationContext context;
+        std::thread audio (
+            [&]
+            {
+                ModulationContext context;
 
-                               while (! stop)
-                               {
-                                   const int before = manager.getSampleCounter();
-                                   manager.processSample (&context);
+                while (! stop)
+                {
+                    const int before = manager.getSampleCounter();
+                    manager.processSample (&context);
 
-                                   if (manager.getSampleCounter() == before)
-                                       ++skipped;
+                    if (manager.getSampleCounter() == before)
+                        ++skipped;
 
-                                   ++passes;
-                               }
-                           });
+                    ++passes;
+                }
+            });
 
         while (passes.load() < 100)
             std::this_thread::yield();

@@ -2,7 +2,7 @@
 
 #include "modulation/ModulatorLFO.h"
 #if CORVANE_ALLOCATION_HOOKS
-#include "tests/support/CvAllocationGuard.h"
+ #include "tests/support/CvAllocationGuard.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -44,18 +44,18 @@ namespace
 
     TEST_F (ModulationPass, ControlRateTickIsCountedAcrossBlocks)
     {
-        for (const int blockSize : {64, 1, 37, 100, 512})
+        for (const int blockSize : { 64, 1, 37, 100, 512 })
         {
             ModulationTestProduct fresh;
             const auto ticks = tickSamples (fresh.manager(), blockSize, 350);
-            EXPECT_EQ (ticks, juce::Array<int> ({100, 200, 300})) << "blocks of " << blockSize;
+            EXPECT_EQ (ticks, juce::Array<int> ({ 100, 200, 300 })) << "blocks of " << blockSize;
         }
 
         // Blocks of 64: the first tick falls on the 36th sample of the second block.
         ModulationContext context;
         int block = 0, sampleInBlock = 0;
 
-        for (bool ticked = false; !ticked;)
+        for (bool ticked = false; ! ticked;)
         {
             ++block;
 
@@ -90,18 +90,18 @@ namespace
         const float before = product.mix().getInputPin()->getValue();
         rack::knob (manager, 0, "AMP").setValue (1.0f);
 
-        std::atomic<bool> held{false}, release{false};
+        std::atomic<bool> held { false }, release { false };
         std::thread holder (
             [&]
             {
                 const ModulationManager::ScopedStructureChange change (manager);
                 held = true;
 
-                while (!release)
+                while (! release)
                     std::this_thread::yield();
             });
 
-        while (!held)
+        while (! held)
             std::this_thread::yield();
 
         EXPECT_FALSE (rack::runPasses (manager, 250)) << "no tick while a change is under way";
@@ -152,7 +152,7 @@ namespace
         auto* output = rack::outputPin (manager, 0, 0);
         rack::cable (manager, output, rack::knobPin (manager, 0, "AMP"));
 
-        const float expected[] = {0.5f, 1.0f, 1.0f};
+        const float expected[] = { 0.5f, 1.0f, 1.0f };
 
         for (int pass = 0; pass < 3; ++pass)
         {
@@ -187,7 +187,7 @@ namespace
 
         std::vector<ModulationContext> contexts (37);
 
-        for (const int passesPerCall : {1, 37, 1, 20})
+        for (const int passesPerCall : { 1, 37, 1, 20 })
         {
             const auto previous = rack::outputPin (manager, 2, 0)->getValue();
 
@@ -202,7 +202,8 @@ namespace
 
                 for (int o = 0; o < slot.getNumOutputs(); ++o)
                 {
-                    const float expected = slot.getOutput (o)->getScaleParameter()->getScaledValue() * slot.getLastValue();
+                    const float expected =
+                        slot.getOutput (o)->getScaleParameter()->getScaledValue() * slot.getLastValue();
                     EXPECT_NE (expected, 0.0f) << "slot " << s << ", output " << o;
                     EXPECT_EQ (slot.getOutputPin (o)->getValue(), expected)
                         << "slot " << s << ", output " << o << ", " << passesPerCall << " passes a call";
@@ -215,7 +216,9 @@ namespace
 
     TEST_F (ModulationPass, TempoBelowOneBpmFallsBackTo120)
     {
-        const float rows[][2] = {{0.5f, 120.0f}, {1.0f, 1.0f}, {0.0f, 120.0f}, {-3.0f, 120.0f}, {140.0f, 140.0f}};
+        const float rows[][2] = {
+            { 0.5f, 120.0f }, { 1.0f, 1.0f }, { 0.0f, 120.0f }, { -3.0f, 120.0f }, { 140.0f, 140.0f }
+        };
 
         for (const auto& row : rows)
         {
@@ -226,7 +229,7 @@ namespace
 
     TEST_F (ModulationPass, TheAudioThreadDoesNotAllocateEvenWhenATriggerFires)
     {
-#if !CORVANE_ALLOCATION_HOOKS
+#if ! CORVANE_ALLOCATION_HOOKS
         GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
 #else
         // A full rack: LFOs of every kind, a macro into every trigger.

@@ -12,7 +12,7 @@
 #include "modulation/SHNoiseModulator.h"
 #include "modulation/StepModulator.h"
 #if CORVANE_ALLOCATION_HOOKS
-#include "tests/support/CvAllocationGuard.h"
+ #include "tests/support/CvAllocationGuard.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -141,7 +141,7 @@ namespace
         freeLfo (manager, 4, ModulatorTypes::stepSequencer, 0.0f, false);
         freeLfo (manager, 5, ModulatorTypes::saw, 0.7f, true);
 
-        for (int slotIndex : {3, 4})
+        for (int slotIndex : { 3, 4 })
         {
             auto& bars = dynamic_cast<StepModulator&> (rack::modulator (manager, slotIndex)).getMultiSlider();
 
@@ -188,7 +188,7 @@ namespace
         shortEnvelope (manager, 1, false);
         shortEnvelope (manager, 2, false);
 
-        for (int slotIndex : {3, 4})
+        for (int slotIndex : { 3, 4 })
         {
             rack::setType (manager, slotIndex, ModulatorTypes::inputFollower);
             rack::knob (manager, slotIndex, "SMOOTH").setValue (0.02f * (float) slotIndex);
@@ -284,7 +284,7 @@ namespace
 
     void muteBoth (ModulationTestProduct& product)
     {
-        product.manager().setMuted (!product.manager().isMuted());
+        product.manager().setMuted (! product.manager().isMuted());
     }
 
     // The first difference between the two racks, or success.
@@ -301,8 +301,8 @@ namespace
             const float va = a[i]->getValue(), vb = b[i]->getValue();
 
             if (std::memcmp (&va, &vb, sizeof (float)) != 0)
-                return testing::AssertionFailure() << "socket " << i << " (" << a[i]->key << ") " << va << " against "
-                                                   << vb;
+                return testing::AssertionFailure()
+                       << "socket " << i << " (" << a[i]->key << ") " << va << " against " << vb;
 
             if (a[i]->takeRefreshRequest() != b[i]->takeRefreshRequest())
                 return testing::AssertionFailure() << "repaint request of socket " << i << " (" << a[i]->key << ")";
@@ -326,7 +326,7 @@ namespace
         const auto& c = GetParam();
         ModulationTestProduct single, batched;
 
-        for (auto* product : {&single, &batched})
+        for (auto* product : { &single, &batched })
         {
             c.build (*product);
             // Both start from the state the first pass after building sees.
@@ -349,8 +349,8 @@ namespace
 
         for (size_t n = 0; n < notes.size(); ++n)
         {
-            const auto message = n % 2 == 0 ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)
-                                            : juce::MidiMessage::noteOff (1, 60);
+            const auto message =
+                n % 2 == 0 ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, 60);
             notes[n].addEvent (message, 0);
             contexts[(size_t) random.nextInt (totalPasses)].midiBuffer = &notes[n];
         }
@@ -359,7 +359,7 @@ namespace
 
         for (int pass = 0; pass < totalPasses;)
         {
-            if (!halfwayDone && pass >= totalPasses / 2 && c.halfway != nullptr)
+            if (! halfwayDone && pass >= totalPasses / 2 && c.halfway != nullptr)
             {
                 c.halfway (single);
                 c.halfway (batched);
@@ -367,7 +367,8 @@ namespace
             }
 
             // Runs of every length up to the next tick, single passes among them.
-            const int length = juce::jmin (totalPasses - pass, 1 + random.nextInt (batched.manager().getPassesUntilTick()));
+            const int length =
+                juce::jmin (totalPasses - pass, 1 + random.nextInt (batched.manager().getPassesUntilTick()));
             bool singleTicked = false;
 
             for (int i = 0; i < length; ++i)
@@ -383,24 +384,21 @@ namespace
         }
     }
 
-    INSTANTIATE_TEST_SUITE_P (Racks, ModulationRuns,
-                              testing::Values (RunCase{"FreeShapesIntoParametersAndKnobs", freeShapes, nullptr},
-                                               RunCase{"FreeShapesMutedHalfway", freeShapes, muteBoth},
-                                               RunCase{"LfoIntoAnotherAmp", lfoIntoAnotherAmp, nullptr},
-                                               RunCase{"LfoIntoItsOwnAmpAndScale", lfoIntoItsOwnAmpAndScale, nullptr},
-                                               RunCase{"SquareTriggersASine", squareTriggersASine, nullptr},
-                                               RunCase{"CableIntoAmpRemovedHalfway", cableRemovedMidway,
-                                                       removeCablesIntoAmp},
-                                               RunCase{"FollowersAndStepSequencers", followersAndSteps, nullptr},
-                                               RunCase{"ChainOfEnvelopesAndFollowers", chainOfEnvelopesAndFollowers,
-                                                       nullptr},
-                                               RunCase{"ChainOfEnvelopesMutedHalfway", chainOfEnvelopesAndFollowers,
-                                                       muteBoth},
-                                               RunCase{"CycleAndEnvelopeFiringItself", cycleAndEnvelopeFiringItself,
-                                                       clickSecondEnvelope},
-                                               RunCase{"EnvelopesOnNotesLoopClosedHalfway", envelopesOnNotes,
-                                                       closeLoopThroughSquare, true}),
-                              [] (const testing::TestParamInfo<RunCase>& info) { return std::string (info.param.name); });
+    INSTANTIATE_TEST_SUITE_P (
+        Racks, ModulationRuns,
+        testing::Values (RunCase { "FreeShapesIntoParametersAndKnobs", freeShapes, nullptr },
+                         RunCase { "FreeShapesMutedHalfway", freeShapes, muteBoth },
+                         RunCase { "LfoIntoAnotherAmp", lfoIntoAnotherAmp, nullptr },
+                         RunCase { "LfoIntoItsOwnAmpAndScale", lfoIntoItsOwnAmpAndScale, nullptr },
+                         RunCase { "SquareTriggersASine", squareTriggersASine, nullptr },
+                         RunCase { "CableIntoAmpRemovedHalfway", cableRemovedMidway, removeCablesIntoAmp },
+                         RunCase { "FollowersAndStepSequencers", followersAndSteps, nullptr },
+                         RunCase { "ChainOfEnvelopesAndFollowers", chainOfEnvelopesAndFollowers, nullptr },
+                         RunCase { "ChainOfEnvelopesMutedHalfway", chainOfEnvelopesAndFollowers, muteBoth },
+                         RunCase { "CycleAndEnvelopeFiringItself", cycleAndEnvelopeFiringItself, clickSecondEnvelope },
+                         RunCase { "EnvelopesOnNotesLoopClosedHalfway", envelopesOnNotes, closeLoopThroughSquare,
+                                   true }),
+        [] (const testing::TestParamInfo<RunCase>& info) { return std::string (info.param.name); });
 
     struct ModulationRunLimits : public ::testing::Test
     {
@@ -447,7 +445,7 @@ namespace
 
     TEST_F (ModulationRunLimits, RunsAllocateNothing)
     {
-#if !CORVANE_ALLOCATION_HOOKS
+#if ! CORVANE_ALLOCATION_HOOKS
         GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
 #else
         // Free slots, two followers side by side, slots fed by others (an LFO

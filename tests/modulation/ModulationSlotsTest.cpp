@@ -253,21 +253,21 @@ namespace
         };
 
         const Row rows[] = {
-            {"slot removed", [] (ModulationManager& m) { m.removeModulator (m.getSlot (0)); }},
-            {"type changed", [] (ModulationManager& m) { rack::setType (m, 0, ModulatorTypes::square); }},
-            {"state loaded",
-             [] (ModulationManager& m)
-             {
-                 juce::XmlElement state ("MODTESTSETTINGS");
-                 m.writeState (state);
-                 m.readState (state);
-             }},
-            {"reset to defaults", [] (ModulationManager& m) { m.resetToDefault(); }},
+            { "slot removed", [] (ModulationManager& m) { m.removeModulator (m.getSlot (0)); } },
+            { "type changed", [] (ModulationManager& m) { rack::setType (m, 0, ModulatorTypes::square); } },
+            { "state loaded",
+              [] (ModulationManager& m)
+              {
+                  juce::XmlElement state ("MODTESTSETTINGS");
+                  m.writeState (state);
+                  m.readState (state);
+              } },
+            { "reset to defaults", [] (ModulationManager& m) { m.resetToDefault(); } },
         };
 
         for (const auto& row : rows)
         {
-            for (const bool tempoSync : {true, false})
+            for (const bool tempoSync : { true, false })
             {
                 const auto name = juce::String (row.name) + (tempoSync ? ", tempo sync" : ", polarity");
                 ModulationTestProduct product;
@@ -300,7 +300,7 @@ namespace
             texts.joinIntoString ("|"),
             "Sine LFO|Saw/Tri LFO|Square LFO|Input Follower|Macro Control|S+H Noise|Step Sequencer|ROLI Lightpad")
             << "without a gain reduction to follow, no \"Gain Reduction\" item";
-        EXPECT_EQ (enabled, juce::Array<bool> ({true, true, true, true, true, true, true, true}));
+        EXPECT_EQ (enabled, juce::Array<bool> ({ true, true, true, true, true, true, true, true }));
 
         ModulationTestProduct withGainReduction;
         withGainReduction.manager().setGainReductionAvailable (true);
@@ -312,12 +312,12 @@ namespace
 
     TEST_F (ModulationSlots, StoredTypesLoadAsThemselvesAndUnknownOnesAsSine)
     {
-        const char* const rows[][2] = {{"sine", "sine"},       {"saw", "saw"},
-                                       {"square", "square"},   {"shnoise", "shnoise"},
-                                       {"metamod", "metamod"}, {"adsrmod", "adsrmod"},
-                                       {"step", "step"},       {"inputFollower", "inputFollower"},
-                                       {"lightpad", "lightpad"}, {"gainReduction", "sine"},
-                                       {"nonsense", "sine"},   {"", "sine"}};
+        const char* const rows[][2] = { { "sine", "sine" },         { "saw", "saw" },
+                                        { "square", "square" },     { "shnoise", "shnoise" },
+                                        { "metamod", "metamod" },   { "adsrmod", "adsrmod" },
+                                        { "step", "step" },         { "inputFollower", "inputFollower" },
+                                        { "lightpad", "lightpad" }, { "gainReduction", "sine" },
+                                        { "nonsense", "sine" },     { "", "sine" } };
 
         for (const auto& row : rows)
         {
@@ -335,9 +335,10 @@ namespace
     // A type whose outputs the type fixes, as the touch-pad type has.
     struct FourOutputModulator : public Modulator
     {
-        FourOutputModulator (ModulationManager* m, ModulationComponent* slot) : Modulator (m, slot)
+        FourOutputModulator (ModulationManager* m, ModulationComponent* slot)
+            : Modulator (m, slot)
         {
-            const char* names[] = {"X", "Y", "Z", "On"};
+            const char* names[] = { "X", "Y", "Z", "On" };
 
             for (int i = 0; i < 4; ++i)
                 outputNames[(size_t) i] = names[i];

@@ -41,16 +41,16 @@ namespace
         const float frequency = 0.3688f;
         const auto hz = (float) (20.0 * std::pow ((double) frequency, 3.0));
 
-        return "<mod_" + juce::String (index) + " index=\"" + juce::String (index) +
-               "\" bipolar=\"1\" tempoSync=\"0\" minimized=\"0\" type=\"sine\">"
-               "<outputs><out_0 scale=\"1\"/></outputs>"
-               "<sliders><slider name=\"AMP\" value=\"0.625\" scaledValue=\"0.25\"/>"
-               "<slider name=\"FREQ\" value=\"" +
-               CvNumberText::stateNumber (frequency) + "\" scaledValue=\"" + CvNumberText::stateNumber (hz) +
-               "\"/><slider name=\"PHASE\" value=\"0\" scaledValue=\"0\"/></sliders>"
-               "<buttons><button name=\"TempoSync\" value=\"1\" scaledValue=\"1\"/>"
-               "<button name=\"UniBi\" value=\"1\" scaledValue=\"1\"/></buttons></mod_" +
-               juce::String (index) + ">";
+        return "<mod_" + juce::String (index) + " index=\"" + juce::String (index)
+               + "\" bipolar=\"1\" tempoSync=\"0\" minimized=\"0\" type=\"sine\">"
+                 "<outputs><out_0 scale=\"1\"/></outputs>"
+                 "<sliders><slider name=\"AMP\" value=\"0.625\" scaledValue=\"0.25\"/>"
+                 "<slider name=\"FREQ\" value=\""
+               + CvNumberText::stateNumber (frequency) + "\" scaledValue=\"" + CvNumberText::stateNumber (hz)
+               + "\"/><slider name=\"PHASE\" value=\"0\" scaledValue=\"0\"/></sliders>"
+                 "<buttons><button name=\"TempoSync\" value=\"1\" scaledValue=\"1\"/>"
+                 "<button name=\"UniBi\" value=\"1\" scaledValue=\"1\"/></buttons></mod_"
+               + juce::String (index) + ">";
     }
 
     TEST (ModulationState, DefaultElementIsExact)
@@ -58,8 +58,8 @@ namespace
         ModulationTestProduct product;
 
         EXPECT_EQ (singleLine (writeModulation (product.manager())),
-                   "<modulation isModulationVisible=\"0\" mute=\"0\"><mods>" + defaultSlotText (0) +
-                       defaultSlotText (1) + "</mods><connections/></modulation>");
+                   "<modulation isModulationVisible=\"0\" mute=\"0\"><mods>" + defaultSlotText (0) + defaultSlotText (1)
+                       + "</mods><connections/></modulation>");
     }
 
     // A rack of several types, cables into product parameters, knobs and a
@@ -174,7 +174,7 @@ namespace
                        "</sliders></mod_0></mods></modulation>"));
         auto& slot = rack::slot (manager, 0);
         ASSERT_EQ (slot.getNumOutputs(), 4);
-        const float scales[] = {1.0f, 1.0f, 0.25f, 1.0f};
+        const float scales[] = { 1.0f, 1.0f, 0.25f, 1.0f };
 
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ (slot.getOutput (i)->getScaleParameter()->getValue(), scales[i]) << "out_" << i;
@@ -187,11 +187,11 @@ namespace
     int cablesBuiltFrom (const juce::String& connectionAttributes, ModulationTestProduct& product)
     {
         const juce::String slotText = "<outputs><out_0/></outputs>";
-        product.manager().readState (stateWith ("<modulation><mods><mod_0 type=\"sine\">" + slotText +
-                                                "</mod_0><mod_1 type=\"sine\">" + slotText +
-                                                "</mod_1></mods>"
-                                                "<connections><connection_0 " +
-                                                connectionAttributes + "/></connections></modulation>"));
+        product.manager().readState (stateWith ("<modulation><mods><mod_0 type=\"sine\">" + slotText
+                                                + "</mod_0><mod_1 type=\"sine\">" + slotText
+                                                + "</mod_1></mods>"
+                                                  "<connections><connection_0 "
+                                                + connectionAttributes + "/></connections></modulation>"));
         return product.manager().getNumCables();
     }
 
@@ -204,31 +204,37 @@ namespace
         };
 
         const Row rows[] = {
-            {R"(parameterXMLName="Mix" modIndex="1" outIndex="0")", 1},
-            {R"(parameterXMLName="Mix" modIndex="abc" outIndex="0")", 1}, // text without a number reads 0
-            {R"(parameterXMLName="Mix" modIndex="-1" outIndex="0")", 0},
-            {R"(parameterXMLName="Mix" modIndex="2" outIndex="0")", 0},
-            {R"(parameterXMLName="Mix" modIndex="0" outIndex="1")", 0},
-            {R"(parameterXMLName="Mix" modIndex="0" outIndex="-1")", 0},
-            {R"(parameterXMLName="Mix" modIndex="4294967296" outIndex="0")", 0}, // would wrap to 0
-            {R"(parameterXMLName="Mix" modIndex="0" outIndex="4294967296")", 0},
-            {R"(parameterXMLName="Mix" modIndex="0")", 0},
-            {R"(parameterXMLName="Nothing" modIndex="0" outIndex="0")", 0},
-            {R"(modIndex="0" outIndex="0")", 0}, // output sockets have no name
-            {R"(parameterXMLName="" modIndex="0" outIndex="0")", 0},
-            {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="1" modIndex="0" outIndex="0")", 1},
-            {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="2" modIndex="0" outIndex="0")", 0},
-            {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="998" modIndex="0" outIndex="0")", 0},
-            {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="-1" modIndex="0" outIndex="0")", 0},
+            { R"(parameterXMLName="Mix" modIndex="1" outIndex="0")", 1 },
+            { R"(parameterXMLName="Mix" modIndex="abc" outIndex="0")", 1 }, // text without a number reads 0
+            { R"(parameterXMLName="Mix" modIndex="-1" outIndex="0")", 0 },
+            { R"(parameterXMLName="Mix" modIndex="2" outIndex="0")", 0 },
+            { R"(parameterXMLName="Mix" modIndex="0" outIndex="1")", 0 },
+            { R"(parameterXMLName="Mix" modIndex="0" outIndex="-1")", 0 },
+            { R"(parameterXMLName="Mix" modIndex="4294967296" outIndex="0")", 0 }, // would wrap to 0
+            { R"(parameterXMLName="Mix" modIndex="0" outIndex="4294967296")", 0 },
+            { R"(parameterXMLName="Mix" modIndex="0")", 0 },
+            { R"(parameterXMLName="Nothing" modIndex="0" outIndex="0")", 0 },
+            { R"(modIndex="0" outIndex="0")", 0 }, // output sockets have no name
+            { R"(parameterXMLName="" modIndex="0" outIndex="0")", 0 },
+            { R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="1" modIndex="0" outIndex="0")",
+              1 },
+            { R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="2" modIndex="0" outIndex="0")",
+              0 },
+            { R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="998" modIndex="0" outIndex="0")",
+              0 },
+            { R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="-1" modIndex="0" outIndex="0")",
+              0 },
             // From 999, what an absent index reads as, the name alone decides.
-            {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="999" modIndex="0" outIndex="0")", 1},
-            {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="1000" modIndex="0" outIndex="0")", 1},
-            {R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="4294967297" modIndex="0" outIndex="0")",
-             1}, // beyond an int, still above 998: never wrapped to slot 1
+            { R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="999" modIndex="0" outIndex="0")",
+              1 },
+            { R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="1000" modIndex="0" outIndex="0")",
+              1 },
+            { R"(parameterXMLName="FREQ" modulationParameterInput="1" inputModIndex="4294967297" modIndex="0" outIndex="0")",
+              1 }, // beyond an int, still above 998: never wrapped to slot 1
             // -1 is the slot of a socket no slot owns, such as a product parameter's.
-            {R"(parameterXMLName="Mix" inputModIndex="-1" modIndex="0" outIndex="0")", 1},
-            {R"(parameterXMLName="Mix" inputModIndex="0" modIndex="0" outIndex="0")", 0},
-            {R"(parameterXMLName="Mix" inputModIndex="-4294967297" modIndex="0" outIndex="0")", 0},
+            { R"(parameterXMLName="Mix" inputModIndex="-1" modIndex="0" outIndex="0")", 1 },
+            { R"(parameterXMLName="Mix" inputModIndex="0" modIndex="0" outIndex="0")", 0 },
+            { R"(parameterXMLName="Mix" inputModIndex="-4294967297" modIndex="0" outIndex="0")", 0 },
         };
 
         for (const auto& row : rows)
@@ -265,12 +271,12 @@ namespace
     {
         ModulationTestProduct product;
         auto& manager = product.manager();
-        manager.readState (stateWith (
-            "<modulation><mods>stray<mod_0 type=\"sine\"><outputs>a<out_0/>b<out_1/></outputs></mod_0>"
-            "text<mod_1 type=\"square\"><outputs><out_0/>c</outputs></mod_1></mods>"
-            "<connections>d<connection_0 parameterXMLName=\"Mix\" modIndex=\"1\" outIndex=\"0\"/>"
-            "e<connection_1 parameterXMLName=\"Level\" modIndex=\"0\" outIndex=\"1\"/>f</connections>"
-            "</modulation>"));
+        manager.readState (
+            stateWith ("<modulation><mods>stray<mod_0 type=\"sine\"><outputs>a<out_0/>b<out_1/></outputs></mod_0>"
+                       "text<mod_1 type=\"square\"><outputs><out_0/>c</outputs></mod_1></mods>"
+                       "<connections>d<connection_0 parameterXMLName=\"Mix\" modIndex=\"1\" outIndex=\"0\"/>"
+                       "e<connection_1 parameterXMLName=\"Level\" modIndex=\"0\" outIndex=\"1\"/>f</connections>"
+                       "</modulation>"));
 
         ASSERT_EQ (manager.getNumSlots(), 2);
         EXPECT_EQ (rack::slot (manager, 0).getNumOutputs(), 2);
@@ -334,15 +340,15 @@ namespace
 
         ModulationTestProduct product;
         auto& manager = product.manager();
-        std::atomic<bool> stop{false};
-        std::atomic<int> passes{0}, saves{0};
+        std::atomic<bool> stop { false };
+        std::atomic<int> passes { 0 }, saves { 0 };
 
         std::thread audio (
             [&]
             {
                 ModulationContext context;
 
-                while (!stop)
+                while (! stop)
                 {
                     for (int i = 0; i < 64; ++i)
                     {
@@ -360,7 +366,7 @@ namespace
         std::thread host (
             [&]
             {
-                while (!stop)
+                while (! stop)
                 {
                     juce::XmlElement saved ("MODTESTSETTINGS");
                     manager.writeState (saved);

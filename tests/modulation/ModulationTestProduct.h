@@ -44,7 +44,7 @@ public:
 
     void createParameters() override
     {
-        for (const char* id : {"Mix", "Level"})
+        for (const char* id : { "Mix", "Level" })
         {
             auto* parameter =
                 new CvParameter (id, 0.5f, CvMappingCurves::passThrough, CvMappingCurves::passThrough, "", id);

@@ -7,7 +7,7 @@
 #include "modulation/StepModulator.h"
 #include "modulation/Trigger.h"
 #if CORVANE_ALLOCATION_HOOKS
-#include "tests/support/CvAllocationGuard.h"
+ #include "tests/support/CvAllocationGuard.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -55,23 +55,26 @@ namespace
         };
 
         const Row rows[] = {
-            {"Forward", 1, 2, 4, {3, 4, 5, 6, 3, 4, 5, 6}},
-            {"Reverse", 2, 2, 4, {6, 5, 4, 3, 6, 5, 4, 3}},
-            {"Ping Pong 1", 3, 2, 4, {3, 4, 5, 6, 5, 4, 3, 4, 5, 6, 5, 4, 3}},
-            {"Ping Pong 2", 4, 2, 4, {3, 4, 5, 6, 6, 5, 4, 3, 3, 4, 5, 6, 6, 5, 4, 3, 3}},
-            {"Forward round the end", 1, 14, 4, {15, 16, 1, 2, 15, 16, 1, 2}},
-            {"Reverse round the end", 2, 14, 4, {2, 1, 16, 15, 2, 1, 16, 15}},
-            {"Ping Pong 1 round the end", 3, 14, 4, {15, 16, 1, 2, 1, 16, 15, 16, 1, 2, 1, 16, 15}},
-            {"Ping Pong 2 round the end", 4, 14, 4, {15, 16, 1, 2, 2, 1, 16, 15, 15, 16}},
-            {"Forward, all 16", 1, 0, 16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 1, 2}},
-            {"Reverse, all 16", 2, 0, 16, {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 16, 15}},
-            {"Ping Pong 1, all 16", 3, 0, 16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 15, 14, 13, 12,
-                                               11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 2, 3}},
-            {"Ping Pong 2, all 16 from step 5", 4, 4, 16,
-             {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 4, 3, 2, 1, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7,
-              6, 5, 5, 6}},
-            {"LENGTH 1 stays on START", 3, 9, 1, {10, 10, 10, 10}},
-            {"an unknown movement steps forward", 7, 2, 3, {3, 4, 5, 3, 4, 5}},
+            { "Forward", 1, 2, 4, { 3, 4, 5, 6, 3, 4, 5, 6 } },
+            { "Reverse", 2, 2, 4, { 6, 5, 4, 3, 6, 5, 4, 3 } },
+            { "Ping Pong 1", 3, 2, 4, { 3, 4, 5, 6, 5, 4, 3, 4, 5, 6, 5, 4, 3 } },
+            { "Ping Pong 2", 4, 2, 4, { 3, 4, 5, 6, 6, 5, 4, 3, 3, 4, 5, 6, 6, 5, 4, 3, 3 } },
+            { "Forward round the end", 1, 14, 4, { 15, 16, 1, 2, 15, 16, 1, 2 } },
+            { "Reverse round the end", 2, 14, 4, { 2, 1, 16, 15, 2, 1, 16, 15 } },
+            { "Ping Pong 1 round the end", 3, 14, 4, { 15, 16, 1, 2, 1, 16, 15, 16, 1, 2, 1, 16, 15 } },
+            { "Ping Pong 2 round the end", 4, 14, 4, { 15, 16, 1, 2, 2, 1, 16, 15, 15, 16 } },
+            { "Forward, all 16", 1, 0, 16, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 1, 2 } },
+            { "Reverse, all 16", 2, 0, 16, { 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 16, 15 } },
+            { "Ping Pong 1, all 16", 3, 0, 16, { 1,  2,  3,  4,  5,  6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 15,
+                                                 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,  4,  3,  2,  1,  2,  3 } },
+            { "Ping Pong 2, all 16 from step 5",
+              4,
+              4,
+              16,
+              { 5, 6, 7, 8,  9,  10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 4,
+                3, 2, 1, 16, 15, 14, 13, 12, 11, 10, 9,  8,  7, 6, 5, 5, 6 } },
+            { "LENGTH 1 stays on START", 3, 9, 1, { 10, 10, 10, 10 } },
+            { "an unknown movement steps forward", 7, 2, 3, { 3, 4, 5, 3, 4, 5 } },
         };
 
         for (const auto& row : rows)
@@ -100,7 +103,7 @@ namespace
             seen.insert (bars.getCurrent() + 1);
         }
 
-        EXPECT_EQ (seen, (std::set<int>{1, 2, 15, 16}));
+        EXPECT_EQ (seen, (std::set<int> { 1, 2, 15, 16 }));
     }
 
     TEST (MultiSliderSteps, WindowWrapsRoundAfterStepSixteen)
@@ -112,12 +115,12 @@ namespace
         };
 
         const Row rows[] = {
-            {0, 16, 15, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-            {14, 4, 1, {0, 1, 14, 15}},
-            {12, 4, 15, {12, 13, 14, 15}},
-            {15, 1, 15, {15}},
-            {15, 16, 14, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-            {3, 5, 7, {3, 4, 5, 6, 7}},
+            { 0, 16, 15, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 } },
+            { 14, 4, 1, { 0, 1, 14, 15 } },
+            { 12, 4, 15, { 12, 13, 14, 15 } },
+            { 15, 1, 15, { 15 } },
+            { 15, 16, 14, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 } },
+            { 3, 5, 7, { 3, 4, 5, 6, 7 } },
         };
 
         for (const auto& row : rows)
@@ -128,7 +131,7 @@ namespace
             std::vector<int> inside;
 
             for (int i = 0; i < MultiSlider::numBars; ++i)
-                if (!bars.isOutsideWindow (i))
+                if (! bars.isOutsideWindow (i))
                     inside.push_back (i);
 
             EXPECT_EQ (bars.getLastStep(), row.lastStep) << "start " << row.start << ", length " << row.length;
@@ -138,7 +141,7 @@ namespace
 
     TEST (MultiSliderSteps, RepaintRequestsWaitForTheOneOnItsWay)
     {
-#if !CORVANE_ALLOCATION_HOOKS
+#if ! CORVANE_ALLOCATION_HOOKS
         GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
 #else
         MultiSlider bars;
@@ -178,8 +181,8 @@ namespace
 
         auto event = [&bars] (float x, float y, juce::ModifierKeys mods, juce::Time time = juce::Time())
         {
-            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {x, y}, mods, 0.0f, 0.0f,
-                                     0.0f, 0.0f, 0.0f, &bars, &bars, time, {x, y}, time, 1, false);
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods, 0.0f, 0.0f,
+                                     0.0f, 0.0f, 0.0f, &bars, &bars, time, { x, y }, time, 1, false);
         };
 
         bars.mouseDown (event (20.0f, top + area * 0.25f, {}));
@@ -194,7 +197,7 @@ namespace
         bars.mouseDown (event (145.0f, top, {}));
         EXPECT_FLOAT_EQ (bars.getValue (15), 0.5f) << "past the last bar nothing changes";
 
-        juce::MouseWheelDetails wheel{};
+        juce::MouseWheelDetails wheel {};
         wheel.deltaY = 0.002f;
         bars.mouseWheelMove (event (30.0f, top, {}, juce::Time (1000)), wheel);
         EXPECT_FLOAT_EQ (bars.getValue (3), 0.51f) << "at least one hundredth";
@@ -307,8 +310,9 @@ namespace
             int expectedStart, expectedLength;
         };
 
-        const Row rows[] = {{0.0f, 1.0f, 0, 16}, {2.0f / 15.0f, 3.0f / 15.0f, 2, 4}, {1.0f, 0.0f, 15, 1},
-                            {0.5f, 0.5f, 8, 9}};
+        const Row rows[] = {
+            { 0.0f, 1.0f, 0, 16 }, { 2.0f / 15.0f, 3.0f / 15.0f, 2, 4 }, { 1.0f, 0.0f, 15, 1 }, { 0.5f, 0.5f, 8, 9 }
+        };
 
         for (const auto& row : rows)
         {
@@ -391,16 +395,16 @@ namespace
         };
 
         const Row rows[] = {
-            {"nothing", 0.0f, 0.0f, 5},
-            {"increment rises", 1.0f, 0.0f, 6},
-            {"increment held high", 1.0f, 0.0f, 6},
-            {"increment falls", 0.0f, 0.0f, 6},
-            {"increment rises again", 0.5f, 0.0f, 7},
-            {"reset rises", 0.0f, 1.0f, 5},
-            {"reset falls", 0.0f, 0.0f, 5},
-            {"both rise: reset, then increment", 1.0f, 1.0f, 6},
-            {"both fall", 0.0f, 0.0f, 6},
-            {"0.0009 is no rise", 0.0009f, 0.0009f, 6},
+            { "nothing", 0.0f, 0.0f, 5 },
+            { "increment rises", 1.0f, 0.0f, 6 },
+            { "increment held high", 1.0f, 0.0f, 6 },
+            { "increment falls", 0.0f, 0.0f, 6 },
+            { "increment rises again", 0.5f, 0.0f, 7 },
+            { "reset rises", 0.0f, 1.0f, 5 },
+            { "reset falls", 0.0f, 0.0f, 5 },
+            { "both rise: reset, then increment", 1.0f, 1.0f, 6 },
+            { "both fall", 0.0f, 0.0f, 6 },
+            { "0.0009 is no rise", 0.0009f, 0.0009f, 6 },
         };
 
         for (const auto& row : rows)
@@ -434,10 +438,10 @@ namespace
         };
 
         const Row rows[] = {
-            {"no slew", 0.0f, 0},
-            {"slew", 0.004f, 0},
-            {"a step every sample", 0.001f, 0x40000000u},
-            {"past half a cycle per sample", 0.0f, 0x90000000u},
+            { "no slew", 0.0f, 0 },
+            { "slew", 0.004f, 0 },
+            { "a step every sample", 0.001f, 0x40000000u },
+            { "past half a cycle per sample", 0.0f, 0x90000000u },
         };
 
         for (const auto& row : rows)
@@ -445,7 +449,7 @@ namespace
             ModulationTestProduct single, stretched;
             std::vector<StepModulator*> steps;
 
-            for (auto* product : {&single, &stretched})
+            for (auto* product : { &single, &stretched })
             {
                 auto& manager = product->manager();
                 rack::setType (manager, 0, ModulatorTypes::stepSequencer);
@@ -530,8 +534,8 @@ namespace
 
     TEST_F (StepSequencer, StepsAndMovementSavedAndRestored)
     {
-        const float values[] = {0.0f, 1.0f, 0.5f, 0.123456789f, 0.25f, 0.75f, 0.1f, 0.2f,
-                                0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f, 0.333333f, 1e-7f};
+        const float values[] = { 0.0f, 1.0f, 0.5f, 0.123456789f, 0.25f, 0.75f, 0.1f,      0.2f,
+                                 0.3f, 0.4f, 0.6f, 0.7f,         0.8f,  0.9f,  0.333333f, 1e-7f };
 
         for (int i = 0; i < MultiSlider::numBars; ++i)
             bars().setValue (i, values[i]);
@@ -570,17 +574,20 @@ namespace
         };
 
         const Row rows[] = {
-            {"short list", "0.1, 0.2", "2", {0.1f, 0.2f, 0.5f, 0.5f}, 2},
-            {"out of range and not finite", "1.5, -0.1, nan, inf, 0.9", "3", {0.5f, 0.5f, 0.5f, 0.5f, 0.9f}, 3},
-            {"not numbers read 0", "abc, , 0.3", "5", {0.0f, 0.0f, 0.3f}, 5},
-            {"a quoted comma does not split", "\"0.1,0.2\", 0.7", "1", {0.0f, 0.7f, 0.5f}, 1},
-            {"extra entries ignored", "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,0,0,0", "1",
-             std::vector<float> (16, 1.0f), 1},
-            {"movement 0 ignored", "", "0", {0.5f}, 1},
-            {"negative movement ignored", "", "-2", {0.5f}, 1},
-            {"huge movement reads as the largest and steps forward", "", "99999999999", {0.5f}, std::numeric_limits<int>::max()},
-            {"movement absent", "0.6", nullptr, {0.6f}, 1},
-            {"unknown movement steps forward", "", "7", {0.5f}, 7},
+            { "short list", "0.1, 0.2", "2", { 0.1f, 0.2f, 0.5f, 0.5f }, 2 },
+            { "out of range and not finite", "1.5, -0.1, nan, inf, 0.9", "3", { 0.5f, 0.5f, 0.5f, 0.5f, 0.9f }, 3 },
+            { "not numbers read 0", "abc, , 0.3", "5", { 0.0f, 0.0f, 0.3f }, 5 },
+            { "a quoted comma does not split", "\"0.1,0.2\", 0.7", "1", { 0.0f, 0.7f, 0.5f }, 1 },
+            { "extra entries ignored", "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,0,0,0", "1", std::vector<float> (16, 1.0f), 1 },
+            { "movement 0 ignored", "", "0", { 0.5f }, 1 },
+            { "negative movement ignored", "", "-2", { 0.5f }, 1 },
+            { "huge movement reads as the largest and steps forward",
+              "",
+              "99999999999",
+              { 0.5f },
+              std::numeric_limits<int>::max() },
+            { "movement absent", "0.6", nullptr, { 0.6f }, 1 },
+            { "unknown movement steps forward", "", "7", { 0.5f }, 7 },
         };
 
         for (const auto& row : rows)

@@ -26,7 +26,7 @@ namespace
 
     TEST_F (CvMultitapTest, ClearEmptiesEverythingWrittenSinceTheLastClear)
     {
-        CvMultitap line (0.001, 2);   // 44 samples: a 64-sample buffer
+        CvMultitap line (0.001, 2); // 44 samples: a 64-sample buffer
         ASSERT_EQ (line.getLine().getSize(), 64);
 
         // Runs of writes between clears: short, one short of the buffer, the
@@ -71,8 +71,10 @@ namespace
         // Whole and fractional delays that no read of a 12-sample run can reach
         // into the run's own writes, and offset 0 (a read of the sample the
         // next write replaces).
-        const Row rows[] = { { "14 samples", 14 * unit }, { "20.25 samples", 20 * unit + unit / 4 },
-                             { "63.5 samples", 63 * unit + unit / 2 }, { "zero", 0 } };
+        const Row rows[] = { { "14 samples", 14 * unit },
+                             { "20.25 samples", 20 * unit + unit / 4 },
+                             { "63.5 samples", 63 * unit + unit / 2 },
+                             { "zero", 0 } };
         const int runLength = 12;
         int n = 64;
 
@@ -119,7 +121,7 @@ namespace
         for (int i = 0; i < 100; ++i)
             line.write (0.5f);
 
-        line.prepare();   // same rate: contents and position stay
+        line.prepare(); // same rate: contents and position stay
         EXPECT_EQ (countNonZero (line), 100);
         EXPECT_EQ (line.getLine().getSize(), 1 << 19);
 

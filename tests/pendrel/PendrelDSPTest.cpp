@@ -176,7 +176,7 @@ namespace
     {
         const auto rate = GetParam();
         channel->setTempoSyncOn (false);
-        channel->setMainValue (0.3f);   // 0.275 s
+        channel->setMainValue (0.3f); // 0.275 s
 
         const auto& line = channel->getLine();
         const auto seconds = 0.3f * 0.3f * 0.3f * 10.0f + 0.005f;
@@ -252,9 +252,9 @@ namespace
             // request restarts it; its rise (n) later the line is emptied,
             // as in ClearTiming: about 30 ms at the prepared rate.
             const int n = (int) (0.01 * row.preparedAt);
-            EXPECT_EQ (samples, 3 * n + 3) << "built at " << row.builtAt << " Hz, prepared at " << row.preparedAt
-                                           << " Hz: the line was emptied " << 1000.0 * samples / row.preparedAt
-                                           << " ms in";
+            EXPECT_EQ (samples, 3 * n + 3)
+                << "built at " << row.builtAt << " Hz, prepared at " << row.preparedAt << " Hz: the line was emptied "
+                << 1000.0 * samples / row.preparedAt << " ms in";
         }
 
         gam::Domain::setSampleRate (44100.0);
@@ -279,12 +279,13 @@ namespace
         {
             const char* name;
             double rate;
-            Settings first, later;   // later: from a third of the way on
+            Settings first, later; // later: from a third of the way on
             bool clearMidway;
         };
 
         const Settings defaults { true, 0.5f, 0.0f, 0.0f, 20020.0, 1.0, 0, 0.0f, 1.0 };
 
+        // clang-format off
         const Row rows[] = {
             { "defaults", 48000.0, defaults, defaults, false },
             { "feedback and jitter", 44100.0, { true, 0.35f, 0.6f, 0.7f, 20020.0, 1.0, 0, 0.0f, 1.0 },
@@ -298,6 +299,7 @@ namespace
             { "5 ms at 8 kHz: taps inside a run", 8000.0, { false, 0.0f, 0.9f, 0.0f, 20020.0, 1.0, 0, 0.0f, 1.0 },
               { false, 0.0f, 0.9f, 0.4f, 2000.0, 1.0, 0, 0.0f, 1.0 }, false },
         };
+        // clang-format on
 
         const auto apply = [] (PendrelDSP& channel, const Settings& settings)
         {
@@ -345,7 +347,8 @@ namespace
                 outputs[c].resize ((size_t) total);
 
                 for (int i = 0; i < total; ++i)
-                    inputs[c][(size_t) i] = 0.4f * (float) std::sin (0.013 * i * (c + 1)) + (i % 4000 == 0 ? 0.9f : 0.0f);
+                    inputs[c][(size_t) i] =
+                        0.4f * (float) std::sin (0.013 * i * (c + 1)) + (i % 4000 == 0 ? 0.9f : 0.0f);
             }
 
             int position = 0;
@@ -370,7 +373,8 @@ namespace
                 }
 
                 PendrelDSP::processStereoBlock (blockLeft, inputs[0].data() + position, outputs[0].data() + position,
-                                                blockRight, inputs[1].data() + position, outputs[1].data() + position, n);
+                                                blockRight, inputs[1].data() + position, outputs[1].data() + position,
+                                                n);
                 alone.processBlock (inputs[2].data() + position, outputs[2].data() + position, n);
 
                 for (int c = 0; c < 3; ++c)
@@ -378,17 +382,21 @@ namespace
                     for (int i = position; i < position + n; ++i)
                     {
                         const auto expected = singles[c]->processSample (inputs[c][(size_t) i]);
-                        ASSERT_EQ (outputs[c][(size_t) i], expected) << row.name << ", channel " << c << ", sample " << i;
+                        ASSERT_EQ (outputs[c][(size_t) i], expected)
+                            << row.name << ", channel " << c << ", sample " << i;
                     }
 
-                    ASSERT_EQ (blocks[c]->getLine().getTapOffset (0), singles[c]->getLine().getTapOffset (0)) << row.name;
-                    ASSERT_EQ (blocks[c]->getLine().getTapOffset (1), singles[c]->getLine().getTapOffset (1)) << row.name;
+                    ASSERT_EQ (blocks[c]->getLine().getTapOffset (0), singles[c]->getLine().getTapOffset (0))
+                        << row.name;
+                    ASSERT_EQ (blocks[c]->getLine().getTapOffset (1), singles[c]->getLine().getTapOffset (1))
+                        << row.name;
                 }
 
                 position += n;
             }
 
-            EXPECT_GT (std::abs (singleLeft.getLastOutput()) + std::abs (singleRight.getLastOutput()), 0.0f) << row.name;
+            EXPECT_GT (std::abs (singleLeft.getLastOutput()) + std::abs (singleRight.getLastOutput()), 0.0f)
+                << row.name;
         }
 
         gam::Domain::setSampleRate (44100.0);

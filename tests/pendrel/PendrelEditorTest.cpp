@@ -72,10 +72,7 @@ namespace
         // As a host sets it: the next tick shows it.
         void setFromHost (int index, float value) { parameter (index).setValue (value); }
 
-        juce::Image snapshot()
-        {
-            return editor().createComponentSnapshot (editor().getLocalBounds(), true, 1.0f);
-        }
+        juce::Image snapshot() { return editor().createComponentSnapshot (editor().getLocalBounds(), true, 1.0f); }
 
         juce::Rectangle<int> display { 0, 0, 1920, 1080 };
         Processor processor;
@@ -92,8 +89,8 @@ namespace
         if (d <= tolerance)
             return ::testing::AssertionSuccess();
 
-        return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not "
-                                             << wanted.toDisplayString (true);
+        return ::testing::AssertionFailure()
+               << actual.toDisplayString (true) << " is not " << wanted.toDisplayString (true);
     }
 
     //==============================================================================
@@ -447,14 +444,14 @@ namespace
     // The system's side of the preset bar, with a factory folder of the test's own.
     struct FactoryOnlyEnvironment : public CvPresetMenu::Environment
     {
-        explicit FactoryOnlyEnvironment (const juce::File& root) : commonRoot (root) {}
+        explicit FactoryOnlyEnvironment (const juce::File& root)
+            : commonRoot (root)
+        {
+        }
 
         juce::File getCommonDataRoot() const override { return commonRoot; }
 
-        void chooseFileToSave (const juce::File&, std::function<void (const juce::File&)>) override
-        {
-            ++saveDialogs;
-        }
+        void chooseFileToSave (const juce::File&, std::function<void (const juce::File&)>) override { ++saveDialogs; }
 
         juce::File commonRoot;
         int saveDialogs = 0;

@@ -39,6 +39,7 @@ namespace
 
     TEST_F (PendrelDelayTexts, DelayTimeFollowsTempoSync)
     {
+        // clang-format off
         const std::tuple<bool, float, const char*> rows[] = {
             { true, 0.5f, "1/8th" },
             { true, 0.35f, "1/32nd D" },  // 0.3499999940 x 20 is just below 7: division 6 plays
@@ -49,6 +50,7 @@ namespace
             { false, 0.5f, "1.255 s" },
             { false, 1.0f, "10.000 s" },
         };
+        // clang-format on
 
         for (const auto& [sync, x, expected] : rows)
         {
@@ -68,7 +70,7 @@ namespace
             { offset, false, 0.75f, "+1.250 s" },
             { offset, false, 0.25f, "-1.250 s" },
             { offset, false, 1.0f, "+10.000 s" },
-            { offset, false, 0.51f, "+0.08 ms" },       // no 5 ms floor for an offset
+            { offset, false, 0.51f, "+0.08 ms" }, // no 5 ms floor for an offset
             { offset, true, 0.75f, "+1/8th" },
             { offset, true, 0.25f, "-1/8th" },
             { independent, false, 0.25f, "161 ms" },

@@ -17,8 +17,8 @@ namespace
 
     TEST (PendrelCurves, DrubecGainIsContinuousThroughUnity)
     {
-        const std::pair<double, double> rows[] = { { 0.0, 0.0 }, { 0.1, 0.04 }, { 0.25, 0.25 }, { 0.5, 1.0 },
-                                                   { 0.75, 2.5 }, { 1.0, 4.0 } };
+        const std::pair<double, double> rows[] = { { 0.0, 0.0 }, { 0.1, 0.04 }, { 0.25, 0.25 },
+                                                   { 0.5, 1.0 }, { 0.75, 2.5 }, { 1.0, 4.0 } };
 
         for (const auto& [x, gain] : rows)
         {
@@ -44,6 +44,7 @@ namespace
     {
         CvDrubecGainParam drive ("Drive", "InGain", 0.5f);
 
+        // clang-format off
         const std::pair<float, const char*> rows[] = {
             { 0.1f, "0.04x" },
             { 0.0f, "0.00x" },
@@ -52,6 +53,7 @@ namespace
             { 0.15f, "0.09x" },   // g = 0.09, still below 0.1
             { 0.16f, "0.1x" },    // g = 0.1024
         };
+        // clang-format on
 
         for (const auto& [x, expected] : rows)
             EXPECT_EQ (textOf (drive, x), expected) << "x = " << x;
@@ -79,6 +81,7 @@ namespace
     {
         CvParameterFilter filter ("Filter", "LPCutoff", 1.0f);
 
+        // clang-format off
         const std::tuple<int, float, const char*> rows[] = {
             { CvParameterFilter::lowPass, 1.0f, "OFF" },
             { CvParameterFilter::lowPass, 0.9995f, "OFF" },
@@ -90,6 +93,7 @@ namespace
             { CvParameterFilter::bandPass, 1.0f, "20.0kHz" },
             { CvParameterFilter::bandPass, 0.0f, "20Hz" },
         };
+        // clang-format on
 
         for (const auto& [mode, x, expected] : rows)
         {
@@ -114,8 +118,9 @@ namespace
 
     TEST (CvParameterPendrel, TimesWithoutTempoSync)
     {
-        CvParameterPendrel delay;   // no processor: tempo sync reads as off
+        CvParameterPendrel delay; // no processor: tempo sync reads as off
 
+        // clang-format off
         const std::pair<float, const char*> rows[] = {
             { 0.0f, "5.00 ms" },
             { 1.0f, "10.000 s" },
@@ -124,6 +129,7 @@ namespace
             { 0.1f, "15.0 ms" },
             { 1.5f, "10.000 s" },      // limited to 10 s
         };
+        // clang-format on
 
         for (const auto& [x, expected] : rows)
             EXPECT_EQ (textOf (delay, x), expected) << "x = " << x;

@@ -34,9 +34,9 @@ TEST (PendrelProcessor, FreshInstanceTexts)
 {
     PendrelAudioProcessor p;
     const std::pair<int, const char*> cases[] = {
-        { PendrelAudioProcessor::delayTimeIndex, "1/8th" },  { PendrelAudioProcessor::spreadModeIndex, "Linked" },
-        { PendrelAudioProcessor::filterIndex, "OFF" },       { PendrelAudioProcessor::driveIndex, "1.0x" },
-        { PendrelAudioProcessor::outGainIndex, "1.0x" },     { PendrelAudioProcessor::tempoSyncIndex, "Active" },
+        { PendrelAudioProcessor::delayTimeIndex, "1/8th" },     { PendrelAudioProcessor::spreadModeIndex, "Linked" },
+        { PendrelAudioProcessor::filterIndex, "OFF" },          { PendrelAudioProcessor::driveIndex, "1.0x" },
+        { PendrelAudioProcessor::outGainIndex, "1.0x" },        { PendrelAudioProcessor::tempoSyncIndex, "Active" },
         { PendrelAudioProcessor::filterModeIndex, "Low-Pass" }, { PendrelAudioProcessor::dryWetIndex, "50.0%" },
         { PendrelAudioProcessor::feedbackIndex, "0.0%" },
     };
@@ -158,7 +158,8 @@ namespace
 
                 if (! mono)
                 {
-                    const auto wetRight = hardClip.process (p.getRightChannel()->processSample ((float) (gain * (double) r)));
+                    const auto wetRight =
+                        hardClip.process (p.getRightChannel()->processSample ((float) (gain * (double) r)));
                     block.setSample (1, i, (float) dryWet.mix (mix, (double) wetRight, (double) r));
                 }
             }
@@ -221,9 +222,10 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
     {
         const char* name;
         int blockSize, numChannels;
-        std::vector<int> cabled;   // parameters the first slot's LFO moves
+        std::vector<int> cabled; // parameters the first slot's LFO moves
     };
 
+    // clang-format off
     const Row rows[] = {
         { "output gain, cut-off and feedback, blocks of 512", 512, 2, { P::outGainIndex, P::filterIndex, P::feedbackIndex } },
         { "the same in blocks of 37", 37, 2, { P::outGainIndex, P::filterIndex, P::feedbackIndex } },
@@ -233,6 +235,7 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
           { P::delayTimeIndex, P::delayRightTimeIndex, P::spreadModeIndex, P::driveIndex, P::outGainIndex, P::dryWetIndex } },
         { "mono, drive, output gain and dry/wet, blocks of 37", 37, 1, { P::driveIndex, P::outGainIndex, P::dryWetIndex } },
     };
+    // clang-format on
 
     const double rate = 48000.0;
 
@@ -313,7 +316,8 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
                         << row.name << ", channel " << c << ", sample " << position + i;
 
             for (size_t k = 0; k < row.cabled.size(); ++k)
-                parametersMoved = parametersMoved || inBlocks->getParameterScaledValue (row.cabled[k]) != valuesAtStart[k];
+                parametersMoved =
+                    parametersMoved || inBlocks->getParameterScaledValue (row.cabled[k]) != valuesAtStart[k];
         }
 
         EXPECT_TRUE (parametersMoved) << row.name << ": the cables moved nothing";

@@ -13,8 +13,8 @@ namespace
         const PendrelShaper soft (PendrelShaper::softClip);
 
         const std::pair<float, float> rows[] = {
-            { 0.0f, 0.0f },   { 0.1f, 0.0975f }, { 1.0f, 0.75f },  { -1.0f, -0.75f }, { 1.5f, 0.9375f },
-            { 2.0f, 1.0f },   { -2.0f, -1.0f },  { 10.0f, 1.0f },  { -3.0f, -1.0f },  { 1.0e9f, 1.0f },
+            { 0.0f, 0.0f }, { 0.1f, 0.0975f }, { 1.0f, 0.75f }, { -1.0f, -0.75f }, { 1.5f, 0.9375f },
+            { 2.0f, 1.0f }, { -2.0f, -1.0f },  { 10.0f, 1.0f }, { -3.0f, -1.0f },  { 1.0e9f, 1.0f },
         };
 
         for (const auto& [x, expected] : rows)
@@ -54,7 +54,9 @@ namespace
         PendrelDryWet stage;
 
         // mix, dry gain and wet gain with the equal-loudness law.
-        const double rows[][3] = { { 0.0, 1.0, 0.0 }, { 0.25, 1.0, 0.5 }, { 0.5, 1.0, 1.0 }, { 0.75, 0.5, 1.0 }, { 1.0, 0.0, 1.0 } };
+        const double rows[][3] = {
+            { 0.0, 1.0, 0.0 }, { 0.25, 1.0, 0.5 }, { 0.5, 1.0, 1.0 }, { 0.75, 0.5, 1.0 }, { 1.0, 0.0, 1.0 }
+        };
 
         for (const auto& row : rows)
         {

@@ -4,7 +4,7 @@
 #include "pendrel/PendrelAudioProcessor.h"
 #include "pendrel/PendrelDSP.h"
 #if CORVANE_ALLOCATION_HOOKS
-#include "tests/support/CvAllocationGuard.h"
+ #include "tests/support/CvAllocationGuard.h"
 #endif
 #include "tests/support/CvSignalChecks.h"
 #include "tests/support/PendrelReference.h"
@@ -74,9 +74,7 @@ namespace
             if (numOutputs != 2 || numInputs != 2)
             {
                 auto channels = [] (int n)
-                {
-                    return n == 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (n);
-                };
+                { return n == 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (n); };
 
                 juce::AudioProcessor::BusesLayout layout;
                 layout.inputBuses = { channels (numInputs) };
@@ -155,8 +153,8 @@ namespace
             {
                 const auto expected = softClip (softClip (amplitude) * echoWeight (m, n0, delay));
                 ASSERT_NEAR (out.getSample (channel, m), expected, 0.01 * amplitude)
-                    << row << ", channel " << channel << ", sample " << m - n0 << " after the impulse (delay "
-                    << delay << " samples)";
+                    << row << ", channel " << channel << ", sample " << m - n0 << " after the impulse (delay " << delay
+                    << " samples)";
             }
         }
 
@@ -206,12 +204,15 @@ namespace
     TEST_P (PendrelSound, DryWetLaw)
     {
         const auto n0 = samples (0.2);
-        const auto echoAt = n0 + samples (0.25) - 1;   // the eighth note at 120 bpm, an exact sample count
+        const auto echoAt = n0 + samples (0.25) - 1; // the eighth note at 120 bpm, an exact sample count
         float wetAlone = 0.0f;
 
         // mix, dry gain, wet gain.
-        const float rows[][3] = { { 1.0f, 0.0f, 1.0f }, { 0.0f, 1.0f, 0.0f }, { 0.25f, 1.0f, 0.5f },
-                                  { 0.5f, 1.0f, 1.0f }, { 0.75f, 0.5f, 1.0f } };
+        const float rows[][3] = { { 1.0f, 0.0f, 1.0f },
+                                  { 0.0f, 1.0f, 0.0f },
+                                  { 0.25f, 1.0f, 0.5f },
+                                  { 0.5f, 1.0f, 1.0f },
+                                  { 0.75f, 0.5f, 1.0f } };
 
         for (const auto& row : rows)
         {
@@ -252,7 +253,8 @@ namespace
         for (int k = 1; k <= 5; ++k)
         {
             const auto at = n0 + k * delay - 1;
-            EXPECT_NEAR (buffer.getSample (0, at), amplitude * std::pow (0.5, k - 1), 0.03 * amplitude * std::pow (0.5, k - 1))
+            EXPECT_NEAR (buffer.getSample (0, at), amplitude * std::pow (0.5, k - 1),
+                         0.03 * amplitude * std::pow (0.5, k - 1))
                 << "echo " << k;
             EXPECT_LT (std::abs (buffer.getSample (0, at - 1)), 0.01 * amplitude) << "before echo " << k;
         }
@@ -269,6 +271,7 @@ namespace
             float leftSeconds, rightSeconds;
         };
 
+        // clang-format off
         const Row rows[] = {
             { "linked", 2, 0, false, 0.3f, 0.9f, freeSeconds (0.3f), freeSeconds (0.3f) },
             { "offset, later", 2, 1, false, 0.3f, 0.6f, freeSeconds (0.3f), freeSeconds (0.3f) + 0.2f * 0.2f * 0.2f * 10.0f },
@@ -278,6 +281,7 @@ namespace
             { "independent, synced", 2, 2, true, 0.5f, 0.72f, 0.25f, syncedSeconds (120.0f, 2.0f, 2.0f / 3.0f) },
             { "one output runs linked", 1, 2, false, 0.3f, 0.4f, freeSeconds (0.3f), 0.0f },
         };
+        // clang-format on
 
         for (const auto& row : rows)
         {
@@ -289,7 +293,8 @@ namespace
 
             // Left then right, each alone, so that each output shows its own channel.
             const auto n0 = samples (0.2), n1 = samples (1.0);
-            auto buffer = impulse (n1 + samples (std::max (row.leftSeconds, row.rightSeconds)) + 64, n0, 0.25f, row.outputs);
+            auto buffer =
+                impulse (n1 + samples (std::max (row.leftSeconds, row.rightSeconds)) + 64, n0, 0.25f, row.outputs);
 
             if (row.outputs == 2)
             {
@@ -306,7 +311,8 @@ namespace
             if (row.outputs == 2)
             {
                 expectEcho (buffer, 1, n1, 0.25f, row.rightSeconds, row.name);
-                EXPECT_EQ (peak (buffer, 1, 0, n1), 0.0f) << row.name << ": the left impulse stays out of the right channel";
+                EXPECT_EQ (peak (buffer, 1, 0, n1), 0.0f)
+                    << row.name << ": the left impulse stays out of the right channel";
             }
             else
             {
@@ -374,8 +380,10 @@ namespace
                                   * dcBlockerMagnitude (row.hz, rate());
 
             for (int channel = 0; channel < 2; ++channel)
-                EXPECT_NEAR (buffer.getRMSLevel (channel, samples (0.5), samples (0.2)), expected, 0.02 * expected + 1.0e-6)
-                    << "mode " << row.mode << ", resonance " << row.resonance << ", " << row.hz << " Hz, channel " << channel;
+                EXPECT_NEAR (buffer.getRMSLevel (channel, samples (0.5), samples (0.2)), expected,
+                             0.02 * expected + 1.0e-6)
+                    << "mode " << row.mode << ", resonance " << row.resonance << ", " << row.hz << " Hz, channel "
+                    << channel;
         }
     }
 
@@ -506,9 +514,11 @@ namespace
             render (after);
 
             if (offline)
-                EXPECT_EQ (after.getMagnitude (0, blockSize), 0.0f) << "the first offline block starts from empty lines";
+                EXPECT_EQ (after.getMagnitude (0, blockSize), 0.0f)
+                    << "the first offline block starts from empty lines";
             else
-                EXPECT_GT (after.getMagnitude (0, samples (0.005)), 0.0f) << "in real time the tail runs until the clear timer allows";
+                EXPECT_GT (after.getMagnitude (0, samples (0.005)), 0.0f)
+                    << "in real time the tail runs until the clear timer allows";
         }
     }
 
@@ -520,7 +530,7 @@ namespace
             ASSERT_EQ (processor->getIsAudioUnit(), audioUnit);
             set (P::dryWetIndex, 1.0f);
             set (P::feedbackIndex, 0.8f);
-            setFreeTime (0.1f);   // 15 ms
+            setFreeTime (0.1f); // 15 ms
 
             auto buffer = impulse (samples (1.0), samples (0.2), 0.9f);
             const auto stop = samples (0.5) / blockSize * blockSize;
@@ -542,7 +552,7 @@ namespace
 
     TEST_P (PendrelSound, ProcessingAllocatesNothing)
     {
-#if !CORVANE_ALLOCATION_HOOKS
+#if ! CORVANE_ALLOCATION_HOOKS
         GTEST_SKIP() << "needs the allocation hooks, which a sanitizer build goes without";
 #else
         create (2, true);
@@ -579,7 +589,7 @@ namespace
         P processor;
         processor.prepareToPlay (48000.0, 16);
         processor.getCvParameter (P::tempoSyncIndex)->setValue (1.0f);
-        processor.getCvParameter (P::spreadModeIndex)->setValue (0.5f);   // offset
+        processor.getCvParameter (P::spreadModeIndex)->setValue (0.5f); // offset
 
         CvTempoSync divisions;
         juce::AudioBuffer<float> buffer (2, 16);
@@ -607,12 +617,13 @@ namespace
                 processor.processBlock (buffer, midi);
 
                 const auto left = processor.getLeftChannel()->getDelaySeconds();
-                EXPECT_EQ (secondsOfLabel (delay->getCurrentText (64)), left) << "Delay Time " << x << " reads "
-                                                                               << delay->getCurrentText (64);
+                EXPECT_EQ (secondsOfLabel (delay->getCurrentText (64)), left)
+                    << "Delay Time " << x << " reads " << delay->getCurrentText (64);
 
                 const auto text = right->getCurrentText (64);
                 ASSERT_TRUE (text.startsWith ("+")) << text;
-                EXPECT_EQ (std::min (10.0f, left + secondsOfLabel (text.substring (1))), processor.getRightChannel()->getDelaySeconds())
+                EXPECT_EQ (std::min (10.0f, left + secondsOfLabel (text.substring (1))),
+                           processor.getRightChannel()->getDelaySeconds())
                     << "Delay R Time " << 0.5f + x / 2.0f << " reads " << text;
             }
         }

@@ -58,7 +58,8 @@ namespace
             right += i % 1000 < 500 ? 894785u : (uint32_t) random.nextInt();
 
             for (const auto phase : { left, left + halfCycle, right, right + halfCycle })
-                ASSERT_EQ (windows.get (phase), PendrelTapWindows::getWindow (phase)) << "sample " << i << ", phase " << phase;
+                ASSERT_EQ (windows.get (phase), PendrelTapWindows::getWindow (phase))
+                    << "sample " << i << ", phase " << phase;
 
             if (i % 1000 == 500)
                 right = left;
@@ -97,7 +98,8 @@ namespace
             {
                 wrapsA.push_back (i);
                 // The window of the tap that now moves is (nearly) closed.
-                EXPECT_LT (PendrelTapWindows::getWindow (crossfader.getClockA().getPhaseUnits()), 1.0e-5) << "sample " << i;
+                EXPECT_LT (PendrelTapWindows::getWindow (crossfader.getClockA().getPhaseUnits()), 1.0e-5)
+                    << "sample " << i;
             }
 
             if (crossfader.advanceClockB())

@@ -65,7 +65,8 @@ juce::String CvAllocationGuard::getFunctionName (const void* codeAddress)
     {
         int status = 0;
         auto* demangled = abi::__cxa_demangle (info.dli_sname, nullptr, nullptr, &status);
-        const auto name = status == 0 && demangled != nullptr ? juce::String (demangled) : juce::String (info.dli_sname);
+        const auto name =
+            status == 0 && demangled != nullptr ? juce::String (demangled) : juce::String (info.dli_sname);
         std::free (demangled);
         return name;
     }
@@ -105,8 +106,9 @@ juce::String CvAllocationGuard::describeAddress (const void* codeAddress)
     juce::String text = info.dli_fname != nullptr ? juce::File (juce::String::fromUTF8 (info.dli_fname)).getFileName()
                                                   : juce::String ("?");
     const auto function = getFunctionName (codeAddress);
-    text << " " << (function.isNotEmpty() ? function : juce::String ("(unknown function)"))
-         << " +0x" << juce::String::toHexString ((juce::pointer_sized_int) ((const char*) codeAddress - (const char*) info.dli_fbase));
+    text << " " << (function.isNotEmpty() ? function : juce::String ("(unknown function)")) << " +0x"
+         << juce::String::toHexString (
+                (juce::pointer_sized_int) ((const char*) codeAddress - (const char*) info.dli_fbase));
     return text;
 }
 

@@ -26,14 +26,16 @@ public:
 
     void stop() noexcept;
 
-    std::size_t getNumAllocations() const noexcept   { return numAllocations; }
+    std::size_t getNumAllocations() const noexcept { return numAllocations; }
     std::size_t getNumDeallocations() const noexcept { return numDeallocations; }
 
     // Return addresses of the first allocations and releases seen (at most
     // 64 of each).
+    // clang-format off
     int getNumCallers() const noexcept               { return numCallers; }
     void* getCaller (int index) const noexcept       { return callers[(size_t) index]; }
     int getNumReleaseCallers() const noexcept        { return numReleaseCallers; }
+    // clang-format on
     void* getReleaseCaller (int index) const noexcept { return releaseCallers[(size_t) index]; }
 
     // One line per recorded allocating caller: module, function and offset.

@@ -21,7 +21,7 @@ namespace CvPixelChecks
         if (d <= tolerance)
             return ::testing::AssertionSuccess();
 
-        return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not "
-                                             << expected.toDisplayString (true);
+        return ::testing::AssertionFailure()
+               << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
     }
 }

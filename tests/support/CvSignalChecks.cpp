@@ -21,8 +21,9 @@ juce::String CvSignalChecks::findBadSamples (const juce::AudioBuffer<float>& buf
 
             if (numBad++ == 0)
                 first = "channel " + juce::String (channel) + " sample " + juce::String (i) + " is "
-                        + (kind == FP_NAN ? "NaN" : kind == FP_INFINITE ? "infinite" : "subnormal ("
-                           + juce::String (samples[i], 10) + ")");
+                        + (kind == FP_NAN        ? "NaN"
+                           : kind == FP_INFINITE ? "infinite"
+                                                 : "subnormal (" + juce::String (samples[i], 10) + ")");
         }
     }
 

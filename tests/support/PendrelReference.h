@@ -61,7 +61,8 @@ namespace PendrelReference
                                  { (1 + c) / 2, -(1 + c), (1 + c) / 2 },
                                  { std::sin (w0) / 2, 0.0, -std::sin (w0) / 2 } };
         const auto z = std::polar (1.0, -twoPi * hz / rate);
-        return std::abs ((b[type][0] + b[type][1] * z + b[type][2] * z * z) / ((1 + alpha) - 2 * c * z + (1 - alpha) * z * z));
+        return std::abs ((b[type][0] + b[type][1] * z + b[type][2] * z * z)
+                         / ((1 + alpha) - 2 * c * z + (1 - alpha) * z * z));
     }
 
     // |H| of the 35 Hz DC blocker behind the taps.

@@ -17,12 +17,12 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     // As a host does: JUCE asks the display for properties that only a
     // window manager sets, and the tests' virtual display has none. Xlib's
     // own handler would end the process at the first such error.
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-   #endif
+#endif
 
     juce::File home;
 

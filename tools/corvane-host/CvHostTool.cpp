@@ -15,9 +15,9 @@
 
 namespace
 {
-    const juce::StringArray valueOptions { "--in", "--signal", "--seconds", "--out", "--rate", "--block", "--tempo",
-                                           "--sidechain", "--state", "--set", "--lv2", "--bits", "--preroll",
-                                           "--scale", "--wait" };
+    const juce::StringArray valueOptions { "--in",    "--signal", "--seconds",   "--out",   "--rate",
+                                           "--block", "--tempo",  "--sidechain", "--state", "--set",
+                                           "--lv2",   "--bits",   "--preroll",   "--scale", "--wait" };
     const juce::StringArray flagOptions { "--bypass", "--stopped", "--product", "--help" };
     constexpr double minimumSampleRate = 8000.0, maximumSampleRate = 768000.0;
 
@@ -28,6 +28,7 @@ namespace
 
     juce::String describeChannelCount (int numChannels)
     {
+        // clang-format off
         switch (numChannels)
         {
             case 0:  return "disabled";
@@ -35,6 +36,7 @@ namespace
             case 2:  return "stereo";
             default: break;
         }
+        // clang-format on
 
         return juce::String (numChannels) + " channels";
     }
@@ -115,15 +117,20 @@ int CvHostTool::run (const juce::StringArray& arguments)
 
         const auto command = parsed.positional[0];
 
+        // clang-format off
         if (command == "info")    return runInfo (parsed);
         if (command == "render")  return runRender (parsed);
         if (command == "bench")   return runBench (parsed);
-        if (command == "snapshot") return runSnapshot (parsed);
+        // clang-format on
+        if (command == "snapshot")
+            return runSnapshot (parsed);
 
         if (command == "state")
         {
+            // clang-format off
             if (parsed.positional[1] == "get")  return runStateGet (parsed);
             if (parsed.positional[1] == "set")  return runStateSet (parsed);
+            // clang-format on
             throw UsageError { "state needs \"get\" or \"set\"" };
         }
 
@@ -208,8 +215,9 @@ namespace
         const auto value = trimmed.getDoubleValue();
 
         if (! (value >= minimum && value <= maximum))
-            throw std::invalid_argument ((option + " must lie between " + juce::String (minimum) + " and "
-                                          + juce::String (maximum)).toStdString());
+            throw std::invalid_argument (
+                (option + " must lie between " + juce::String (minimum) + " and " + juce::String (maximum))
+                    .toStdString());
 
         return value;
     }
@@ -224,10 +232,10 @@ CvHostedPlugin::ProcessSetup CvHostTool::readSetup (const Arguments& arguments, 
         setup.sampleRate = arguments.has ("--rate")
                                ? parseNumber (arguments.get ("--rate"), "--rate", minimumSampleRate, maximumSampleRate)
                                : defaultSampleRate;
-        setup.blockSize = arguments.has ("--block") ? (int) parseNumber (arguments.get ("--block"), "--block", 1.0, 65536.0)
-                                                    : 512;
-        setup.tempoBpm = arguments.has ("--tempo") ? parseNumber (arguments.get ("--tempo"), "--tempo", 1.0, 999.0)
-                                                   : 120.0;
+        setup.blockSize =
+            arguments.has ("--block") ? (int) parseNumber (arguments.get ("--block"), "--block", 1.0, 65536.0) : 512;
+        setup.tempoBpm =
+            arguments.has ("--tempo") ? parseNumber (arguments.get ("--tempo"), "--tempo", 1.0, 999.0) : 120.0;
     }
     catch (const std::invalid_argument& error)
     {
@@ -238,7 +246,8 @@ CvHostedPlugin::ProcessSetup CvHostTool::readSetup (const Arguments& arguments, 
     return setup;
 }
 
-std::unique_ptr<CvHostedPlugin> CvHostTool::loadPlugin (const juce::String& pluginArgument, double sampleRate, int blockSize)
+std::unique_ptr<CvHostedPlugin> CvHostTool::loadPlugin (const juce::String& pluginArgument, double sampleRate,
+                                                        int blockSize)
 {
     if (pluginArgument.isEmpty())
         throw UsageError { "no plug-in given" };
@@ -265,8 +274,10 @@ void CvHostTool::applyStateFile (CvHostedPlugin& plugin, const juce::String& pat
     const auto text = file.loadFileAsString();
 
     if (! CvOutsideXml::isNestingWithin (text))
-        throw BadInput { "cannot read " + file.getFullPathName() + ": it is not XML as states are written, or it nests "
-                         "elements deeper than " + juce::String (CvOutsideXml::maxNestingDepth) + " levels" };
+        throw BadInput { "cannot read " + file.getFullPathName()
+                         + ": it is not XML as states are written, or it nests "
+                           "elements deeper than "
+                         + juce::String (CvOutsideXml::maxNestingDepth) + " levels" };
 
     auto xml = CvOutsideXml::parse (text);
 
@@ -322,7 +333,8 @@ void CvHostTool::applySettings (CvHostedPlugin& plugin, const juce::StringArray&
 }
 
 juce::AudioBuffer<float> CvHostTool::readSource (const juce::String& text, bool isSignal, int numChannels,
-                                                 double& sampleRate, const Arguments& arguments, const juce::String& what)
+                                                 double& sampleRate, const Arguments& arguments,
+                                                 const juce::String& what)
 {
     double seconds = 1.0;
 
@@ -364,8 +376,8 @@ juce::AudioBuffer<float> CvHostTool::readSource (const juce::String& text, bool 
         throw BadInput { error };
 
     if (std::abs (fileSampleRate - sampleRate) > 0.5)
-        throw BadInput { file.getFullPathName() + " is at " + juce::String (fileSampleRate) + " Hz but the plug-in runs at "
-                         + juce::String (sampleRate) + " Hz (no resampling)" };
+        throw BadInput { file.getFullPathName() + " is at " + juce::String (fileSampleRate)
+                         + " Hz but the plug-in runs at " + juce::String (sampleRate) + " Hz (no resampling)" };
 
     if (arguments.has ("--seconds"))
         buffer.setSize (buffer.getNumChannels(), (int) std::llround (seconds * sampleRate), true, true);
@@ -400,8 +412,8 @@ int CvHostTool::runInfo (const Arguments& arguments)
     print ("vendor: " + description.manufacturerName);
     print ("version: " + description.version);
     print ("category: " + description.category);
-    print ("uid: " + juce::String::toHexString (description.uniqueId).paddedLeft ('0', 8)
-           + " (deprecated uid " + juce::String::toHexString (description.deprecatedUid).paddedLeft ('0', 8) + ")");
+    print ("uid: " + juce::String::toHexString (description.uniqueId).paddedLeft ('0', 8) + " (deprecated uid "
+           + juce::String::toHexString (description.deprecatedUid).paddedLeft ('0', 8) + ")");
 
     if (plugin->isVst3())
     {
@@ -433,13 +445,14 @@ int CvHostTool::runInfo (const Arguments& arguments)
     print ("tail: " + juce::String (instance.getTailLengthSeconds(), 3) + " s");
     print ("accepts midi: " + yesNo (instance.acceptsMidi()));
     print ("produces midi: " + yesNo (instance.producesMidi()));
-    print ("programs: " + juce::String (instance.getNumPrograms()) + ", current " + juce::String (instance.getCurrentProgram()));
+    print ("programs: " + juce::String (instance.getNumPrograms()) + ", current "
+           + juce::String (instance.getCurrentProgram()));
 
     if (plugin->isVst3())
         if (auto programs = CvVst3Introspection::readPrograms (instance))
-            print ("vst3 program lists: " + juce::String (programs->numProgramLists) + ", programs in the first: "
-                   + juce::String (programs->numProgramsInFirstList) + ", the first named \""
-                   + programs->firstProgramName + "\"");
+            print ("vst3 program lists: " + juce::String (programs->numProgramLists)
+                   + ", programs in the first: " + juce::String (programs->numProgramsInFirstList)
+                   + ", the first named \"" + programs->firstProgramName + "\"");
 
     print ("parameters: " + juce::String (plugin->getNumParameters()));
     printParameters (*plugin);
@@ -518,8 +531,8 @@ int CvHostTool::runRender (const Arguments& arguments)
     if (! plugin->prepare (setup))
         throw Failure { "the plug-in refused its own layout" };
 
-    print ("prepared at " + juce::String (setup.sampleRate) + " Hz, block " + juce::String (setup.blockSize) + ", tempo "
-           + juce::String (setup.tempoBpm) + " bpm, " + (setup.playing ? "playing" : "stopped"));
+    print ("prepared at " + juce::String (setup.sampleRate) + " Hz, block " + juce::String (setup.blockSize)
+           + ", tempo " + juce::String (setup.tempoBpm) + " bpm, " + (setup.playing ? "playing" : "stopped"));
 
     if (arguments.has ("--state"))
         applyStateFile (*plugin, arguments.get ("--state"));
@@ -536,9 +549,11 @@ int CvHostTool::runRender (const Arguments& arguments)
     {
         const auto& text = arguments.get ("--sidechain");
         auto sidechainArguments = arguments;
-        sidechainArguments.values.set ("--seconds", juce::String ((double) input.getNumSamples() / setup.sampleRate, 9));
-        sidechain = readSource (text, CvTestSignal::isSignalName (text), juce::jmax (1, plugin->getNumSidechainChannels()),
-                                setup.sampleRate, sidechainArguments, "sidechain");
+        sidechainArguments.values.set ("--seconds",
+                                       juce::String ((double) input.getNumSamples() / setup.sampleRate, 9));
+        sidechain =
+            readSource (text, CvTestSignal::isSignalName (text), juce::jmax (1, plugin->getNumSidechainChannels()),
+                        setup.sampleRate, sidechainArguments, "sidechain");
 
         if (plugin->getNumSidechainChannels() == 0)
             print ("sidechain ignored: the plug-in has no sidechain bus");
@@ -575,8 +590,8 @@ int CvHostTool::runRender (const Arguments& arguments)
             if (! std::isfinite (output.getSample (channel, i)))
                 ++numNonFinite;
 
-    print ("rendered " + juce::String (output.getNumSamples()) + " samples in blocks of " + juce::String (setup.blockSize)
-           + (bypassed ? " through the host bypass" : ""));
+    print ("rendered " + juce::String (output.getNumSamples()) + " samples in blocks of "
+           + juce::String (setup.blockSize) + (bypassed ? " through the host bypass" : ""));
 
     for (int channel = 0; channel < output.getNumChannels(); ++channel)
         print ("output channel " + juce::String (channel) + ": peak "
@@ -728,9 +743,11 @@ int CvHostTool::runBench (const Arguments& arguments)
     if (hasSidechain)
     {
         auto sidechainArguments = arguments;
-        sidechainArguments.values.set ("--seconds", juce::String ((double) input.getNumSamples() / setup.sampleRate, 9));
-        sidechain = readSource (arguments.get ("--sidechain"), CvTestSignal::isSignalName (arguments.get ("--sidechain")),
-                                2, setup.sampleRate, sidechainArguments, "sidechain");
+        sidechainArguments.values.set ("--seconds",
+                                       juce::String ((double) input.getNumSamples() / setup.sampleRate, 9));
+        sidechain =
+            readSource (arguments.get ("--sidechain"), CvTestSignal::isSignalName (arguments.get ("--sidechain")), 2,
+                        setup.sampleRate, sidechainArguments, "sidechain");
     }
 
     print ("timing blocks of " + juce::String (setup.blockSize) + " at " + juce::String (setup.sampleRate) + " Hz"
@@ -741,16 +758,17 @@ int CvHostTool::runBench (const Arguments& arguments)
     for (size_t i = 0; i < results.size(); ++i)
     {
         const auto& result = results[i];
-        print (result.name + ": " + juce::String (result.getCpuPerAudioSecond(), 6) + " CPU seconds per second of audio ("
-               + juce::String (result.cpuSeconds, 4) + " s for " + juce::String (result.audioSeconds, 3) + " s, "
-               + juce::String (result.numBlocks) + " blocks)");
+        print (result.name + ": " + juce::String (result.getCpuPerAudioSecond(), 6)
+               + " CPU seconds per second of audio (" + juce::String (result.cpuSeconds, 4) + " s for "
+               + juce::String (result.audioSeconds, 3) + " s, " + juce::String (result.numBlocks) + " blocks)");
     }
 
     for (size_t i = 1; i < results.size(); ++i)
     {
         const auto other = results[i].getCpuPerAudioSecond();
-        print ("ratio " + results.front().name + " / " + results[i].name + ": "
-               + (other > 0.0 ? juce::String (results.front().getCpuPerAudioSecond() / other, 3) : juce::String ("n/a")));
+        print (
+            "ratio " + results.front().name + " / " + results[i].name + ": "
+            + (other > 0.0 ? juce::String (results.front().getCpuPerAudioSecond() / other, 3) : juce::String ("n/a")));
     }
 
     return 0;
@@ -798,7 +816,8 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
     {
         // The plug-in reads the option when it is created, and its options
         // file is named after it.
-        const auto productName = loadPlugin (pluginArgument, setup.sampleRate, setup.blockSize)->getInstance().getName();
+        const auto productName =
+            loadPlugin (pluginArgument, setup.sampleRate, setup.blockSize)->getInstance().getName();
         scaleOption = std::make_unique<CvScopedProductOption> (productName, "InterfaceSize", *scaleItem);
         print ("interface scale " + juce::String (100 + 25 * *scaleItem) + "% for " + productName);
     }
@@ -829,13 +848,15 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
     if (arguments.has ("--signal"))
     {
         auto sampleRate = setup.sampleRate;
-        const auto input = readSource (arguments.get ("--signal"), true, juce::jmax (1, plugin->getNumMainInputChannels()),
-                                       sampleRate, arguments, "signal");
+        const auto input =
+            readSource (arguments.get ("--signal"), true, juce::jmax (1, plugin->getNumMainInputChannels()), sampleRate,
+                        arguments, "signal");
         juce::AudioBuffer<float> sidechain;
 
         if (arguments.has ("--sidechain"))
-            sidechain = readSource (arguments.get ("--sidechain"), true, juce::jmax (1, plugin->getNumSidechainChannels()),
-                                    sampleRate, arguments, "sidechain");
+            sidechain =
+                readSource (arguments.get ("--sidechain"), true, juce::jmax (1, plugin->getNumSidechainChannels()),
+                            sampleRate, arguments, "sidechain");
 
         // Main input and sidechain side by side, in one looped source.
         const auto mainChannels = input.getNumChannels();
@@ -846,21 +867,25 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
             source.copyFrom (c, 0, input, c, 0, input.getNumSamples());
 
         for (int c = 0; c < sidechain.getNumChannels(); ++c)
-            source.copyFrom (mainChannels + c, 0, sidechain, c, 0, juce::jmin (input.getNumSamples(), sidechain.getNumSamples()));
+            source.copyFrom (mainChannels + c, 0, sidechain, c, 0,
+                             juce::jmin (input.getNumSamples(), sidechain.getNumSamples()));
 
-        auto processBuffer = std::make_shared<juce::AudioBuffer<float>> (plugin->getNumBufferChannels(), setup.blockSize);
+        auto processBuffer =
+            std::make_shared<juce::AudioBuffer<float>> (plugin->getNumBufferChannels(), setup.blockSize);
         auto* hosted = plugin.get();
         const auto hasSidechain = sidechain.getNumChannels() > 0;
 
         audio = std::make_unique<CvRealtimeAudio> (
             [hosted, processBuffer, mainChannels, hasSidechain] (juce::AudioBuffer<float>& block)
             {
-                juce::AudioBuffer<float> mainPart (block.getArrayOfWritePointers(), mainChannels, block.getNumSamples());
+                juce::AudioBuffer<float> mainPart (block.getArrayOfWritePointers(), mainChannels,
+                                                   block.getNumSamples());
 
                 if (hasSidechain)
                 {
                     juce::AudioBuffer<float> sidechainPart (block.getArrayOfWritePointers() + mainChannels,
-                                                            block.getNumChannels() - mainChannels, block.getNumSamples());
+                                                            block.getNumChannels() - mainChannels,
+                                                            block.getNumSamples());
                     hosted->fillBlock (*processBuffer, mainPart, &sidechainPart, 0);
                 }
                 else

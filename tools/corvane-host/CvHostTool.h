@@ -20,8 +20,8 @@ private:
     {
         juce::StringArray positional;
         juce::StringPairArray values;
-        juce::StringArray settings;    // every --set, in order
-        juce::StringArray lv2Plugins;  // every --lv2, in order
+        juce::StringArray settings;   // every --set, in order
+        juce::StringArray lv2Plugins; // every --lv2, in order
         juce::StringArray flags;
 
         bool has (const juce::String& option) const { return values.containsKey (option); }
@@ -58,8 +58,8 @@ private:
     void applyStateFile (CvHostedPlugin&, const juce::String& path);
     void applySettings (CvHostedPlugin&, const juce::StringArray& settings);
     // An input from a WAV file or a generated signal.
-    juce::AudioBuffer<float> readSource (const juce::String& text, bool isSignal, int numChannels,
-                                         double& sampleRate, const Arguments&, const juce::String& what);
+    juce::AudioBuffer<float> readSource (const juce::String& text, bool isSignal, int numChannels, double& sampleRate,
+                                         const Arguments&, const juce::String& what);
 
     void printParameters (CvHostedPlugin&);
     void print (const juce::String& line);

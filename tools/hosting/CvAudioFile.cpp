@@ -1,6 +1,7 @@
 #include "tools/hosting/CvAudioFile.h"
 
-bool CvAudioFile::read (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& errorMessage)
+bool CvAudioFile::read (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate,
+                        juce::String& errorMessage)
 {
     if (! file.existsAsFile())
     {
@@ -31,7 +32,7 @@ bool CvAudioFile::read (const juce::File& file, juce::AudioBuffer<float>& buffer
     if (reader->numChannels == 0 || reader->lengthInSamples * bytesPerFrame > file.getSize())
     {
         errorMessage = "the header of " + file.getFullPathName() + " promises " + juce::String (reader->lengthInSamples)
-                     + " frames of " + juce::String (reader->numChannels) + " channels, more than the file holds";
+                       + " frames of " + juce::String (reader->numChannels) + " channels, more than the file holds";
         return false;
     }
 
@@ -55,9 +56,8 @@ bool CvAudioFile::write (const juce::File& file, const juce::AudioBuffer<float>&
     }
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                          (unsigned int) buffer.getNumChannels(),
-                                                                          bitsPerSample, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
 
     if (writer == nullptr)
     {

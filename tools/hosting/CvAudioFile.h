@@ -8,7 +8,8 @@ class CvAudioFile
 {
 public:
     // Reads the whole file; false with a message when it cannot be read.
-    static bool read (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& errorMessage);
+    static bool read (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate,
+                      juce::String& errorMessage);
 
     static bool write (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                        juce::String& errorMessage, int bitsPerSample = 32);

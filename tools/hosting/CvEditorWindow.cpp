@@ -77,16 +77,16 @@ void CvEditorWindow::pumpMessages (int milliseconds)
 
 void CvEditorWindow::ignoreDisplayErrors()
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-   #endif
+#endif
 }
 
 juce::StringArray CvEditorWindow::getTopLevelWindowTitles()
 {
     juce::StringArray titles;
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     auto* display = XOpenDisplay (nullptr);
 
     if (display == nullptr)
@@ -115,14 +115,14 @@ juce::StringArray CvEditorWindow::getTopLevelWindowTitles()
     }
 
     XCloseDisplay (display);
-   #endif
+#endif
 
     return titles;
 }
 
 juce::Image CvEditorWindow::capture (juce::String& errorMessage) const
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     auto* peer = holder->getPeer();
 
     if (peer == nullptr)
@@ -151,8 +151,8 @@ juce::Image CvEditorWindow::capture (juce::String& errorMessage) const
     XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &screenX, &screenY, &child);
     const juce::Rectangle<int> screen (0, 0, DisplayWidth (display, DefaultScreen (display)),
                                        DisplayHeight (display, DefaultScreen (display)));
-    const auto visible = juce::Rectangle<int> (screenX, screenY, attributes.width, attributes.height)
-                             .getIntersection (screen);
+    const auto visible =
+        juce::Rectangle<int> (screenX, screenY, attributes.width, attributes.height).getIntersection (screen);
 
     juce::Image image;
 
@@ -160,9 +160,9 @@ juce::Image CvEditorWindow::capture (juce::String& errorMessage) const
     {
         errorMessage = "the editor's window lies outside the screen";
     }
-    else if (auto* pixels = XGetImage (display, DefaultRootWindow (display), visible.getX(), visible.getY(),
-                                       (unsigned int) visible.getWidth(), (unsigned int) visible.getHeight(), AllPlanes,
-                                       ZPixmap))
+    else if (auto* pixels =
+                 XGetImage (display, DefaultRootWindow (display), visible.getX(), visible.getY(),
+                            (unsigned int) visible.getWidth(), (unsigned int) visible.getHeight(), AllPlanes, ZPixmap))
     {
         image = juce::Image (juce::Image::RGB, visible.getWidth(), visible.getHeight(), false);
         const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
@@ -186,9 +186,10 @@ juce::Image CvEditorWindow::capture (juce::String& errorMessage) const
             for (int x = 0; x < visible.getWidth(); ++x)
             {
                 const auto pixel = XGetPixel (pixels, x, y);
-                out.setPixelColour (x, y, juce::Colour (channel (pixel, pixels->red_mask),
-                                                        channel (pixel, pixels->green_mask),
-                                                        channel (pixel, pixels->blue_mask)));
+                out.setPixelColour (x, y,
+                                    juce::Colour (channel (pixel, pixels->red_mask),
+                                                  channel (pixel, pixels->green_mask),
+                                                  channel (pixel, pixels->blue_mask)));
             }
 
         XDestroyImage (pixels);
@@ -200,8 +201,8 @@ juce::Image CvEditorWindow::capture (juce::String& errorMessage) const
 
     XCloseDisplay (display);
     return image;
-   #else
+#else
     errorMessage = "reading the display is only built for Linux";
     return {};
-   #endif
+#endif
 }

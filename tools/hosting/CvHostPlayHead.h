@@ -8,6 +8,7 @@
 class CvHostPlayHead : public juce::AudioPlayHead
 {
 public:
+    // clang-format off
     void setSampleRate (double newSampleRate) noexcept   { sampleRate = newSampleRate; }
     void setTempo (double newBpm) noexcept                { bpm = newBpm; }
     void setPlaying (bool shouldPlay) noexcept            { playing = shouldPlay; }
@@ -16,6 +17,7 @@ public:
     double getTempo() const noexcept                      { return bpm; }
     bool isPlaying() const noexcept                       { return playing; }
     juce::int64 getTimeInSamples() const noexcept         { return timeInSamples; }
+    // clang-format on
 
     // Moves the position past a block that was just processed (only while playing).
     void advance (int numSamples) noexcept;

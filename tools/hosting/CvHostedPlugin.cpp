@@ -27,14 +27,10 @@ namespace
         const auto size = componentState.getSize();
 
         auto startsWith = [&] (size_t offset, const char* magic)
-        {
-            return offset + 4 <= size && std::memcmp (bytes + offset, magic, 4) == 0;
-        };
+        { return offset + 4 <= size && std::memcmp (bytes + offset, magic, 4) == 0; };
 
         auto bigEndianAt = [&] (size_t offset)
-        {
-            return offset + 4 <= size ? (size_t) juce::ByteOrder::bigEndianInt (bytes + offset) : (size_t) 0;
-        };
+        { return offset + 4 <= size ? (size_t) juce::ByteOrder::bigEndianInt (bytes + offset) : (size_t) 0; };
 
         size_t bank = 0;
 
@@ -73,8 +69,8 @@ namespace
                 numBits += 6;
 
         if (sizeText.length() > 12 || sizeText.getLargeIntValue() > (numBits + 7) / 8)
-            return "its size prefix " + sizeText.substring (0, 20) + " is more bytes than its " + juce::String (numBits / 6)
-                 + " characters hold";
+            return "its size prefix " + sizeText.substring (0, 20) + " is more bytes than its "
+                   + juce::String (numBits / 6) + " characters hold";
 
         return {};
     }
@@ -135,7 +131,7 @@ std::unique_ptr<CvHostedPlugin> CvHostedPlugin::load (const juce::String& plugin
 }
 
 std::unique_ptr<CvHostedPlugin> CvHostedPlugin::loadPrepared (const juce::String& argument, const ProcessSetup& setup,
-                                                             juce::String& errorMessage)
+                                                              juce::String& errorMessage)
 {
     auto plugin = load (argument, errorMessage, setup.sampleRate, setup.blockSize);
 
@@ -148,7 +144,8 @@ std::unique_ptr<CvHostedPlugin> CvHostedPlugin::loadPrepared (const juce::String
     return plugin;
 }
 
-std::unique_ptr<CvHostedPlugin> CvHostedPlugin::loadPreparedOrSay (const juce::String& argument, const ProcessSetup& setup)
+std::unique_ptr<CvHostedPlugin> CvHostedPlugin::loadPreparedOrSay (const juce::String& argument,
+                                                                   const ProcessSetup& setup)
 {
     juce::String error;
     auto plugin = loadPrepared (argument, setup, error);
@@ -418,8 +415,10 @@ juce::String CvHostedPlugin::checkStateXml (const juce::XmlElement& xml)
 
         if (CvOutsideXml::isBinaryXml (blob.getData(), (int) blob.getSize())
             && ! CvOutsideXml::isNestingWithin (CvOutsideXml::textOfBinary (blob.getData(), (int) blob.getSize())))
-            return juce::String (vst3ComponentTag) + ": the plug-in's state is not XML as states are written, or it nests "
-                 "elements deeper than " + juce::String (CvOutsideXml::maxNestingDepth) + " levels";
+            return juce::String (vst3ComponentTag)
+                   + ": the plug-in's state is not XML as states are written, or it nests "
+                     "elements deeper than "
+                   + juce::String (CvOutsideXml::maxNestingDepth) + " levels";
     }
 
     return {};

@@ -32,13 +32,14 @@ public:
 
     // loadPrepared for command-line tools: says on standard output what did
     // not load and why.
-    static std::unique_ptr<CvHostedPlugin> loadPreparedOrSay (const juce::String& pluginArgument, const ProcessSetup& setup);
+    static std::unique_ptr<CvHostedPlugin> loadPreparedOrSay (const juce::String& pluginArgument,
+                                                              const ProcessSetup& setup);
 
     ~CvHostedPlugin();
 
-    juce::AudioPluginInstance& getInstance() noexcept          { return *instance; }
+    juce::AudioPluginInstance& getInstance() noexcept { return *instance; }
     const juce::PluginDescription& getDescription() const noexcept { return description; }
-    const juce::String& getPluginArgument() const noexcept     { return pluginArgument; }
+    const juce::String& getPluginArgument() const noexcept { return pluginArgument; }
     bool isVst3() const noexcept;
     // The bundle for a VST3 plug-in, else an empty file.
     juce::File getBundle() const;
@@ -49,16 +50,18 @@ public:
     // plug-in is then left unprepared.
     bool prepare (const ProcessSetup& setup);
     void release();
+    // clang-format off
     bool isPrepared() const noexcept                           { return prepared; }
     const ProcessSetup& getSetup() const noexcept              { return currentSetup; }
     CvHostPlayHead& getPlayHead() noexcept                     { return playHead; }
+    // clang-format on
 
     // Channels of the buffer JUCE hands to processBlock: the larger of the
     // total input and output channel counts.
     int getNumBufferChannels() const;
     int getNumMainInputChannels() const;
     int getNumMainOutputChannels() const;
-    int getNumSidechainChannels() const;   // 0 without an enabled second input bus
+    int getNumSidechainChannels() const; // 0 without an enabled second input bus
 
     // Processes one block in place (through processBlockBypassed when
     // bypassed) and moves the play head on. Allocates nothing when the block
@@ -71,8 +74,7 @@ public:
     // signal or silence. Missing input channels repeat the last one. Returns
     // the main output, as long as the input.
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input,
-                                     const juce::AudioBuffer<float>* sidechain = nullptr,
-                                     bool bypassed = false);
+                                     const juce::AudioBuffer<float>* sidechain = nullptr, bool bypassed = false);
 
     // Copies one block of the sources, starting at a sample position, into
     // the bus channels of a process buffer (the others are cleared).

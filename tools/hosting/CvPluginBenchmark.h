@@ -22,8 +22,6 @@ public:
     // The plug-ins must be prepared with the same sample rate and block size.
     // The first warmUpBlocks blocks of the input are processed untimed, then
     // the whole input is timed.
-    static std::vector<Result> run (const std::vector<CvHostedPlugin*>& plugins,
-                                    const juce::AudioBuffer<float>& input,
-                                    const juce::AudioBuffer<float>* sidechain,
-                                    int warmUpBlocks = 16);
+    static std::vector<Result> run (const std::vector<CvHostedPlugin*>& plugins, const juce::AudioBuffer<float>& input,
+                                    const juce::AudioBuffer<float>* sidechain, int warmUpBlocks = 16);
 };

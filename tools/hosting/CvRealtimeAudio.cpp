@@ -7,7 +7,10 @@
 
 CvRealtimeAudio::CvRealtimeAudio (ProcessFunction processBlock, const juce::AudioBuffer<float>& sourceSignal,
                                   int samplesPerBlock, double rate)
-    : process (std::move (processBlock)), source (sourceSignal), blockSize (samplesPerBlock), sampleRate (rate)
+    : process (std::move (processBlock)),
+      source (sourceSignal),
+      blockSize (samplesPerBlock),
+      sampleRate (rate)
 {
     thread = std::thread ([this] { run(); });
 

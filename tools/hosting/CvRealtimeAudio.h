@@ -16,8 +16,7 @@ public:
     using ProcessFunction = std::function<void (juce::AudioBuffer<float>&)>;
 
     // The source is copied; its channels are the blocks' channels.
-    CvRealtimeAudio (ProcessFunction process, const juce::AudioBuffer<float>& source, int blockSize,
-                     double sampleRate);
+    CvRealtimeAudio (ProcessFunction process, const juce::AudioBuffer<float>& source, int blockSize, double sampleRate);
     ~CvRealtimeAudio();
 
     int getThreadId() const noexcept { return threadId.load(); }

@@ -9,7 +9,8 @@ class CvScopedProductOption
 {
 public:
     CvScopedProductOption (const juce::String& productName, const juce::String& optionKey, double value)
-        : settings (CvOptionsFileLocation::settingsFor (productName)), key (optionKey)
+        : settings (CvOptionsFileLocation::settingsFor (productName)),
+          key (optionKey)
     {
         juce::PropertiesFile file (settings);
         hadValue = file.containsKey (key);

@@ -17,14 +17,19 @@ namespace
 }
 
 CvTestSignal::CvTestSignal (Kind kindToUse, double levelDbToUse, double frequencyHzToUse, juce::uint32 seedToUse)
-    : kind (kindToUse), levelDb (levelDbToUse), frequencyHz (frequencyHzToUse), seed (seedToUse)
+    : kind (kindToUse),
+      levelDb (levelDbToUse),
+      frequencyHz (frequencyHzToUse),
+      seed (seedToUse)
 {
 }
 
+// clang-format off
 CvTestSignal CvTestSignal::impulse (double levelDb)                    { return { Kind::impulse, levelDb }; }
 CvTestSignal CvTestSignal::sine (double frequencyHz, double levelDb)   { return { Kind::sine, levelDb, frequencyHz }; }
 CvTestSignal CvTestSignal::noise (double levelDb, juce::uint32 seed)   { return { Kind::noise, levelDb, 1000.0, seed }; }
 CvTestSignal CvTestSignal::silence()                                   { return { Kind::silence }; }
+// clang-format on
 
 bool CvTestSignal::isSignalName (const juce::String& text)
 {
@@ -96,6 +101,7 @@ bool CvTestSignal::parse (const juce::String& text, CvTestSignal& signal)
 
 juce::String CvTestSignal::describe() const
 {
+    // clang-format off
     switch (kind)
     {
         case Kind::impulse:  return "impulse " + juce::String (levelDb, 1) + " dBFS";
@@ -103,6 +109,7 @@ juce::String CvTestSignal::describe() const
         case Kind::noise:    return "noise " + juce::String (levelDb, 1) + " dBFS seed " + juce::String (seed);
         case Kind::silence:  break;
     }
+    // clang-format on
 
     return "silence";
 }

@@ -9,11 +9,11 @@ std::map<int, CvThreadTimes::Thread> CvThreadTimes::read()
 {
     std::map<int, Thread> threads;
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     const auto ticksPerSecond = (double) sysconf (_SC_CLK_TCK);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
-                                                            juce::File::findDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
     {
         const auto tid = entry.getFile().getFileName().getIntValue();
 
@@ -36,7 +36,8 @@ std::map<int, CvThreadTimes::Thread> CvThreadTimes::read()
             // The name sits in brackets and may hold blanks; utime and stime
             // are the 12th and 13th fields after it.
             const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+            const auto fields =
+                juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
 
             if (fields.size() < 13)
                 continue;
@@ -44,31 +45,32 @@ std::map<int, CvThreadTimes::Thread> CvThreadTimes::read()
             thread.cpuSeconds = (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticksPerSecond;
         }
 
-        for (const auto& line : juce::StringArray::fromLines (entry.getFile().getChildFile ("status").loadFileAsString()))
+        for (const auto& line :
+             juce::StringArray::fromLines (entry.getFile().getChildFile ("status").loadFileAsString()))
             if (line.startsWith ("voluntary_ctxt_switches:"))
                 thread.wakeUps = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
 
         threads[tid] = thread;
     }
-   #endif
+#endif
 
     return threads;
 }
 
 int CvThreadTimes::getCurrentThreadId()
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     return (int) syscall (SYS_gettid);
-   #else
+#else
     return 0;
-   #endif
+#endif
 }
 
 int CvThreadTimes::getProcessId()
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     return (int) getpid();
-   #else
+#else
     return 0;
-   #endif
+#endif
 }

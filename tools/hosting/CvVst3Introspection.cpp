@@ -54,7 +54,8 @@ namespace
 
     juce::String fromString128 (const Steinberg::Vst::String128 text)
     {
-        return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+        return juce::String (
+            juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
     }
 
     juce::String fromChars (const char* text, size_t maxLength)
@@ -67,8 +68,14 @@ namespace
     struct CreatedObject
     {
         CreatedObject() = default;
-        explicit CreatedObject (Interface* object) : pointer (object) {}
-        CreatedObject (CreatedObject&& other) noexcept : pointer (std::exchange (other.pointer, nullptr)) {}
+        explicit CreatedObject (Interface* object)
+            : pointer (object)
+        {
+        }
+        CreatedObject (CreatedObject&& other) noexcept
+            : pointer (std::exchange (other.pointer, nullptr))
+        {
+        }
         CreatedObject& operator= (CreatedObject&&) = delete;
         CreatedObject (const CreatedObject&) = delete;
 
@@ -96,7 +103,7 @@ namespace
             if (binary == juce::File() || ! library.open (binary.getFullPathName()))
                 return;
 
-            using GetFactory = Steinberg::IPluginFactory* (*)();
+            using GetFactory = Steinberg::IPluginFactory* (*) ();
 
             if (auto getFactory = reinterpret_cast<GetFactory> (library.getFunction ("GetPluginFactory")))
                 factory = getFactory();
@@ -140,7 +147,8 @@ juce::File CvVst3Introspection::findModuleBinary (const juce::File& bundle)
         return bundle;
 
     const auto contents = bundle.getChildFile ("Contents");
-    const auto preferred = contents.getChildFile ("x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    const auto preferred =
+        contents.getChildFile ("x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
 
     if (preferred.existsAsFile())
         return preferred;

@@ -12,7 +12,7 @@ class CvVst3Introspection
 public:
     struct ClassInfo
     {
-        juce::String classId;        // 32 hex digits, bytes in TUID order
+        juce::String classId; // 32 hex digits, bytes in TUID order
         juce::String controllerClassId;
         juce::String name;
         juce::String vendor;
@@ -36,7 +36,7 @@ public:
         int id = 0;
         juce::String title;
         juce::String shortTitle;
-        int stepCount = 0;           // 0: continuous
+        int stepCount = 0; // 0: continuous
         bool canAutomate = false;
         bool isBypass = false;
         bool isList = false;

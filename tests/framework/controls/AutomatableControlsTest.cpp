@@ -123,6 +123,7 @@ namespace
 
     TEST (AutomatableCvButtonGeneric, RestoresItsStateByName)
     {
+        // clang-format off
         const LoadRow rows[] {
             { "value 1 turns it on like a click", R"(<buttons><button name="SYNC" value="1"/></buttons>)", false,
               true, 1, 1.0f, -1 },
@@ -141,6 +142,7 @@ namespace
               R"(<buttons><button name="SYNC" automationIndex="4294967299"/></buttons>)", false, false, 0, 0.0f,
               -1 },
         };
+        // clang-format on
 
         for (const auto& row : rows)
         {

@@ -14,7 +14,10 @@ namespace
 
     struct ClickableButton : public CvButton
     {
-        ClickableButton() : CvButton ("button") {}
+        ClickableButton()
+            : CvButton ("button")
+        {
+        }
         using CvButton::internalClickCallback;
     };
 
@@ -88,10 +91,9 @@ namespace
             EXPECT_EQ (parameter->getValue(), row.on ? 1.0f : 0.0f) << row.name;
 
             const auto index = juce::String (parameter->getParameterIndex());
-            const auto expected = row.hostHears
-                                      ? "begin " + index + ", value " + index + (row.on ? " 1.000" : " 0.000") + ", end "
-                                            + index
-                                      : juce::String();
+            const auto expected = row.hostHears ? "begin " + index + ", value " + index + (row.on ? " 1.000" : " 0.000")
+                                                      + ", end " + index
+                                                : juce::String();
             EXPECT_EQ (log.text(), expected) << row.name;
             EXPECT_EQ (product.valueSetCalls.size(), row.hostHears ? 1 : 0) << row.name << ": parameterValueSet";
             product.removeListener (&log);

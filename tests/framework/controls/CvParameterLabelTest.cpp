@@ -27,6 +27,7 @@ namespace
 
     TEST (CvParameterLabel, TakesTypedValuesOnlyInsideTheRange)
     {
+        // clang-format off
         const TypedRow rows[] {
             { "0.25", 0.25f },
             { "0", 0.0f },
@@ -34,6 +35,7 @@ namespace
             { "1.5", 0.5f },
             { "-0.2", 0.5f },
         };
+        // clang-format on
 
         for (const auto& row : rows)
         {

@@ -19,7 +19,10 @@ namespace
     // The smallest modulator: the base's "AMP" knob and whatever a test adds.
     struct TestModulator : public Modulator
     {
-        explicit TestModulator (ModulationManager* m) : Modulator (m, nullptr) {}
+        explicit TestModulator (ModulationManager* m)
+            : Modulator (m, nullptr)
+        {
+        }
         juce::Image createIcon (juce::Colour) override { return {}; }
         float getNextValue (const ModulationContext*) override { return 0.0f; }
     };
@@ -28,7 +31,10 @@ namespace
     // modulator, as a type's own knobs outlive the base's list of them.
     struct Rack
     {
-        Rack() : modulator (std::make_unique<TestModulator> (&manager())) {}
+        Rack()
+            : modulator (std::make_unique<TestModulator> (&manager()))
+        {
+        }
 
         ModulationManager& manager() { return *product.getModulationManager(); }
 
@@ -36,8 +42,7 @@ namespace
         {
             knobs.push_back (std::make_unique<ModulationSlider> (name, juce::String(), CvMappingCurves::passThrough,
                                                                  CvMappingCurves::passThrough, defaultValue, 50,
-                                                                 registered ? modulator.get() : nullptr,
-                                                                 &manager()));
+                                                                 registered ? modulator.get() : nullptr, &manager()));
             return *knobs.back();
         }
 
@@ -239,8 +244,8 @@ namespace
 
         knob->applyColourScheme (&scheme);
 
-        for (auto* label : { knob->getNameLabel(), knob->getInitialLabel(),
-                             static_cast<juce::Label*> (knob->getValueLabel()) })
+        for (auto* label :
+             { knob->getNameLabel(), knob->getInitialLabel(), static_cast<juce::Label*> (knob->getValueLabel()) })
         {
             EXPECT_EQ (label->findColour (juce::Label::textColourId).getARGB(), 0xffabcdefu) << label->getName();
             EXPECT_EQ (label->findColour (juce::Label::textWhenEditingColourId).getARGB(), 0xffabcdefu)

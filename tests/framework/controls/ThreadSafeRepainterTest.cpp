@@ -23,11 +23,12 @@ TEST (ThreadSafeRepainter, RequestsFromAnotherThreadAreEachDelivered)
     CountingRepainter repainter;
     repainter.setSize (10, 10);
 
-    std::thread audio ([&repainter]
-                       {
-                           for (int i = 0; i < 10; ++i)
-                               repainter.repaintFromAnyThread();
-                       });
+    std::thread audio (
+        [&repainter]
+        {
+            for (int i = 0; i < 10; ++i)
+                repainter.repaintFromAnyThread();
+        });
     audio.join();
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -41,7 +42,10 @@ TEST (ThreadSafeRepainter, ARequestForADeletedComponentIsDropped)
     {
         struct Probe : CvThreadSafeRepainter
         {
-            explicit Probe (int& d) : count (d) {}
+            explicit Probe (int& d)
+                : count (d)
+            {
+            }
             void handleMessage (const juce::Message&) override { ++count; }
             int& count;
         } probe (deliveries);

@@ -28,8 +28,17 @@ namespace
 
     const std::vector<double>& values()
     {
-        static const std::vector<double> v { 0.0, -0.0, 1.0, -2.5, 1.0e-31, -1.0e-31, 1.0e-30, 3.0e-310, 0.1,
-                                             1.0e300, -std::numeric_limits<double>::infinity(),
+        static const std::vector<double> v { 0.0,
+                                             -0.0,
+                                             1.0,
+                                             -2.5,
+                                             1.0e-31,
+                                             -1.0e-31,
+                                             1.0e-30,
+                                             3.0e-310,
+                                             0.1,
+                                             1.0e300,
+                                             -std::numeric_limits<double>::infinity(),
                                              std::numeric_limits<double>::infinity(),
                                              std::numeric_limits<double>::quiet_NaN() };
         return v;
@@ -58,7 +67,7 @@ TEST (CvDoubleLanes, EveryLaneDoesTheScalarArithmetic)
             const double xs[] { a, b }, ys[] { b, a };
             const auto sum = x + y, difference = x - y, product = x * y;
             const auto scaled = 0.3 * x, offset = 1.0 - x;
-            const auto less = x < y, greater = x > y;
+            const auto less = x<y, greater = x> y;
             const auto tiny = (x > -1.0e-30) & (x < 1.0e-30);
 
             for (int lane = 0; lane < 2; ++lane)
@@ -72,7 +81,7 @@ TEST (CvDoubleLanes, EveryLaneDoesTheScalarArithmetic)
                 EXPECT_TRUE (same (abs (x)[lane], std::fabs (xs[lane])));
                 EXPECT_TRUE (same (roundedToFloat (x)[lane], (double) (float) xs[lane]));
 
-                const bool lessLane = xs[lane] < ys[lane], greaterLane = xs[lane] > ys[lane];
+                const bool lessLane = xs[lane]<ys[lane], greaterLane = xs[lane]> ys[lane];
                 const auto onlyLane = CvLaneMask::of (lane == 0, lane == 1);
                 EXPECT_EQ ((less & onlyLane).any(), lessLane);
                 EXPECT_EQ ((greater & onlyLane).any(), greaterLane);

@@ -29,14 +29,20 @@ TEST_F (CvFadeRampTest, FreshRampReadsOneAndFallsToZero)
 TEST_F (CvFadeRampTest, RampFromRestMovesByOneStepPerCallAndEndsExactlyOnB)
 {
     CvFadeRamp ramp (0.01);
-    ramp.finish();          // at rest at 0
+    ramp.finish(); // at rest at 0
     ramp.setTarget (1.0f);
 
     const float a = 2.0f, b = 10.0f;
-    EXPECT_EQ (ramp.mix (a, b), a);   // first call: the start value exactly
+    EXPECT_EQ (ramp.mix (a, b), a); // first call: the start value exactly
 
-    struct Row { int call; float expected; };
-    const Row rows[] = { { 2, a + (b - a) / 480.0f }, { 241, a + (b - a) * 0.5f }, { 480, a + (b - a) * 479.0f / 480.0f } };
+    struct Row
+    {
+        int call;
+        float expected;
+    };
+    const Row rows[] = { { 2, a + (b - a) / 480.0f },
+                         { 241, a + (b - a) * 0.5f },
+                         { 480, a + (b - a) * 479.0f / 480.0f } };
     int call = 1;
     float value = a;
 
@@ -74,7 +80,7 @@ TEST_F (CvFadeRampTest, ReversalMidRampFallsBackFromWhereItStoodOverAWholeDurati
     for (int i = 1; i < 240; ++i)
         ramp.mix (0.0f, 1.0f);
 
-    EXPECT_NEAR (ramp.getValue(), 0.25f, 1e-3f);   // half-way after half the duration
+    EXPECT_NEAR (ramp.getValue(), 0.25f, 1e-3f); // half-way after half the duration
 
     for (int i = 0; i < 245; ++i)
         ramp.mix (0.0f, 1.0f);

@@ -36,11 +36,17 @@ TEST_F (CvParameterSmootherTest, OneOverEModeLeavesAbout37Percent)
 
 TEST_F (CvParameterSmootherTest, TinyValuesSnapToZero)
 {
-    struct Row { const char* name; double current, target, expected; };
+    struct Row
+    {
+        const char* name;
+        double current, target, expected;
+    };
+    // clang-format off
     const Row rows[] = {
         { "below 1e-6 snaps, target 0",  0.0000005,  0.0, 0.0 },
         { "negative below 1e-6 snaps",   -0.0000009, 0.0, 0.0 },
     };
+    // clang-format on
 
     for (const auto& row : rows)
     {
@@ -67,7 +73,7 @@ TEST_F (CvParameterSmootherTest, TimeZeroJumpsAtOnce)
 
 TEST_F (CvParameterSmootherTest, TimeStaysInSecondsAfterARateChange)
 {
-    CvParameterSmoother smoother (0.0, 0.01);   // coefficient for 44100
+    CvParameterSmoother smoother (0.0, 0.01); // coefficient for 44100
     gam::Domain::setSampleRate (96000.0);
     smoother.target = 1.0;
 

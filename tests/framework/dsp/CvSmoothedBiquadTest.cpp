@@ -6,7 +6,10 @@
 
 namespace
 {
-    float testSignal (int n) { return (float) std::sin (n * 0.37) * 0.8f; }
+    float testSignal (int n)
+    {
+        return (float) std::sin (n * 0.37) * 0.8f;
+    }
 }
 
 using CvSmoothedBiquadTest = DspKitRateFixture;
@@ -19,7 +22,8 @@ TEST_F (CvSmoothedBiquadTest, StartsOnWithoutAFadeAndFilteringAt20kHz)
     EXPECT_TRUE (filter.isActive());
 
     for (int n = 0; n < 100; ++n)
-        ASSERT_FLOAT_EQ (filter.processSample (testSignal (n)), (float) reference.process ((double) testSignal (n))) << n;
+        ASSERT_FLOAT_EQ (filter.processSample (testSignal (n)), (float) reference.process ((double) testSignal (n)))
+            << n;
 }
 
 TEST_F (CvSmoothedBiquadTest, SwitchedOffPassesTheInputOnceTheFadeIsOver)

@@ -4,7 +4,13 @@
 
 TEST (CvTempoSyncTest, ModulatorRatesAt120Bpm)
 {
-    struct Row { int index; const char* label; float hz; };
+    struct Row
+    {
+        int index;
+        const char* label;
+        float hz;
+    };
+    // clang-format off
     const Row rows[] = {
         { 0,  "8",        1.0f / 16.0f },
         { 7,  "1",        0.5f },
@@ -16,6 +22,7 @@ TEST (CvTempoSyncTest, ModulatorRatesAt120Bpm)
         { 20, "1/16th",   8.0f },   // any other index: the last row
         { -1, "1/16th",   8.0f },
     };
+    // clang-format on
 
     const CvTempoSync tempo;
 
@@ -28,7 +35,13 @@ TEST (CvTempoSyncTest, ModulatorRatesAt120Bpm)
 
 TEST (CvTempoSyncTest, DelayTimesAt120Bpm)
 {
-    struct Row { int index; const char* label; float seconds; };
+    struct Row
+    {
+        int index;
+        const char* label;
+        float seconds;
+    };
+    // clang-format off
     const Row rows[] = {
         { 0,  "1/64th T", 0.0208333f },
         { 3,  "1/64th D", 0.046875f },
@@ -41,6 +54,7 @@ TEST (CvTempoSyncTest, DelayTimesAt120Bpm)
         { 20, "1",        2.0f },
         { -1, "1",        2.0f },
     };
+    // clang-format on
 
     const CvTempoSync tempo;
 
@@ -73,8 +87,13 @@ TEST (CvTempoSyncTest, TripletFactorAndTempoAreLiveFields)
 
 TEST (CvTempoSyncTest, DelayTextForNormalisedValues)
 {
-    struct Row { float value; const char* label; };
-    const Row rows[] = { { 1.0f, "1" }, { 0.999f, "1" }, { 0.5f, "1/8th" }, { 0.0f, "1/64th T" }, { 0.049f, "1/64th T" }, { 0.05f, "1/64th" } };
+    struct Row
+    {
+        float value;
+        const char* label;
+    };
+    const Row rows[] = { { 1.0f, "1" },        { 0.999f, "1" },        { 0.5f, "1/8th" },
+                         { 0.0f, "1/64th T" }, { 0.049f, "1/64th T" }, { 0.05f, "1/64th" } };
 
     const CvTempoSync tempo;
 

@@ -21,7 +21,7 @@ TEST_F (MeterAmplitudeTest, PeakModeTakesARisingStepAtOnce)
     meter.setPeakMode (true);
     EXPECT_EQ (meter.processSample (1.0f), 0.0);
     const auto c = meter.getCoefficient();
-    EXPECT_NEAR (meter.processSample (-0.5f), CvDecibels::gainToDb (1.0 * c + 0.5 * (1.0 - c)), 1e-9);   // falls smoothly
+    EXPECT_NEAR (meter.processSample (-0.5f), CvDecibels::gainToDb (1.0 * c + 0.5 * (1.0 - c)), 1e-9); // falls smoothly
 }
 
 TEST_F (MeterAmplitudeTest, SmoothedModeStandsOnePercentShortAfterTheTime)
@@ -74,8 +74,12 @@ TEST_F (MeterAmplitudeTest, ZeroTimeFollowsTheInputExactly)
 
 TEST (CvDecibelsTest, SixDecibelsPerDoublingWithAFloor)
 {
-    struct Row { double gain, db; };
-    const Row rows[] = { { 1.0, 0.0 }, { 2.0, 6.0 }, { 0.5, -6.0 }, { 0.25, -12.0 }, { 0.0, -120.0 }, { -1.0, -120.0 }, { 1.0e-9, -120.0 } };
+    struct Row
+    {
+        double gain, db;
+    };
+    const Row rows[] = { { 1.0, 0.0 },    { 2.0, 6.0 },     { 0.5, -6.0 },     { 0.25, -12.0 },
+                         { 0.0, -120.0 }, { -1.0, -120.0 }, { 1.0e-9, -120.0 } };
 
     for (const auto& row : rows)
         EXPECT_NEAR (CvDecibels::gainToDb (row.gain), row.db, 1e-9) << "gain " << row.gain;

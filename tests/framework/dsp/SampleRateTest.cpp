@@ -14,7 +14,9 @@ namespace
     class RecordingObserver : public SampleRate::Observer
     {
     public:
-        RecordingObserver (std::vector<int>& log, int observerId) : order (log), id (observerId)
+        RecordingObserver (std::vector<int>& log, int observerId)
+            : order (log),
+              id (observerId)
         {
             startObservingSampleRate();
         }
@@ -51,7 +53,7 @@ TEST_F (SampleRateTest, ObserversOfTwoInstancesFollowTheLastRateSet)
 
     EXPECT_EQ (first.getRate(), 44100.0);
 
-    SampleRate::instance().setRate (44100.0);   // same rate: nothing
+    SampleRate::instance().setRate (44100.0); // same rate: nothing
     SampleRate::instance().setRate (48000.0);
 
     EXPECT_EQ (order, (std::vector<int> { 1, 2 }));
@@ -91,7 +93,9 @@ namespace
     public:
         ObserverBuiltDuringAChange (std::vector<double>& toldRates, bool& incompleteFlag, double rateDuringConstruction,
                                     double rateDuringDestruction)
-            : told (toldRates), toldWhileIncomplete (incompleteFlag), changeOnDestruction { rateDuringDestruction }
+            : told (toldRates),
+              toldWhileIncomplete (incompleteFlag),
+              changeOnDestruction { rateDuringDestruction }
         {
             SampleRate::instance().setRate (rateDuringConstruction);
             whole = true;
@@ -150,19 +154,20 @@ TEST_F (SampleRateTest, ObserversBuiltOnAnotherThreadDuringRateChangesFollowTheL
     kept.reserve ((size_t) numKept);
     std::atomic<bool> churning { true };
 
-    std::thread churn ([&]
-    {
-        for (int i = 0; i < numKept; ++i)
+    std::thread churn (
+        [&]
         {
+            for (int i = 0; i < numKept; ++i)
             {
-                const MeterAmplitude builtAndGone (0.2);
+                {
+                    const MeterAmplitude builtAndGone (0.2);
+                }
+
+                kept.push_back (std::make_unique<MeterAmplitude> (0.2));
             }
 
-            kept.push_back (std::make_unique<MeterAmplitude> (0.2));
-        }
-
-        churning = false;
-    });
+            churning = false;
+        });
 
     for (int i = 0; churning || i < 200; ++i)
     {

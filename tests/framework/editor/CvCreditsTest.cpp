@@ -1,6 +1,6 @@
+#include "SnapshotSupport.h"
 #include "framework/editor/CvArtwork.h"
 #include "framework/editor/CvCredits.h"
-#include "SnapshotSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,6 @@ TEST (Credits, PaintsWhiteWithThePictureOnlyInTheFullPanel)
     const auto small = SnapshotSupport::snapshot (compact, "credits-compact");
     EXPECT_EQ (small.getPixelAt (390, 30), juce::Colours::white);
     EXPECT_EQ (small.getPixelAt (5, 195), juce::Colours::white);
-
 }
 
 TEST (Artwork, IconsAndLogoAreDrawnInOneColourThatCanBeReplaced)

@@ -97,15 +97,18 @@ namespace
 
         bool open (const juce::String& programFolder)
         {
-            return openProductManual ("Corvane Kestrum", programFolder, [this] (const juce::File& file)
+            return openProductManual ("Corvane Kestrum", programFolder,
+                                      [this] (const juce::File& file)
                                       {
                                           openedFiles.add (file.getFullPathName());
                                           return true;
                                       });
         }
 
-        juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("manual-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())) };
+        juce::File root {
+            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("manual-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
+        };
         juce::File manual { root.getChildFile ("Halvoran/Corvane Kestrum/Corvane Kestrum Manual.pdf") };
         juce::StringArray openedFiles;
     };
@@ -131,9 +134,9 @@ namespace
                    "/opt/Halvoran/Corvane Pendrel/Corvane Pendrel Manual.pdf");
         EXPECT_EQ (getProductManualFile ("Error", "Corvane Pendrel"), juce::File());
         EXPECT_EQ (getProductManualFile ("/opt", "../etc"), juce::File()) << "a name is never a path";
-       #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
         EXPECT_EQ (getProgramFilesFolder(), "/opt");
-       #endif
+#endif
     }
 
     //==============================================================================
@@ -186,6 +189,7 @@ namespace
 
         const juce::String longest = juce::String::repeatedString ("a", 1022);
 
+        // clang-format off
         const Row rows[] {
             { "64-bit Windows", { ok, plain, "C:\\Program Files" }, { ok, plain, "C:\\Program Files (x86)" },
               "C:\\Program Files" },
@@ -202,16 +206,17 @@ namespace
             { "1023 bytes and the zero do not", { ok, plain, longest + "b" }, {}, "Error" },
             { "1023 bytes without a zero fit", { ok, plain, longest + "b", false }, {}, longest + "b" },
         };
+        // clang-format on
 
         for (const auto& row : rows)
         {
             juce::StringArray asked;
-            const auto folder = getProgramFilesFolder ([&] (const juce::String& name)
-                                                       {
-                                                           asked.add (name);
-                                                           return make (name == "ProgramW6432Dir" ? row.w6432
-                                                                                                  : row.programFiles);
-                                                       });
+            const auto folder = getProgramFilesFolder (
+                [&] (const juce::String& name)
+                {
+                    asked.add (name);
+                    return make (name == "ProgramW6432Dir" ? row.w6432 : row.programFiles);
+                });
 
             EXPECT_EQ (folder, row.expected) << row.name;
             EXPECT_EQ (asked[0], "ProgramW6432Dir") << row.name;

@@ -49,7 +49,8 @@ namespace
         EXPECT_EQ (menu.getWidth(), 200);
         EXPECT_EQ (menu.getHeight(), 144) << "the y after the last row plus 20";
         EXPECT_EQ (menu.getLabel().getBounds(), juce::Rectangle<int> (8, 8, 184, 40));
-        EXPECT_EQ (menu.getLabel().getText(), "The following options will persist between all instances of the plug-in.");
+        EXPECT_EQ (menu.getLabel().getText(),
+                   "The following options will persist between all instances of the plug-in.");
     }
 
     TEST_F (OptionsMenu, WritesAChangeToTheFileAtOnce)

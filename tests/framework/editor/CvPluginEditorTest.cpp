@@ -195,15 +195,16 @@ namespace
             processor.writeOption (processor.getInterfaceScaleOption());
 
             juce::WaitableEvent done (true);
-            std::thread host ([&]
-            {
-                window.reset (dynamic_cast<CvPluginEditorWindow*> (processor.createEditor()));
+            std::thread host (
+                [&]
+                {
+                    window.reset (dynamic_cast<CvPluginEditorWindow*> (processor.createEditor()));
 
-                if (closeAgain)
-                    window.reset();
+                    if (closeAgain)
+                        window.reset();
 
-                done.signal();
-            });
+                    done.signal();
+                });
 
             const auto withoutMessageThread = done.wait (10000);
 
@@ -402,7 +403,8 @@ namespace
             const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
 
             EXPECT_TRUE (near (image.getPixelAt (380, 200), juce::Colour (row.background))) << row.name << ": face";
-            EXPECT_TRUE (near (image.getPixelAt (300, faceHeight + 20), juce::Colours::black)) << row.name << ": toolbar";
+            EXPECT_TRUE (near (image.getPixelAt (300, faceHeight + 20), juce::Colours::black))
+                << row.name << ": toolbar";
             // The gain knob at its default, half-way: its arc is drawn in the foreground colour.
             EXPECT_TRUE (near (image.getPixelAt (27, 64), juce::Colour (row.text), 40)) << row.name << ": knob arc";
             EXPECT_EQ (e.title.findColour (juce::Label::textColourId).getARGB(), row.text) << row.name;

@@ -11,7 +11,8 @@ namespace
     {
         ScratchFolder()
             : root (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                        .getChildFile ("preset-list-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())))
+                        .getChildFile ("preset-list-"
+                                       + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())))
         {
             root.createDirectory();
         }
@@ -50,7 +51,8 @@ namespace
     juce::StringArray listedNames (const juce::File& folder)
     {
         juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
             names.add (entry.getFile().getFileName());
         return names;
     }
@@ -58,8 +60,8 @@ namespace
 
 TEST (PresetLocations, DesktopFoldersUseTheShortProductName)
 {
-    const auto folders = CvPresetLocations::desktopFolders (juce::File ("/roots/user"), juce::File ("/roots/common"),
-                                                            "Corvane Kestrum");
+    const auto folders =
+        CvPresetLocations::desktopFolders (juce::File ("/roots/user"), juce::File ("/roots/common"), "Corvane Kestrum");
     EXPECT_EQ (folders.user.getFullPathName(), "/roots/user/Corvane/Kestrum/Presets");
     EXPECT_EQ (folders.factory.getFullPathName(), "/roots/common/Corvane/Kestrum/Presets");
     EXPECT_EQ (CvPresetLocations::productFolderName ("Corvane Pendrel"), "Pendrel");
@@ -144,8 +146,8 @@ TEST (PresetList, FactoryBeforeUserWithSubFoldersAndOnlyPresetFiles)
     // Every item names the flat-list entry its id stands for, and user ids
     // follow the six factory ids.
     ASSERT_EQ (list.size(), 9);
-    std::function<void (const CvPresetMenuEntry&, const juce::File&)> check = [&] (const CvPresetMenuEntry& folder,
-                                                                                  const juce::File& where)
+    std::function<void (const CvPresetMenuEntry&, const juce::File&)> check =
+        [&] (const CvPresetMenuEntry& folder, const juce::File& where)
     {
         for (const auto& entry : folder.children)
         {
@@ -210,8 +212,8 @@ TEST (PresetList, PopupHasTheCommandsThenBothPresetMenus)
     const auto menu = list.createPopupMenu();
 
     juce::StringArray lines;
-    std::function<void (const juce::PopupMenu&, const juce::String&)> walk = [&] (const juce::PopupMenu& m,
-                                                                                   const juce::String& indent)
+    std::function<void (const juce::PopupMenu&, const juce::String&)> walk =
+        [&] (const juce::PopupMenu& m, const juce::String& indent)
     {
         for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
         {
@@ -227,11 +229,11 @@ TEST (PresetList, PopupHasTheCommandsThenBothPresetMenus)
     };
     walk (menu, {});
 
-    EXPECT_EQ (lines.joinIntoString ("\n"), juce::StringArray ({ "-1 Save Preset", "-2 Save Preset As...", "-3 Load Preset...",
-                                                                 "-4 Delete Preset", "-5 Reset to Defaults",
-                                                                 "-6 Randomize Parameters", "---", "0 Factory Presets",
-                                                                 "  1 F", "0 User Presets", "  0 Set", "    2 U" })
-                                                .joinIntoString ("\n"));
+    EXPECT_EQ (lines.joinIntoString ("\n"),
+               juce::StringArray ({ "-1 Save Preset", "-2 Save Preset As...", "-3 Load Preset...", "-4 Delete Preset",
+                                    "-5 Reset to Defaults", "-6 Randomize Parameters", "---", "0 Factory Presets",
+                                    "  1 F", "0 User Presets", "  0 Set", "    2 U" })
+                   .joinIntoString ("\n"));
 }
 
 TEST (PresetList, SteppingWrapsRoundBothEnds)

@@ -1,6 +1,6 @@
 #include "framework/controls/CvOptionButton.h"
-#include "framework/editor/CvPresetMenu.h"
 #include "framework/editor/CvOptionsMenu.h"
+#include "framework/editor/CvPresetMenu.h"
 #include "framework/processor/CvLockSelector.h"
 #include "tests/framework/editor/EditorTestFixture.h"
 #include "tests/framework/editor/SnapshotSupport.h"
@@ -18,7 +18,10 @@ namespace
     // test answers them.
     struct FakeEnvironment : public CvPresetMenu::Environment
     {
-        explicit FakeEnvironment (const juce::File& factoryRoot) : commonRoot (factoryRoot) {}
+        explicit FakeEnvironment (const juce::File& factoryRoot)
+            : commonRoot (factoryRoot)
+        {
+        }
 
         juce::File getCommonDataRoot() const override { return commonRoot; }
 
@@ -191,7 +194,8 @@ TEST_F (PresetBarTest, ButtonsLabelAndPopupsAsLaidOut)
     EXPECT_EQ (label.getMinimumHorizontalScale(), 1.0f);
     EXPECT_TRUE (label.getJustificationType() == juce::Justification::centred);
     EXPECT_FALSE (label.isEditableOnSingleClick() || label.isEditableOnDoubleClick());
-    EXPECT_LT (b.getIndexOfChildComponent (&label), b.getIndexOfChildComponent (&b.getButton (Bar::presetSelectionButton)))
+    EXPECT_LT (b.getIndexOfChildComponent (&label),
+               b.getIndexOfChildComponent (&b.getButton (Bar::presetSelectionButton)))
         << "the name lies under the invisible selection button";
 
     // Each pop-up holds its panel as one item of the panel's size.
@@ -383,9 +387,8 @@ TEST_F (PresetBarTest, SaveWritesTheCurrentFileOrAsksForANameWhenThereIsNone)
 TEST_F (PresetBarTest, LoadFromDiskStartsInTheUserFolderAndKeepsTheListPlace)
 {
     writePreset (userFolder.getChildFile ("One.cvp"), 0.1f);
-    const auto elsewhere = writePreset (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                            .getChildFile ("Downloads/Shared.cvp"),
-                                        0.8f);
+    const auto elsewhere = writePreset (
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads/Shared.cvp"), 0.8f);
     openWithFakeSystem();
     bar().loadPresetAtIndex (0);
 
@@ -614,8 +617,8 @@ TEST_F (PresetBarTest, BarAndLogoTakeTheTextColourOfBothSkins)
         EXPECT_TRUE (near (image.getPixelAt (origin.x + 47, origin.y + 20), text)) << row.name;
 
         // Every icon is drawn in the text colour and in nothing else but the background.
-        const juce::Rectangle<int> icons[] = { { 5, 9, 16, 16 },      { 28, 8, 18, 18 },     { w - 48, 9, 16, 16 },
-                                               { 46, 9, 16, 16 },     { w - 66, 9, 16, 16 }, { w - 25, 9, 16, 16 } };
+        const juce::Rectangle<int> icons[] = { { 5, 9, 16, 16 },  { 28, 8, 18, 18 },     { w - 48, 9, 16, 16 },
+                                               { 46, 9, 16, 16 }, { w - 66, 9, 16, 16 }, { w - 25, 9, 16, 16 } };
         for (const auto& icon : icons)
         {
             const auto area = icon + origin;

@@ -14,7 +14,8 @@ namespace
     class AudioThread
     {
     public:
-        explicit AudioThread (juce::AudioProcessor& p) : processor (p)
+        explicit AudioThread (juce::AudioProcessor& p)
+            : processor (p)
         {
             processor.setPlayConfigDetails (2, 2, 48000.0, 256);
             processor.prepareToPlay (48000.0, 256);
@@ -96,7 +97,8 @@ namespace
                 opened->setVisible (true);
             }
 
-            EXPECT_EQ (gainSocket->getParentComponent(), &dynamic_cast<CvTestEditor*> (cvWindow->getEditor())->gainKnob) << "opening " << i;
+            EXPECT_EQ (gainSocket->getParentComponent(), &dynamic_cast<CvTestEditor*> (cvWindow->getEditor())->gainKnob)
+                << "opening " << i;
             pump (i % 2 == 1 ? 120 : 20);
             opened.reset();
 

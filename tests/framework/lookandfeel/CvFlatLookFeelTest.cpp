@@ -123,7 +123,11 @@ namespace
     // Drawing, checked on pixels of an off-screen image.
     struct Canvas
     {
-        Canvas (int w, int h) : image (juce::Image::ARGB, w, h, true), g (image) {}
+        Canvas (int w, int h)
+            : image (juce::Image::ARGB, w, h, true),
+              g (image)
+        {
+        }
 
         juce::Colour at (float x, float y) const { return image.getPixelAt ((int) x, (int) y); }
         bool isPainted (float x, float y) const { return at (x, y).getAlpha() > 128; }

@@ -10,6 +10,7 @@ namespace
         juce::Font (*getter)();
     };
 
+    // clang-format off
     const FaceRow faces[] {
         { "NewMedia", &CvFonts::getNewMediaTypeface },
         { "Futura", &CvFonts::getFuturaTypeface },
@@ -17,6 +18,7 @@ namespace
         { "Metallophile Sp8", &CvFonts::getMetallophileTypeface },
         { "LFT Etica", &CvFonts::getEticaTypeface },
     };
+    // clang-format on
 
     // Every character a plug-in text may hold: printable ASCII and the
     // printable half of Latin-1.

@@ -42,7 +42,8 @@ namespace
     // look leaves transparent reads black.
     struct Stage
     {
-        explicit Stage (juce::Component& c) : component (c)
+        explicit Stage (juce::Component& c)
+            : component (c)
         {
             scheme = distinctSkin();
             look.setColourScheme (&scheme);
@@ -142,7 +143,8 @@ namespace
     // filled there.
     struct KnobFixture
     {
-        explicit KnobFixture (int size) : stage (knob)
+        explicit KnobFixture (int size)
+            : stage (knob)
         {
             knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
             knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);

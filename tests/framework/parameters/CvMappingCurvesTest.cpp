@@ -23,6 +23,7 @@ namespace
 
     using namespace CvMappingCurves;
 
+    // clang-format off
     const CurvePair curves[] = {
         { "pass-through", passThrough, passThrough, 0.3, 0.3 },
         { "percent of 100", percentOf100ToReal, percentOf100ToNormalised, 0.3, 30.0 },
@@ -42,6 +43,7 @@ namespace
         { "bipolar filter, high-pass side", bipolarFilterToReal, bipolarFilterToNormalised, 0.75, 267.5, 0.55, 1.0 },
         { "bipolar filter, low-pass side", bipolarFilterToReal, bipolarFilterLowPassToNormalised, 0.25, 2517.5, 0.0, 0.45 },
     };
+    // clang-format on
 
     TEST (CvMappingCurves, ToRealMatchesTheFormula)
     {
@@ -67,7 +69,7 @@ namespace
         EXPECT_EQ (CvMappingCurves::switchToReal (0.4), 0.0);
         EXPECT_EQ (CvMappingCurves::switchToReal (0.5), 1.0);
         EXPECT_EQ (CvMappingCurves::stepCountToReal (0.0), 1.0);
-        EXPECT_EQ (CvMappingCurves::stepCountToReal (0.5), 9.0);   // 7.5 rounds away from zero
+        EXPECT_EQ (CvMappingCurves::stepCountToReal (0.5), 9.0); // 7.5 rounds away from zero
         EXPECT_EQ (CvMappingCurves::stepCountToReal (1.0), 16.0);
         EXPECT_NEAR (CvMappingCurves::stepCountToNormalised (16.0), 1.0, 1.0e-12);
     }
@@ -83,7 +85,7 @@ namespace
     {
         EXPECT_EQ (CvMappingCurves::bipolarFilterToReal (0.0), 20.0);
         EXPECT_EQ (CvMappingCurves::bipolarFilterToReal (0.5), 20.0);
-        EXPECT_EQ (CvMappingCurves::bipolarFilterToReal (0.5009), 20.0);   // inside the off band
+        EXPECT_EQ (CvMappingCurves::bipolarFilterToReal (0.5009), 20.0); // inside the off band
         EXPECT_EQ (CvMappingCurves::bipolarFilterToReal (1.0), 2000.0);
     }
 

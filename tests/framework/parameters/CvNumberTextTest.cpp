@@ -20,16 +20,16 @@ namespace
         const FixedRow rows[] = {
             { 0.25, 1, "0.3" },
             { -0.25, 1, "-0.3" },
-            { 0.125, 2, "0.13" },        // a binary half: half-to-even would give 0.12
+            { 0.125, 2, "0.13" }, // a binary half: half-to-even would give 0.12
             { -0.125, 2, "-0.13" },
-            { 0.35, 1, "0.4" },          // scaled first, so the 0.35 the user sees wins
+            { 0.35, 1, "0.4" }, // scaled first, so the 0.35 the user sees wins
             { 2.5, 3, "2.500" },
             { 5.0, 2, "5.00" },
             { 0.0, 1, "0.0" },
             { 99.95, 1, "100.0" },
             { 1234.5678, 2, "1234.57" },
             { 0.0004, 3, "0.000" },
-            { -0.01, 1, "-0.0" },        // keeps its sign like the texts always did
+            { -0.01, 1, "-0.0" }, // keeps its sign like the texts always did
             { 123456.0, 6, "123456.000000" },
         };
 
@@ -40,6 +40,7 @@ namespace
 
     TEST (CvNumberText, ZeroDecimalsIsThePlainText)
     {
+        // clang-format off
         const std::pair<double, const char*> rows[] = {
             { 250.0, "250" },
             { 16.0, "16" },
@@ -47,6 +48,7 @@ namespace
             { 123.4567, "123.457" },
             { -3.0, "-3" },
         };
+        // clang-format on
 
         for (const auto& [value, expected] : rows)
         {

@@ -13,7 +13,7 @@ namespace
                                              CvMappingCurves::cubic20ToNormalised, "Hz", "FREQ", 0, &divisions);
 
         const std::pair<float, const char*> rows[] = {
-            { 0.3f, "0.540 Hz" },   // 20 x 0.027
+            { 0.3f, "0.540 Hz" }, // 20 x 0.027
             { 0.5f, "2.50 Hz" },
             { 1.0f, "20.0 Hz" },
             { 0.0f, "0.000 Hz" },
@@ -33,6 +33,7 @@ namespace
         CvParameterModulationFrequency rate ("FREQ", 0.5f, CvMappingCurves::cubic20ToReal,
                                              CvMappingCurves::cubic20ToNormalised, "Hz", "xml", 1, &divisions);
 
+        // clang-format off
         const std::pair<float, const char*> rows[] = {
             { 0.0f, "8" },
             { 0.65f, "1/4" },       // index 13
@@ -40,6 +41,7 @@ namespace
             { 0.999f, "1/16th" },
             { 1.0f, "1/16th" },     // index 20 falls to the last row
         };
+        // clang-format on
 
         for (const auto& [x, expected] : rows)
             EXPECT_EQ (rate.getText (x, 1024).toStdString(), expected) << "x = " << x;

@@ -7,8 +7,8 @@ namespace
 {
     CvParameter* knob (const juce::String& id, float value)
     {
-        auto* parameter = new CvParameter (id, value, CvMappingCurves::passThrough, CvMappingCurves::passThrough,
-                                           "", "xml");
+        auto* parameter =
+            new CvParameter (id, value, CvMappingCurves::passThrough, CvMappingCurves::passThrough, "", "xml");
         parameter->notAutomatable = true;
         return parameter;
     }

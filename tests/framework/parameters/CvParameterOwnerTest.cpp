@@ -9,7 +9,10 @@ namespace
     // Records what the parameters report to their processor.
     struct RecordingProcessor : public CvPluginProcessor
     {
-        RecordingProcessor() : CvPluginProcessor (BusesProperties()) {}
+        RecordingProcessor()
+            : CvPluginProcessor (BusesProperties())
+        {
+        }
 
         const juce::String getName() const override { return "Recording"; }
         void prepareToPlay (double, int) override {}
@@ -34,7 +37,7 @@ namespace
 
         parameter.setValue (0.25f);
         parameter.setValueFromUI (0.5f);
-        parameter.setValue (0.5f);   // unchanged values are reported too
+        parameter.setValue (0.5f); // unchanged values are reported too
 
         ASSERT_EQ (processor.reports.size(), 3u);
         EXPECT_EQ (processor.reports[0].first, &parameter);
@@ -48,10 +51,10 @@ namespace
     {
         void createParameters() override
         {
-            visible = new CvParameter ("Visible", 0.0f, CvMappingCurves::passThrough, CvMappingCurves::passThrough,
-                                       "", "xml");
-            hidden = new CvParameter ("Hidden", 0.0f, CvMappingCurves::passThrough, CvMappingCurves::passThrough,
-                                      "", "xml");
+            visible = new CvParameter ("Visible", 0.0f, CvMappingCurves::passThrough, CvMappingCurves::passThrough, "",
+                                       "xml");
+            hidden =
+                new CvParameter ("Hidden", 0.0f, CvMappingCurves::passThrough, CvMappingCurves::passThrough, "", "xml");
             hidden->notAutomatable = true;
             parameters.push_back (visible);
             parameters.push_back (hidden);

@@ -7,8 +7,14 @@
 
 namespace
 {
-    double hundredTimes (double x) { return 100.0 * x; }
-    double hundredth (double r) { return r / 100.0; }
+    double hundredTimes (double x)
+    {
+        return 100.0 * x;
+    }
+    double hundredth (double r)
+    {
+        return r / 100.0;
+    }
 
     // Gives tests a socket without a modulation manager behind it.
     struct ModulatedParameter : public CvParameter
@@ -35,8 +41,8 @@ namespace
         EXPECT_TRUE (parameter.isAutomatable());
         EXPECT_EQ (parameter.getNumSteps(), 0x7fffffff);
 
-        CvParameter zeroDefault ("Zero", 0.0f, CvMappingCurves::bipolarToReal, CvMappingCurves::bipolarToNormalised,
-                                 "", "Z");
+        CvParameter zeroDefault ("Zero", 0.0f, CvMappingCurves::bipolarToReal, CvMappingCurves::bipolarToNormalised, "",
+                                 "Z");
         EXPECT_EQ (zeroDefault.getScaledValue(), -1.0f) << "the real value is set even when 0 is the start value";
         EXPECT_EQ (zeroDefault.xmlName, "Z");
     }
@@ -111,7 +117,7 @@ namespace
         EXPECT_FLOAT_EQ (parameter.getScaledValue(), 30.0f);
         EXPECT_FLOAT_EQ (parameter.getModulatedValue(), 0.3f);
 
-        parameter.setScaledValue (42.0f, false);   // a stored real value off the curve shows which one is read
+        parameter.setScaledValue (42.0f, false); // a stored real value off the curve shows which one is read
 
         parameter.socket().value = 0.0f;
         EXPECT_EQ (parameter.getScaledValue(), 42.0f) << "a zero sum reads the stored value";
@@ -133,9 +139,10 @@ namespace
 
     TEST (CvParameterModel, TypedTextIsTakenOnlyAsAPlainNumberInsideTheRange)
     {
-        CvParameter attack ("Attack", 0.1f, CvMappingCurves::attackToReal, CvMappingCurves::attackToNormalised,
-                            "ms", "xml");
+        CvParameter attack ("Attack", 0.1f, CvMappingCurves::attackToReal, CvMappingCurves::attackToNormalised, "ms",
+                            "xml");
 
+        // clang-format off
         const std::pair<const char*, float> rows[] = {
             { "0.5", 1.0f },                 // the top end of 0.001..0.5 s
             { "0.001", 0.0f },
@@ -148,6 +155,7 @@ namespace
             { "0.7", 0.1f },
             { "0.0005", 0.1f },
         };
+        // clang-format on
 
         for (const auto& [text, expected] : rows)
             EXPECT_NEAR (attack.getValueForText (text), expected, 1.0e-4) << "typed \"" << text << "\"";
@@ -233,8 +241,8 @@ namespace
 
     TEST (CvParameterModel, CreatingASocketRegistersItUnderTheXmlName)
     {
-        CvParameter parameter ("Dry/Wet", 1.0f, CvMappingCurves::passThrough, CvMappingCurves::passThrough,
-                               "", "DryWet");
+        CvParameter parameter ("Dry/Wet", 1.0f, CvMappingCurves::passThrough, CvMappingCurves::passThrough, "",
+                               "DryWet");
 
         parameter.createInputPin (nullptr, 0.5f, 0.95f);
         EXPECT_EQ (parameter.getInputPin(), nullptr) << "no manager, no socket";

@@ -26,6 +26,7 @@ namespace
     TEST (CvParameterText, TimesSwitchUnitsAndDecimalsWithTheMagnitude)
     {
         const auto parameter = plainParameter ("ms");
+        // clang-format off
         const TextRow rows[] = {
             { 0.000001f, "0 ms" },
             { 0.0f, "0 ms" },
@@ -39,6 +40,7 @@ namespace
             { 150.0f, "150.0 s" },
             { -0.25f, "-250 ms" },
         };
+        // clang-format on
 
         for (const auto& row : rows)
             EXPECT_EQ (textOf (parameter, row.value), row.expected) << row.value << " s";
@@ -55,6 +57,7 @@ namespace
     TEST (CvParameterText, DecibelsDownToMinusInfinity)
     {
         const auto parameter = plainParameter ("dB");
+        // clang-format off
         const TextRow rows[] = {
             { -120.0f, "-inf dB" },
             { -119.99995f, "-inf dB" },
@@ -68,6 +71,7 @@ namespace
             { 120.7f, "120 dB" },
             { -100.5f, "-100 dB" },
         };
+        // clang-format on
 
         for (const auto& row : rows)
             EXPECT_EQ (textOf (parameter, row.value), row.expected) << row.value << " dB";
@@ -80,6 +84,7 @@ namespace
 
     TEST (CvParameterText, FrequenciesWithAndWithoutTheUnit)
     {
+        // clang-format off
         const std::tuple<float, const char*, const char*> rows[] = {
             { 440.0f, "440Hz", "440" },
             { 999.9f, "999Hz", "999" },
@@ -89,6 +94,7 @@ namespace
             { 12500.0f, "12.5kHz", "12.5k" },
             { 20020.0f, "20.0kHz", "20.0k" },
         };
+        // clang-format on
 
         for (const auto& [hz, full, brief] : rows)
         {
@@ -97,8 +103,14 @@ namespace
         }
     }
 
-    double toHz (double x) { return 20000.0 * x; }
-    double fromHz (double hz) { return hz / 20000.0; }
+    double toHz (double x)
+    {
+        return 20000.0 * x;
+    }
+    double fromHz (double hz)
+    {
+        return hz / 20000.0;
+    }
 
     TEST (CvParameterText, FilterUnitsReadOffAtTheirOpenEnd)
     {
@@ -118,9 +130,8 @@ namespace
     {
         const auto parameter = plainParameter ("MIDI");
         const TextRow rows[] = {
-            { 60.0f, "C3" }, { 61.0f, "C#3" }, { 69.0f, "A3" }, { 70.0f, "Bb3" },
-            { 0.0f, "C-2" }, { 11.0f, "B-2" }, { 127.0f, "G8" }, { 60.9f, "C3" },
-            { -1.0f, "C-2" },   // the remainder -1 falls to C and -1 / 12 is 0
+            { 60.0f, "C3" },   { 61.0f, "C#3" }, { 69.0f, "A3" }, { 70.0f, "Bb3" }, { 0.0f, "C-2" },
+            { 11.0f, "B-2" },  { 127.0f, "G8" }, { 60.9f, "C3" }, { -1.0f, "C-2" }, // the remainder -1 falls to C and -1 / 12 is 0
             { -13.0f, "C-3" },
         };
 
@@ -130,6 +141,7 @@ namespace
 
     TEST (CvParameterText, WordUnits)
     {
+        // clang-format off
         const std::tuple<const char*, float, const char*> rows[] = {
             { "active", 0.0f, "Disabled" },
             { "active", 0.000009f, "Disabled" },
@@ -143,6 +155,7 @@ namespace
             { "Bypass", 3.0f, "3.000 Bypass" },
             { "Active", 1.0f, "1.000 Active" },   // unit words are compared with their case
         };
+        // clang-format on
 
         for (const auto& [unit, value, expected] : rows)
             EXPECT_EQ (textOf (plainParameter (unit), value), expected) << unit << " at " << value;

@@ -24,6 +24,7 @@ namespace
 
     TEST (CvParameterBoolean, KindWordsChooseTheTexts)
     {
+        // clang-format off
         const std::tuple<const char*, const char*, const char*> rows[] = {
             { "enabled", "Disabled", "Enabled" },
             { "active", "Inactive", "Active" },
@@ -33,6 +34,7 @@ namespace
             { "On", "Disabled", "Enabled" },   // compared exactly
             { "yes", "Disabled", "Enabled" },
         };
+        // clang-format on
 
         for (const auto& [kind, off, on] : rows)
         {
@@ -60,7 +62,8 @@ namespace
 
     struct ModulatedSwitch : public CvParameterBoolean
     {
-        explicit ModulatedSwitch (float stored) : CvParameterBoolean ("Switch", stored, "", "Switch")
+        explicit ModulatedSwitch (float stored)
+            : CvParameterBoolean ("Switch", stored, "", "Switch")
         {
             inputPin = std::make_unique<PinComponent> (nullptr, true, false);
         }
@@ -187,6 +190,7 @@ namespace
         CvParameterComboBox box ("Env. Style", 0.0f, 4, "EnvStyle");
         named (box, { "Classic", "Goopy", "Quick", "Extreme" });
 
+        // clang-format off
         const std::pair<const char*, float> rows[] = {
             { "Classic", 0.0f },
             { "Goopy", 1.0f / 3.0f },
@@ -195,6 +199,7 @@ namespace
             { "Nothing", 0.0f },
             { "", 0.0f },
         };
+        // clang-format on
 
         for (const auto& [text, expected] : rows)
             EXPECT_FLOAT_EQ (box.getValueForItemText (text), expected) << "item \"" << text << "\"";
@@ -240,6 +245,7 @@ namespace
     {
         CvParameterExtremeGain gain ("Out Gain", "OutGain", 0.5f);
 
+        // clang-format off
         const std::pair<float, const char*> rows[] = {
             { 0.75f, "8.8 dB" },    // g = 7 x 0.25 + 1 = 2.75
             { 0.5f, "0 dB" },
@@ -248,6 +254,7 @@ namespace
             { 0.25f, "-6.0 dB" },
             { 0.0000001f, "-inf dB" },
         };
+        // clang-format on
 
         for (const auto& [x, expected] : rows)
             EXPECT_EQ (textOf (gain, x), expected) << "x = " << x;
@@ -262,6 +269,7 @@ namespace
     {
         CvParameterFilterBipolar filter ("Filter", "Filter", 0.5f);
 
+        // clang-format off
         const std::pair<float, const char*> rows[] = {
             { 0.5f, "OFF" },
             { 0.5005f, "OFF" },
@@ -271,6 +279,7 @@ namespace
             { 0.75f, "267\nHP" },       // 1980 x 0.125 + 20 = 267.5 Hz
             { 1.0f, "2.00k\nHP" },
         };
+        // clang-format on
 
         for (const auto& [x, expected] : rows)
             EXPECT_EQ (textOf (filter, x), expected) << "x = " << x;

@@ -131,6 +131,7 @@ TEST (BlockDriver, DryPathUsesTheMainBusesOnly)
     const auto stereo = juce::AudioChannelSet::stereo();
     const auto none = juce::AudioChannelSet::disabled();
 
+    // clang-format off
     const Case cases[] = {
         { "1 in 2 out copies the input", mono, stereo, none, { 1.0f, 1.0f } },
         { "2 in 2 out untouched", stereo, stereo, none, { 1.0f, 2.0f } },
@@ -138,6 +139,7 @@ TEST (BlockDriver, DryPathUsesTheMainBusesOnly)
         { "mono in stereo out with sidechain", mono, stereo, stereo, { 1.0f, 1.0f, 3.0f } },
         { "no main input with sidechain", none, stereo, stereo, { 0.0f, 0.0f } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -324,13 +326,14 @@ TEST (BlockDriver, AutomationSlotsPushOnlyWhenTheModulationStructureIsFree)
     slot->setValue (0.25f);
 
     std::atomic<bool> held { false }, release { false };
-    std::thread messageThread ([&]
-                               {
-                                   const juce::ScopedLock lock (product.getModulationManager()->getStructureLock());
-                                   held = true;
-                                   while (! release)
-                                       std::this_thread::yield();
-                               });
+    std::thread messageThread (
+        [&]
+        {
+            const juce::ScopedLock lock (product.getModulationManager()->getStructureLock());
+            held = true;
+            while (! release)
+                std::this_thread::yield();
+        });
 
     while (! held)
         std::this_thread::yield();

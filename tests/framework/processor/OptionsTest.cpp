@@ -15,10 +15,7 @@ namespace
 
     struct OptionsTest : ::testing::Test
     {
-        void SetUp() override
-        {
-            optionsFile().getParentDirectory().deleteRecursively();
-        }
+        void SetUp() override { optionsFile().getParentDirectory().deleteRecursively(); }
         void TearDown() override { SetUp(); }
     };
 
@@ -62,8 +59,8 @@ TEST_F (OptionsTest, StoredValuesAreReadAndKeptInRange)
     };
 
     const Case cases[] = {
-        { "DarkMode", "0", 0.0f },        { "InterfaceSize", "3", 3.0f },  { "InterfaceSize", "9", 4.0f },
-        { "InterfaceSize", "-3", 0.0f },  { "EnableTooltips", "-1", 1.0f }, { "EnableOpenGL", "nan", 1.0f },
+        { "DarkMode", "0", 0.0f },          { "InterfaceSize", "3", 3.0f },   { "InterfaceSize", "9", 4.0f },
+        { "InterfaceSize", "-3", 0.0f },    { "EnableTooltips", "-1", 1.0f }, { "EnableOpenGL", "nan", 1.0f },
         { "InterfaceSize", "1e300", 4.0f },
     };
 
@@ -89,11 +86,13 @@ TEST_F (OptionsTest, UnreadableFilesGiveDefaults)
         std::function<void()> prepare;
     };
 
+    // clang-format off
     const Case cases[] = {
         { "not xml", [] { optionsFile().getParentDirectory().createDirectory(); optionsFile().replaceWithText ("{{{ nope"); } },
         { "a folder in its place", [] { optionsFile().createDirectory(); } },
         { "empty file", [] { optionsFile().getParentDirectory().createDirectory(); optionsFile().create(); } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {

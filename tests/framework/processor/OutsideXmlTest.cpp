@@ -20,8 +20,10 @@ namespace
     // has to escape, and a self-closed leaf at the bottom.
     std::unique_ptr<juce::XmlElement> makeChain (int depth, juce::Random& random)
     {
-        const char* const awkward[] = { "a<b", "x>y", "\"quoted\"", "it's", "&amp;", "/>", "</end>", "<!-- -->",
-                                        "]]>", "line\nbreak", "tab\there", juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9") };
+        const char* const awkward[] = { "a<b",         "x>y",       "\"quoted\"",
+                                        "it's",        "&amp;",     "/>",
+                                        "</end>",      "<!-- -->",  "]]>",
+                                        "line\nbreak", "tab\there", juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9") };
         auto pick = [&] { return juce::String (awkward[random.nextInt (juce::numElementsInArray (awkward))]); };
 
         auto root = std::make_unique<juce::XmlElement> ("level1");
@@ -105,6 +107,7 @@ TEST (OutsideXml, CountsLevelsAsTheParserNestsThem)
     // A limit of two levels: <a><b/></a> is taken, <a><b><c/></b></a> is
     // not. Every decoy below would hide the third level from a scan that
     // looked only for tags.
+    // clang-format off
     const Row rows[] = {
         { "two levels", "<a><b/><b>text</b></a>", true },
         { "three levels", "<a><b><c/></b></a>", false },
@@ -126,6 +129,7 @@ TEST (OutsideXml, CountsLevelsAsTheParserNestsThem)
         { "an unterminated comment", "<a><!-- <b/></a>", false },
         { "'<' inside a value", "<a x=\"<b>\"/>", false },
     };
+    // clang-format on
 
     for (const auto& row : rows)
         EXPECT_EQ (CvOutsideXml::isNestingWithin (row.text, 2), row.takenAtTwoLevels) << row.what;
@@ -138,9 +142,9 @@ TEST (OutsideXml, NeverTakesWhatTheParserWouldNestDeeper)
     // back from every text taken (the test would hang otherwise). Mostly
     // tags, so that many texts parse, and every piece that could mislead
     // a scan.
-    const char* const pieces[] = { "<a>", "<b>", "</a>", "</b>", "<a/>", "<a", "<b", ">", "/>", " x=\"1\"", " y='2'",
-                                   "t", " ", "&amp;", "\"", "'", "=", "&", ";", "<!--", "-->", "<![CDATA[", "]]>",
-                                   "<?", "?>", "<!DOCTYPE" };
+    const char* const pieces[] = { "<a>",      "<b>",    "</a>", "</b>",      "<a/>",  "<a", "<b", ">",        "/>",
+                                   " x=\"1\"", " y='2'", "t",    " ",         "&amp;", "\"", "'",  "=",        "&",
+                                   ";",        "<!--",   "-->",  "<![CDATA[", "]]>",   "<?", "?>", "<!DOCTYPE" };
     juce::Random random (5);
     int numTaken = 0, numParsed = 0;
 
@@ -186,7 +190,8 @@ TEST (OutsideXml, BinaryStatesAreLookedAtBeforeTheyAreParsed)
     EXPECT_EQ (state->getStringAttribute ("name"), "x");
 
     // What overflowed the stack of the thread that loaded it: 30,000 levels.
-    const auto deep = toBinaryXml ("<STATE><modulation>" + CvStateTexts::nestedElements (30000) + "</modulation></STATE>");
+    const auto deep =
+        toBinaryXml ("<STATE><modulation>" + CvStateTexts::nestedElements (30000) + "</modulation></STATE>");
     EXPECT_GT (deep.getSize(), 200000u);
     EXPECT_EQ (CvOutsideXml::parseBinary (deep.getData(), (int) deep.getSize()), nullptr);
 

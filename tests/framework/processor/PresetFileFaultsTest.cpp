@@ -10,7 +10,8 @@ namespace
     {
         PresetFolder()
             : root (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                        .getChildFile ("preset-faults-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())))
+                        .getChildFile ("preset-faults-"
+                                       + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())))
         {
             root.createDirectory();
         }

@@ -17,8 +17,9 @@ namespace
     // each deletes its folder at the end.
     juce::File scratchFolder()
     {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("corvane-state-tests-" + juce::String::toHexString (juce::Random().nextInt64()));
+        auto folder =
+            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("corvane-state-tests-" + juce::String::toHexString (juce::Random().nextInt64()));
         folder.createDirectory();
         return folder;
     }
@@ -59,9 +60,8 @@ TEST (State, ReadsComboBoxTexts)
     };
 
     const Case cases[] = {
-        { "0.5", true, 0.5f },         { "Independent", true, 1.0f }, { "2", true, 0.0f },
-        { "Nothing", true, 0.0f },     { "", false, 0.0f },           { "-3", true, 0.0f },
-        { "Offset", true, 0.5f },      { "1", true, 1.0f },
+        { "0.5", true, 0.5f }, { "Independent", true, 1.0f }, { "2", true, 0.0f },      { "Nothing", true, 0.0f },
+        { "", false, 0.0f },   { "-3", true, 0.0f },          { "Offset", true, 0.5f }, { "1", true, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -87,7 +87,7 @@ TEST (State, ReadsNumbersSafely)
 
     // The mix starts at 0.5; hostile values never leave 0..1.
     const Case cases[] = {
-        { "0.25", 0.25f }, { "-1", 0.5f },  { "7", 1.0f },   { "-0.5", 0.0f },
+        { "0.25", 0.25f }, { "-1", 0.5f },    { "7", 1.0f }, { "-0.5", 0.0f },
         { "nan", 0.5f },   { "1e999", 0.5f }, { "0", 0.0f },
     };
 
@@ -171,7 +171,8 @@ TEST (State, StatesTheReaderRefusesChangeNothing)
     ModulationTestProduct product;
     auto& manager = *product.getModulationManager();
     rack::setType (manager, 0, ModulatorTypes::sine);
-    rack::cable (manager, rack::outputPin (manager, 0, 0), product.getCvParameter (ModulationTestProduct::mixIndex)->getInputPin());
+    rack::cable (manager, rack::outputPin (manager, 0, 0),
+                 product.getCvParameter (ModulationTestProduct::mixIndex)->getInputPin());
     product.getCvParameter (ModulationTestProduct::levelIndex)->setValueFromUI (0.8f);
     product.setPresetName ("Kept");
 
@@ -186,7 +187,7 @@ TEST (State, StatesTheReaderRefusesChangeNothing)
     auto stateText = [] (const juce::String& inside)
     {
         return "<MODTESTSETTINGS presetName=\"Loaded\" Level=\"0.1\"><modulation>" + inside
-             + "</modulation></MODTESTSETTINGS>";
+               + "</modulation></MODTESTSETTINGS>";
     };
 
     struct Row
@@ -258,7 +259,8 @@ TEST (State, TextInALoadedStateIsNotSavedAgain)
         ASSERT_NE (state, nullptr) << (pumped ? "rebuilt" : "before the rebuild");
         EXPECT_EQ (state->getStringAttribute ("presetName"), "Texts");
         ASSERT_NE (state->getChildByName ("modulation"), nullptr);
-        EXPECT_EQ (state->getChildByName ("modulation")->getAllSubText(), "") << (pumped ? "rebuilt" : "before the rebuild");
+        EXPECT_EQ (state->getChildByName ("modulation")->getAllSubText(), "")
+            << (pumped ? "rebuilt" : "before the rebuild");
     }
 
     // Rebuilt, the rack is saved as it is now.
@@ -268,7 +270,8 @@ TEST (State, TextInALoadedStateIsNotSavedAgain)
     product.getStateInformation (saved);
     const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (state, nullptr);
-    EXPECT_EQ (state->getChildByName ("modulation")->getChildByName ("mods")->getNumChildElements(), manager.getNumSlots());
+    EXPECT_EQ (state->getChildByName ("modulation")->getChildByName ("mods")->getNumChildElements(),
+               manager.getNumSlots());
 }
 
 TEST (Presets, RoundTripAndFailures)
@@ -288,7 +291,8 @@ TEST (Presets, RoundTripAndFailures)
     EXPECT_EQ (reader.getCvParameter (TestProduct::levelIndex)->getValue(), 0.8f);
 
     const auto foreign = folder.getChildFile ("Foreign.cvp");
-    foreign.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PENDRELSETTINGS presetName=\"x\" Level=\"0.1\"/>");
+    foreign.replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PENDRELSETTINGS presetName=\"x\" Level=\"0.1\"/>");
     const auto notXml = folder.getChildFile ("Garbage.cvp");
     notXml.replaceWithText ("this is not xml <<<");
 
@@ -302,7 +306,8 @@ TEST (Presets, RoundTripAndFailures)
         EXPECT_EQ (reader.getCvParameter (TestProduct::levelIndex)->getValue(), 0.8f) << file.getFileName();
     }
 
-    EXPECT_FALSE (writer.savePresetFile (folder.getChildFile ("no-such-folder").getChildFile ("x").getChildFile ("y.cvp")))
+    EXPECT_FALSE (
+        writer.savePresetFile (folder.getChildFile ("no-such-folder").getChildFile ("x").getChildFile ("y.cvp")))
         << "a failed write reports failure";
     folder.deleteRecursively();
 }
@@ -382,10 +387,14 @@ TEST (Lifecycle, WrapperTypeNames)
 {
     using P = juce::AudioProcessor;
     const std::pair<P::WrapperType, const char*> cases[] = {
-        { P::wrapperType_Undefined, "Undefined" }, { P::wrapperType_VST, "VST" },
-        { P::wrapperType_VST3, "VST3" },           { P::wrapperType_AudioUnit, "Audio Unit" },
-        { P::wrapperType_AudioUnitv3, "Audio Unit 3" }, { P::wrapperType_AAX, "AAX" },
-        { P::wrapperType_Standalone, "Standalone" }, { P::wrapperType_Unity, "Unknown" },
+        { P::wrapperType_Undefined, "Undefined" },
+        { P::wrapperType_VST, "VST" },
+        { P::wrapperType_VST3, "VST3" },
+        { P::wrapperType_AudioUnit, "Audio Unit" },
+        { P::wrapperType_AudioUnitv3, "Audio Unit 3" },
+        { P::wrapperType_AAX, "AAX" },
+        { P::wrapperType_Standalone, "Standalone" },
+        { P::wrapperType_Unity, "Unknown" },
     };
 
     for (const auto& [type, name] : cases)

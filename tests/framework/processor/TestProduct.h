@@ -23,7 +23,8 @@ public:
     };
 
     explicit TestProduct (BusesProperties buses = defaultBuses(), int productParameterCount = numProductParameters)
-        : CvPluginProcessor (buses), extraParameters (productParameterCount - numProductParameters)
+        : CvPluginProcessor (buses),
+          extraParameters (productParameterCount - numProductParameters)
     {
         modulationManager = std::make_unique<ModulationManager> (this);
         setSettingsTag ("TESTSETTINGS");
@@ -55,8 +56,8 @@ public:
         hidden->notAutomatable = true;
         parameters.push_back (hidden);
 
-        parameters.push_back (new CvParameter ("Level", 0.25f, [] (double x) { return 100.0 * x; },
-                                               [] (double r) { return r / 100.0; }, "", "Level"));
+        parameters.push_back (new CvParameter (
+            "Level", 0.25f, [] (double x) { return 100.0 * x; }, [] (double r) { return r / 100.0; }, "", "Level"));
 
         for (int i = 0; i < extraParameters; ++i)
             parameters.push_back (new CvParameter ("Extra " + juce::String (i), 0.0f, passThrough, passThrough, "",

@@ -62,6 +62,7 @@ namespace
             const char* dots;
         };
 
+        // clang-format off
         const Case cases[] = {
             { 1, 2, 1, "0@54" },          // mono input: one dot, further in
             { 1, 2, 2, "1@46 2@62" },     // its stereo sidechain
@@ -70,6 +71,7 @@ namespace
             { 2, 0, 2, "" },              // no sidechain channels: nothing to show
             { 2, 2, 2, "2@46 3@62" },
         };
+        // clang-format on
 
         for (const auto& c : cases)
         {

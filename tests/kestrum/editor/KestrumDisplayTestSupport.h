@@ -58,8 +58,8 @@ namespace KestrumDisplayTestSupport
         if (d <= tolerance)
             return ::testing::AssertionSuccess();
 
-        return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not "
-                                             << expected.toDisplayString (true);
+        return ::testing::AssertionFailure()
+               << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
     }
 
     // The colour an opaque background shows through a translucent colour.

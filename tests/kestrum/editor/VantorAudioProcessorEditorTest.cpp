@@ -52,9 +52,8 @@ namespace
         {
             processor.setRateAndBufferSizeDetails (48000.0, 512);
             processor.prepareToPlay (48000.0, 512);
-            juce::AudioBuffer<float> block (juce::jmax (processor.getTotalNumInputChannels(),
-                                                        processor.getTotalNumOutputChannels()),
-                                            512);
+            juce::AudioBuffer<float> block (
+                juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), 512);
             juce::MidiBuffer midi;
 
             for (int b = 0; b < numBlocks; ++b)
@@ -76,24 +75,24 @@ namespace
         auto& e = editor();
 
         const std::pair<juce::Component*, Editor::Bounds> placements[] = {
-            { e.inputMeter.get(), { 6, 46, 7, 232 } },         { e.outputMeter.get(), { 257, 46, 7, 232 } },
-            { e.presetBar.get(), { 88, 4, 396, 32 } },         { e.logo.get(), { 490, 5, 190, 36 } },
-            { e.gainKnob.get(), { 596, 212, 64, 64 } },        { e.mixKnob.get(), { 596, 68, 64, 64 } },
-            { e.mixLabel.get(), { 596, 44, 64, 24 } },         { e.thresholdKnob.get(), { 364, 68, 64, 64 } },
-            { e.thresholdLabel.get(), { 360, 44, 72, 24 } },   { e.expandSwitch.get(), { 436, 140, 64, 24 } },
-            { e.auditionSwitch.get(), { 276, 140, 64, 24 } },  { e.ratioKnob.get(), { 436, 68, 64, 64 } },
-            { e.ratioLabel.get(), { 436, 44, 64, 24 } },       { e.attackKnob.get(), { 364, 212, 64, 64 } },
-            { e.attackLabel.get(), { 364, 188, 64, 24 } },     { e.releaseKnob.get(), { 436, 212, 64, 64 } },
-            { e.releaseLabel.get(), { 436, 188, 64, 24 } },    { e.lookaheadKnob.get(), { 276, 212, 64, 64 } },
-            { e.lookaheadLabel.get(), { 268, 188, 80, 24 } },  { e.kneeKnob.get(), { 508, 68, 64, 64 } },
-            { e.kneeLabel.get(), { 508, 44, 64, 24 } },        { e.filterKnob.get(), { 276, 68, 64, 64 } },
-            { e.filterLabel.get(), { 276, 44, 64, 24 } },      { e.analysisModeBox.get(), { 97, 284, 98, 24 } },
-            { e.visualiser.get(), { 19, 46, 232, 232 } },      { e.envelopeStyleBox.get(), { 383, 284, 98, 24 } },
-            { e.autoSwitch.get(), { 364, 140, 64, 24 } },      { e.agcSwitch.get(), { 596, 284, 64, 24 } },
-            { e.gainLabel.get(), { 596, 188, 64, 24 } },       { e.colorKnob.get(), { 508, 212, 64, 64 } },
-            { e.colorLabel.get(), { 504, 188, 72, 24 } },      { e.peakSwitch.get(), { 201, 284, 64, 24 } },
-            { e.inputSelector.get(), { 5, 284, 86, 24 } },     { e.colorModeBox.get(), { 498, 284, 86, 24 } },
-            { e.bypassSwitch.get(), { 596, 140, 64, 24 } },    { e.visualizerModeBox.get(), { 183, 49, 64, 24 } },
+            { e.inputMeter.get(), { 6, 46, 7, 232 } },        { e.outputMeter.get(), { 257, 46, 7, 232 } },
+            { e.presetBar.get(), { 88, 4, 396, 32 } },        { e.logo.get(), { 490, 5, 190, 36 } },
+            { e.gainKnob.get(), { 596, 212, 64, 64 } },       { e.mixKnob.get(), { 596, 68, 64, 64 } },
+            { e.mixLabel.get(), { 596, 44, 64, 24 } },        { e.thresholdKnob.get(), { 364, 68, 64, 64 } },
+            { e.thresholdLabel.get(), { 360, 44, 72, 24 } },  { e.expandSwitch.get(), { 436, 140, 64, 24 } },
+            { e.auditionSwitch.get(), { 276, 140, 64, 24 } }, { e.ratioKnob.get(), { 436, 68, 64, 64 } },
+            { e.ratioLabel.get(), { 436, 44, 64, 24 } },      { e.attackKnob.get(), { 364, 212, 64, 64 } },
+            { e.attackLabel.get(), { 364, 188, 64, 24 } },    { e.releaseKnob.get(), { 436, 212, 64, 64 } },
+            { e.releaseLabel.get(), { 436, 188, 64, 24 } },   { e.lookaheadKnob.get(), { 276, 212, 64, 64 } },
+            { e.lookaheadLabel.get(), { 268, 188, 80, 24 } }, { e.kneeKnob.get(), { 508, 68, 64, 64 } },
+            { e.kneeLabel.get(), { 508, 44, 64, 24 } },       { e.filterKnob.get(), { 276, 68, 64, 64 } },
+            { e.filterLabel.get(), { 276, 44, 64, 24 } },     { e.analysisModeBox.get(), { 97, 284, 98, 24 } },
+            { e.visualiser.get(), { 19, 46, 232, 232 } },     { e.envelopeStyleBox.get(), { 383, 284, 98, 24 } },
+            { e.autoSwitch.get(), { 364, 140, 64, 24 } },     { e.agcSwitch.get(), { 596, 284, 64, 24 } },
+            { e.gainLabel.get(), { 596, 188, 64, 24 } },      { e.colorKnob.get(), { 508, 212, 64, 64 } },
+            { e.colorLabel.get(), { 504, 188, 72, 24 } },     { e.peakSwitch.get(), { 201, 284, 64, 24 } },
+            { e.inputSelector.get(), { 5, 284, 86, 24 } },    { e.colorModeBox.get(), { 498, 284, 86, 24 } },
+            { e.bypassSwitch.get(), { 596, 140, 64, 24 } },   { e.visualizerModeBox.get(), { 183, 49, 64, 24 } },
         };
 
         for (const auto& [component, bounds] : placements)
@@ -119,16 +118,26 @@ namespace
         auto& e = editor();
 
         const std::pair<CvParamControl*, int> bindings[] = {
-            { e.gainKnob.get(), P::outGainIndex },          { e.mixKnob.get(), P::dryWetIndex },
-            { e.thresholdKnob.get(), P::thresholdIndex },   { e.ratioKnob.get(), P::ratioIndex },
-            { e.attackKnob.get(), P::attackIndex },         { e.releaseKnob.get(), P::releaseIndex },
-            { e.lookaheadKnob.get(), P::lookaheadIndex },   { e.kneeKnob.get(), P::kneeIndex },
-            { e.colorKnob.get(), P::colourIndex },          { e.filterKnob.get(), P::filterIndex },
-            { e.analysisModeBox.get(), P::analysisModeIndex }, { e.envelopeStyleBox.get(), P::envelopeStyleIndex },
-            { e.inputSelector.get(), P::sidechainIndex },   { e.colorModeBox.get(), P::colourModeIndex },
-            { e.visualizerModeBox.get(), P::visualizerModeIndex }, { e.expandSwitch.get(), P::expandIndex },
-            { e.auditionSwitch.get(), P::auditionIndex },   { e.agcSwitch.get(), P::agcIndex },
-            { e.autoSwitch.get(), P::autoThresholdIndex },  { e.peakSwitch.get(), P::peakIndex },
+            { e.gainKnob.get(), P::outGainIndex },
+            { e.mixKnob.get(), P::dryWetIndex },
+            { e.thresholdKnob.get(), P::thresholdIndex },
+            { e.ratioKnob.get(), P::ratioIndex },
+            { e.attackKnob.get(), P::attackIndex },
+            { e.releaseKnob.get(), P::releaseIndex },
+            { e.lookaheadKnob.get(), P::lookaheadIndex },
+            { e.kneeKnob.get(), P::kneeIndex },
+            { e.colorKnob.get(), P::colourIndex },
+            { e.filterKnob.get(), P::filterIndex },
+            { e.analysisModeBox.get(), P::analysisModeIndex },
+            { e.envelopeStyleBox.get(), P::envelopeStyleIndex },
+            { e.inputSelector.get(), P::sidechainIndex },
+            { e.colorModeBox.get(), P::colourModeIndex },
+            { e.visualizerModeBox.get(), P::visualizerModeIndex },
+            { e.expandSwitch.get(), P::expandIndex },
+            { e.auditionSwitch.get(), P::auditionIndex },
+            { e.agcSwitch.get(), P::agcIndex },
+            { e.autoSwitch.get(), P::autoThresholdIndex },
+            { e.peakSwitch.get(), P::peakIndex },
             { e.bypassSwitch.get(), P::bypassIndex },
         };
 
@@ -194,8 +203,7 @@ namespace
         auto& e = editor();
         EXPECT_TRUE (e.visualizerModeBox->isVisible()) << "until the mouse first moves";
 
-        auto moveTo = [&e] (int x, int y)
-        {
+        auto moveTo = [&e] (int x, int y) {
             e.mouseMove (ControlTestSupport::mouseEvent (e, {}, { (float) x, (float) y }));
         };
 
@@ -239,8 +247,7 @@ namespace
         image = snapshot (e, "editor-light");
         EXPECT_TRUE (near (image.getPixelAt (onFace.x, onFace.y), juce::Colours::white));
         EXPECT_TRUE (near (image.getPixelAt (inArtwork.x, inArtwork.y), juce::Colours::black)) << "artwork, light";
-        EXPECT_TRUE (near (image.getPixelAt (30, 280), juce::Colours::white))
-            << "below the display";
+        EXPECT_TRUE (near (image.getPixelAt (30, 280), juce::Colours::white)) << "below the display";
 
         processor.getDarkModeOption()->value = 1.0f;
         tick();
@@ -312,7 +319,8 @@ namespace
         EXPECT_TRUE (shown.expand);
         EXPECT_FALSE (shown.audition);
 
-        for (const auto& [item, zoom] : { std::pair<int, float> { 0, 1.0f }, { 1, 2.0f }, { 2, 3.3333333f }, { 3, 5.0f } })
+        for (const auto& [item, zoom] :
+             { std::pair<int, float> { 0, 1.0f }, { 1, 2.0f }, { 2, 3.3333333f }, { 3, 5.0f } })
             EXPECT_EQ (Editor::zoomForVisualizerMode (item), zoom) << "item " << item;
 
         std::this_thread::sleep_for (std::chrono::milliseconds (250));
@@ -329,23 +337,24 @@ namespace
         std::atomic<bool> stop { false };
         std::atomic<int> blocks { 0 };
 
-        std::thread audio ([&]
-        {
-            juce::AudioBuffer<float> block (4, 256);
-            juce::MidiBuffer midi;
-            juce::Random random (1);
-
-            while (! stop)
+        std::thread audio (
+            [&]
             {
-                for (int c = 0; c < 4; ++c)
-                    for (int i = 0; i < 256; ++i)
-                        block.setSample (c, i, random.nextFloat() - 0.5f);
+                juce::AudioBuffer<float> block (4, 256);
+                juce::MidiBuffer midi;
+                juce::Random random (1);
 
-                processor.processBlock (block, midi);
-                ++blocks;
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-        });
+                while (! stop)
+                {
+                    for (int c = 0; c < 4; ++c)
+                        for (int i = 0; i < 256; ++i)
+                            block.setSample (c, i, random.nextFloat() - 0.5f);
+
+                    processor.processBlock (block, midi);
+                    ++blocks;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+            });
 
         for (int i = 0; i < 6; ++i)
         {

@@ -73,7 +73,8 @@ namespace
 
         CvColourScheme scheme = darkScheme();
         KestrumEngineReadings readings;
-        KestrumMeter inputMeter { &scheme, readings, KestrumEngineReadings::inputLeft, KestrumEngineReadings::inputRight };
+        KestrumMeter inputMeter { &scheme, readings, KestrumEngineReadings::inputLeft,
+                                  KestrumEngineReadings::inputRight };
         KestrumMeter outputMeter { &scheme, readings, KestrumEngineReadings::outputLeft,
                                    KestrumEngineReadings::outputRight };
         VisualizerVantor2D visualiser { &scheme, readings, &inputMeter, &outputMeter };
@@ -89,10 +90,10 @@ namespace
         };
 
         const Case cases[] = {
-            { 1.0f, 0.0, 0.0f },          { 1.0f, -40.0, 116.0f },     { 1.0f, -80.0, 232.0f },
-            { 1.0f, -100.0, 232.0f },     { 1.0f, 6.0, 0.0f },         { 2.0f, -20.0, 116.0f },
-            { 2.0f, -40.0, 232.0f },      { 2.0f, -60.0, 348.0f },     { 3.3333333f, -12.0, 116.0f },
-            { 3.3333333f, -24.0, 232.0f }, { 5.0f, -8.0, 116.0f },     { 5.0f, -12.0, 174.0f },
+            { 1.0f, 0.0, 0.0f },           { 1.0f, -40.0, 116.0f }, { 1.0f, -80.0, 232.0f },
+            { 1.0f, -100.0, 232.0f },      { 1.0f, 6.0, 0.0f },     { 2.0f, -20.0, 116.0f },
+            { 2.0f, -40.0, 232.0f },       { 2.0f, -60.0, 348.0f }, { 3.3333333f, -12.0, 116.0f },
+            { 3.3333333f, -24.0, 232.0f }, { 5.0f, -8.0, 116.0f },  { 5.0f, -12.0, 174.0f },
             { 5.0f, -16.0, 232.0f },
         };
 
@@ -222,7 +223,8 @@ namespace
     {
         // Made with their own timers running, as the editor makes them.
         KestrumMeter input { &scheme, readings, KestrumEngineReadings::inputLeft, KestrumEngineReadings::inputRight };
-        KestrumMeter output { &scheme, readings, KestrumEngineReadings::outputLeft, KestrumEngineReadings::outputRight };
+        KestrumMeter output { &scheme, readings, KestrumEngineReadings::outputLeft,
+                              KestrumEngineReadings::outputRight };
         EXPECT_TRUE (input.isTimerRunning());
 
         VisualizerVantor2D clocked { &scheme, readings, &input, &output };
@@ -417,7 +419,8 @@ namespace
                     const auto y = (py + 0.5) / scale;
                     const auto shown = image.getPixelAt (px, py);
 
-                    if (y >= juce::jmin (lineAt (x0), lineAt (x1)) - 0.5 && y <= juce::jmax (lineAt (x0), lineAt (x1)) + 0.5)
+                    if (y >= juce::jmin (lineAt (x0), lineAt (x1)) - 0.5
+                        && y <= juce::jmax (lineAt (x0), lineAt (x1)) + 0.5)
                         stroked = stroked || shown.getRed() >= 100;
 
                     if (base.getPixelAt (px, py) != black)

@@ -200,6 +200,7 @@ extern "C" void* pvalloc (std::size_t size) noexcept
 }
 
 //==============================================================================
+// clang-format off
 void* operator new (std::size_t size)                                              { return allocateOrThrow (size, CV_CALLER); }
 void* operator new[] (std::size_t size)                                            { return allocateOrThrow (size, CV_CALLER); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept              { return allocateOrNull (size, CV_CALLER); }
@@ -207,8 +208,13 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept         
 void* operator new (std::size_t size, std::align_val_t alignment)                  { return allocateAlignedOrThrow (size, alignment, CV_CALLER); }
 void* operator new[] (std::size_t size, std::align_val_t alignment)                { return allocateAlignedOrThrow (size, alignment, CV_CALLER); }
 void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept   { return allocateAlignedOrNull (size, alignment, CV_CALLER); }
-void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept { return allocateAlignedOrNull (size, alignment, CV_CALLER); }
+// clang-format on
+void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocateAlignedOrNull (size, alignment, CV_CALLER);
+}
 
+// clang-format off
 void operator delete (void* pointer) noexcept                                      { release (pointer, CV_CALLER); }
 void operator delete[] (void* pointer) noexcept                                    { release (pointer, CV_CALLER); }
 void operator delete (void* pointer, std::size_t) noexcept                         { release (pointer, CV_CALLER); }
@@ -220,4 +226,8 @@ void operator delete[] (void* pointer, std::align_val_t) noexcept               
 void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept       { release (pointer, CV_CALLER); }
 void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept     { release (pointer, CV_CALLER); }
 void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept   { release (pointer, CV_CALLER); }
-void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { release (pointer, CV_CALLER); }
+// clang-format on
+void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (pointer, CV_CALLER);
+}

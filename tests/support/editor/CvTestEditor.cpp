@@ -29,9 +29,8 @@ CvTestEditor::CvTestEditor (CvTestEditorProcessor& processor)
     gainText.setEditable (false, true, false);
     title.setFont (juce::Font (18.0f));
 
-    for (auto* component : std::initializer_list<juce::Component*> { &gainKnob, &modeBox, &enableButton, &widthBar,
-                                                                      &hiddenKnob, &gainText, &title,
-                                                                      presetBar.get(), &logo })
+    for (auto* component : std::initializer_list<juce::Component*> {
+             &gainKnob, &modeBox, &enableButton, &widthBar, &hiddenKnob, &gainText, &title, presetBar.get(), &logo })
         addAndMakeVisible (component);
 
     initialiseControls();
@@ -153,10 +152,12 @@ void CvTestEditor::applyColourScheme (bool force)
 
 void CvTestEditor::setDarkPalette()
 {
-    setSkinColours (juce::Colour (darkBackground), juce::Colour (darkAccent), juce::Colour (darkText), juce::Colour (darkSecondary));
+    setSkinColours (juce::Colour (darkBackground), juce::Colour (darkAccent), juce::Colour (darkText),
+                    juce::Colour (darkSecondary));
 }
 
 void CvTestEditor::setLightPalette()
 {
-    setSkinColours (juce::Colour (lightBackground), juce::Colour (lightAccent), juce::Colour (lightText), juce::Colour (lightSecondary));
+    setSkinColours (juce::Colour (lightBackground), juce::Colour (lightAccent), juce::Colour (lightText),
+                    juce::Colour (lightSecondary));
 }

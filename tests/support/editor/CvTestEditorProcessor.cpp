@@ -46,8 +46,8 @@ void CvTestEditorProcessor::createParameters()
     parameters.push_back (
         new CvParameter ("Width", 0.25f, CvMappingCurves::passThrough, CvMappingCurves::passThrough, "", "Width"));
 
-    auto* hidden = new CvParameter ("Hidden", 0.0f, CvMappingCurves::passThrough, CvMappingCurves::passThrough, "",
-                                    "Hidden");
+    auto* hidden =
+        new CvParameter ("Hidden", 0.0f, CvMappingCurves::passThrough, CvMappingCurves::passThrough, "", "Hidden");
     hidden->notAutomatable = true;
     parameters.push_back (hidden);
 

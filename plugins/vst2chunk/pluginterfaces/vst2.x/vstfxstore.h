@@ -12,20 +12,20 @@
 
 struct fxBank
 {
-    std::int32_t chunkMagic;     // 'CcnK'
-    std::int32_t byteSize;       // bytes after this field and chunkMagic
-    std::int32_t fxMagic;        // 'FBCh' for an opaque chunk
-    std::int32_t version;        // 1 or 2
-    std::int32_t fxID;           // the plug-in's unique ID
-    std::int32_t fxVersion;      // the plug-in's version
-    char reserved[132];          // program count, current program, future use: zero
+    std::int32_t chunkMagic; // 'CcnK'
+    std::int32_t byteSize;   // bytes after this field and chunkMagic
+    std::int32_t fxMagic;    // 'FBCh' for an opaque chunk
+    std::int32_t version;    // 1 or 2
+    std::int32_t fxID;       // the plug-in's unique ID
+    std::int32_t fxVersion;  // the plug-in's version
+    char reserved[132];      // program count, current program, future use: zero
 
     union
     {
         struct
         {
-            std::int32_t size;   // bytes of the chunk
-            char chunk[8];       // the chunk runs on past the record
+            std::int32_t size; // bytes of the chunk
+            char chunk[8];     // the chunk runs on past the record
         } data;
     } content;
 };
