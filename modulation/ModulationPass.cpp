@@ -569,6 +569,37 @@ void ModulationPass::sumPasses (const Input& input, int count, bool muted, float
 
 void ModulationPass::sumRun (const Input& input, int count, bool muted) noexcept
 {
+    // Most sockets have no cable: every sum is 0, with nothing to add or compare.
+    if (muted || input.firstSource == input.endSource)
+    {
+        input.pin->storeZeros();
+        return;
+    }
+
+    // One cable, as most have: the sums are its values plus 0. Where none
+    // of them is 0, or all are (an output at rest), the socket's last is all
+    // that the socket takes from them, so they need not be written out.
+    if (input.endSource - input.firstSource == 1)
+    {
+        const float* values = sourceValues[(size_t) input.firstSource];
+        int zeros = 0;
+
+        for (int i = 0; i < count; ++i)
+            zeros += values[i] == 0.0f ? 1 : 0;
+
+        if (zeros == 0)
+        {
+            input.pin->storeNonZeroSums (0.0f + values[count - 1]);
+            return;
+        }
+
+        if (zeros == count)
+        {
+            input.pin->storeZeros();
+            return;
+        }
+    }
+
     sumPasses (input, count, muted, sums);
     input.pin->storeSums (sums, count);
 }
@@ -607,6 +638,8 @@ void ModulationPass::runInPassOrder (const ModulationContext* contexts, int coun
 
 void ModulationPass::updateControlRates() noexcept
 {
+    // Straight to the modulator the slot was built with, as the slot would
+    // pass it on.
     for (const auto& slot : slots)
-        slot.component->updateControlRate();
+        slot.modulator->updateControlRate();
 }

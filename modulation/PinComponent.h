@@ -87,6 +87,25 @@ public:
         value.store (previousValue, std::memory_order_relaxed);
     }
 
+    // Audio thread: storeSums for a run none of whose sums is 0, given the
+    // last: no modulation can have ended within it.
+    void storeNonZeroSums (float last) noexcept
+    {
+        previousValue = last;
+        value.store (last, std::memory_order_relaxed);
+    }
+
+    // Audio thread: storeSums for a run whose every sum is 0, as a socket
+    // without a cable or a muted one has; the length of the run cannot matter.
+    void storeZeros() noexcept
+    {
+        if (previousValue != 0.0f)
+            needsRefresh.store (true, std::memory_order_relaxed);
+
+        previousValue = 0.0f;
+        value.store (0.0f, std::memory_order_relaxed);
+    }
+
     // Whether the owning control should repaint once more; the control clears it.
     bool takeRefreshRequest() noexcept { return needsRefresh.exchange (false); }
 
