@@ -46,15 +46,25 @@ for kind in "${kinds[@]}"; do
     rm -rf "$logs"
     mkdir -p "$logs"
 
+    # Mesa's software GL driver is unloaded when a display closes, and what
+    # its globals still held would read as leaks at exit: the tests keep it
+    # loaded (the sanitizer runtime need not come first for that).
+    preload=()
+    gl_driver="/usr/lib/$(gcc -print-multiarch 2>/dev/null)/dri/swrast_dri.so"
+    if [ "$kind" = asan ] && [ -f "$gl_driver" ]; then
+        preload=(env "LD_PRELOAD=$gl_driver")
+    fi
+
     echo "== $kind: running the tests"
     status=0
     (
         cd "$tree"
-        export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1"
+        export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:verify_asan_link_order=0"
         export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
         export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
         export TSAN_OPTIONS="log_path=$logs/tsan:second_deadlock_stack=1"
-        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" --timeout 3600
+        xvfb-run -a -s "-screen 0 1280x1024x24" "${preload[@]}" ctest --output-on-failure --parallel "$jobs" \
+            --timeout 3600
     ) || status=$?
 
     reports=$(find "$logs" -type f | sort)
