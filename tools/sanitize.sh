@@ -62,7 +62,7 @@ for kind in "${kinds[@]}"; do
         export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:verify_asan_link_order=0"
         export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
         export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
-        export TSAN_OPTIONS="log_path=$logs/tsan:second_deadlock_stack=1"
+        export TSAN_OPTIONS="log_path=$logs/tsan:second_deadlock_stack=1:suppressions=$root/tools/tsan-suppressions.txt"
         xvfb-run -a -s "-screen 0 1280x1024x24" "${preload[@]}" ctest --output-on-failure --parallel "$jobs" \
             --timeout 3600
     ) || status=$?

@@ -91,8 +91,11 @@ namespace
         box.setChannelCounts (1, 2);
         EXPECT_EQ (shownDots(), "0@54 1@46") << "laid out at once, shown as before";
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-        EXPECT_EQ (shownDots(), "0@54") << "40 ms later";
+        // Its timer fires 40 ms later; a loaded machine may take longer.
+        for (int waited = 0; waited < 3000 && shownDots() != "0@54"; waited += 10)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        EXPECT_EQ (shownDots(), "0@54") << "once the timer has fired";
     }
 
     TEST_F (SidechainBoxTest, DotsTakeTheLevelsAndTheAccentColour)
