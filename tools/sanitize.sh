@@ -67,7 +67,9 @@ for kind in "${kinds[@]}"; do
             --timeout 3600
     ) || status=$?
 
-    reports=$(find "$logs" -type f | sort)
+    # A process whose findings were all set aside by a suppression file
+    # still writes a file, with the suppressions it used: that is no report.
+    reports=$(grep -l -E "(ERROR|WARNING): |runtime error" -r "$logs" | sort || true)
 
     if [ -n "$reports" ]; then
         echo "== $kind: sanitizer reports"
