@@ -24,6 +24,14 @@ void CvFlatToggleLookFeel::setFont (const juce::Font& typeface, int size)
     fontSize = size;
 }
 
+namespace
+{
+    // The embedded stand-ins for the products' typefaces run wider than the
+    // faces the button sizes were drawn for: a caption such as "MODULATION"
+    // is narrowed that far before it is cut short with an ellipsis.
+    constexpr float minimumHorizontalScale = 0.5f;
+}
+
 void CvFlatToggleLookFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isMouseOver,
                                              bool isButtonDown)
 {
@@ -45,10 +53,11 @@ void CvFlatToggleLookFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButt
     g.setFont (font.withPointHeight ((float) fontSize));
 
     if (boxStyle)
-        g.drawFittedText (button.getButtonText(), 0, 0, width, height, juce::Justification::centred, 10);
+        g.drawFittedText (button.getButtonText(), 0, 0, width, height, juce::Justification::centred, 10,
+                          minimumHorizontalScale);
     else
         g.drawFittedText (button.getButtonText(), height + 5, 0, width - height - 7, height,
-                          juce::Justification::centredLeft, 10);
+                          juce::Justification::centredLeft, 10, minimumHorizontalScale);
 }
 
 void CvFlatToggleLookFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h,
