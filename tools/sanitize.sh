@@ -69,13 +69,16 @@ for kind in "${kinds[@]}"; do
 
     # A process whose findings were all set aside by a suppression file
     # still writes a file, with the suppressions it used: that is no report.
-    reports=$(grep -l -E "(ERROR|WARNING): |runtime error" -r "$logs" | sort || true)
+    # A leak check that could not run (its tracer failed) is one: nothing
+    # was checked, and the process exits with 1.
+    findings="(ERROR|WARNING): |runtime error|has encountered a fatal error"
+    reports=$(grep -l -E "$findings" -r "$logs" | sort || true)
 
     if [ -n "$reports" ]; then
         echo "== $kind: sanitizer reports"
         for report in $reports; do
             echo "-- $report"
-            grep -m 1 -E "(ERROR|WARNING): |runtime error" "$report" || head -n 1 "$report"
+            grep -m 1 -E "$findings" "$report" || head -n 1 "$report"
             grep -m 4 -E "^ +#[0-9]+ " "$report" || true
         done
         failed+=("$kind: sanitizer reports in $logs")
