@@ -145,8 +145,8 @@ int main (int argc, char** argv)
         if (plugins.back() == nullptr || ! applySettings (*plugins.back(), arguments))
             return 1;
 
-        const auto sixType = arguments.contains ("--six-lfos") ? juce::String ("sine")
-                                                               : commandLine.getOption ("--six", {});
+        const auto sixType =
+            arguments.contains ("--six-lfos") ? juce::String ("sine") : commandLine.getOption ("--six", {});
 
         if (sixType.isNotEmpty() && ! setSixSlots (*plugins.back(), sixType, arguments.contains ("--fired")))
             return 1;
