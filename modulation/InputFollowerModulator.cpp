@@ -9,6 +9,7 @@
 #include "modulation/ModulationSlider.h"
 #include "modulation/ModulatorIcon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -133,24 +134,60 @@ void InputFollowerModulator::follow (InputFollowerModulator* const* followers, c
         magnitude[f] = follower.meter.getLastInput();
     }
 
-    for (int i = 0; i < count; ++i)
+    // The followers of a rack mostly follow the same sample: each sample
+    // followed is made a magnitude once per stretch, not once per follower,
+    // which leaves the followers' loop little but the levels' steps.
+    constexpr int maxStretch = 64;
+    ContextSample followed[lanes];
+    int source[lanes];
+    int numFollowed = 0;
+
+    for (int f = 0; f < lanes; ++f)
     {
-        for (int f = 0; f < lanes; ++f)
+        source[f] = 0;
+
+        while (source[f] < numFollowed && followed[source[f]] != sample[f])
+            ++source[f];
+
+        if (source[f] == numFollowed)
+            followed[numFollowed++] = sample[f];
+    }
+
+    for (int start = 0; start < count; start += maxStretch)
+    {
+        const int n = std::min (maxStretch, count - start);
+        const auto* stretch = contexts + start;
+        double magnitudes[lanes][maxStretch];
+
+        for (int s = 0; s < numFollowed; ++s)
         {
-            const double m = std::abs ((double) (contexts[i].*sample[f]));
+            const auto member = followed[s];
 
-            // A sample that is not finite counts as silence: it would hold the
-            // level there until the next restart.
-            magnitude[f] = m <= std::numeric_limits<double>::max() ? m : 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                const double m = std::abs ((double) (stretch[i].*member));
 
-            // The meter's step, with the new magnitude's share worked out
-            // beside the level's own chain, which then takes one multiply and
-            // one add. Both sides are worked out and one kept, which leaves
-            // the compiler free to select rather than branch.
-            const double stepped = level[f] * k[f] + magnitude[f] * rest[f];
-            level[f] = std::abs (level[f] - magnitude[f]) < 1.0e-6 ? magnitude[f] : stepped;
+                // A sample that is not finite counts as silence: it would hold
+                // the level there until the next restart.
+                magnitudes[s][i] = m <= std::numeric_limits<double>::max() ? m : 0.0;
+            }
+        }
 
-            values[f][i] = scale[f] * (float) (level[f] < levelFloor ? levelFloor : level[f]);
+        for (int i = 0; i < n; ++i)
+        {
+            for (int f = 0; f < lanes; ++f)
+            {
+                magnitude[f] = magnitudes[source[f]][i];
+
+                // The meter's step, with the new magnitude's share worked out
+                // beside the level's own chain, which then takes one multiply
+                // and one add. Both sides are worked out and one kept, which
+                // leaves the compiler free to select rather than branch.
+                const double stepped = level[f] * k[f] + magnitude[f] * rest[f];
+                level[f] = std::abs (level[f] - magnitude[f]) < 1.0e-6 ? magnitude[f] : stepped;
+
+                values[f][start + i] = scale[f] * (float) (level[f] < levelFloor ? levelFloor : level[f]);
+            }
         }
     }
 

@@ -9,12 +9,16 @@
 //
 //     ab_bench [--a <bundle>] [--b <bundle>] [--seconds <audio seconds per run>] [--repeats <runs>]
 //              [--set "<parameter name>=<normalised value>" ...] [--limiter] [--six-lfos]
+//              [--six <type>] [--fired]
 //
 // The first build defaults to the Kestrum built with this tree, the second to
 // the first.
 // --limiter turns on Kestrum's output limiter (a global option, read when an
 // instance is created); --six-lfos gives every instance six sine LFOs, each
-// cabled to one of the product's parameters.
+// cabled to one of the product's parameters; --six <type> six slots of another
+// type ("inputFollower", "step", "adsrmod", "lightpad"...) the same way, and
+// --fired adds a seventh slot, a square LFO at 2.5 Hz, cabled into each of the
+// six slots' triggers (fired ADSRs).
 
 #include "bench/modulation/BenchRack.h"
 #include "framework/processor/CvOptionsFileLocation.h"
@@ -38,9 +42,10 @@ namespace
         return values.empty() ? 0.0 : values[values.size() / 2];
     }
 
-    // A rack of six sine LFOs, slot i cabled to the product's parameter i as
-    // its state names them.
-    bool setSixLfos (CvHostedPlugin& plugin)
+    // A rack of six slots of a type, slot i cabled to the product's parameter
+    // i as its state names them; fired: a seventh slot, a square LFO, cabled
+    // into every slot's trigger.
+    bool setSixSlots (CvHostedPlugin& plugin, const juce::String& type, bool fired)
     {
         auto state = plugin.getProductStateXml();
 
@@ -61,7 +66,20 @@ namespace
         if (auto* old = state->getChildByName ("modulation"))
             state->removeChildElement (old, true);
 
-        state->addChildElement (BenchRack::make (6, cables).release());
+        juce::StringArray slots;
+
+        for (int i = 0; i < 6; ++i)
+            slots.add (BenchRack::slotOfType (type));
+
+        if (fired)
+        {
+            slots.add (BenchRack::lfoSlot ("square"));
+
+            for (int i = 0; i < 6; ++i)
+                cables.push_back ({ "ADSRTrigger", 6, 0, i });
+        }
+
+        state->addChildElement (BenchRack::make (slots, cables).release());
         const auto applied = plugin.setStateXml (*state);
 
         // The rack is rebuilt by a message to the message thread.
@@ -127,7 +145,10 @@ int main (int argc, char** argv)
         if (plugins.back() == nullptr || ! applySettings (*plugins.back(), arguments))
             return 1;
 
-        if (arguments.contains ("--six-lfos") && ! setSixLfos (*plugins.back()))
+        const auto sixType =
+            arguments.contains ("--six-lfos") ? juce::String ("sine") : commandLine.getOption ("--six", {});
+
+        if (sixType.isNotEmpty() && ! setSixSlots (*plugins.back(), sixType, arguments.contains ("--fired")))
             return 1;
     }
 

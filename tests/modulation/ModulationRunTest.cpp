@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -160,6 +161,25 @@ namespace
         rack::cable (manager, rack::outputPin (manager, 0, 1), rack::knobPin (manager, 3, "AMP"));
     }
 
+    // Six followers in one group, of the input and of the gain reduction,
+    // each with its own time and AMP, into both parameters.
+    void sixFollowers (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        manager.setGainReductionAvailable (true);
+        fillRack (manager, 6);
+
+        for (int slotIndex = 0; slotIndex < 6; ++slotIndex)
+        {
+            rack::setType (manager, slotIndex,
+                           slotIndex % 3 == 2 ? ModulatorTypes::gainReduction : ModulatorTypes::inputFollower);
+            rack::knob (manager, slotIndex, "SMOOTH").setValue (0.005f + 0.01f * (float) slotIndex);
+            rack::knob (manager, slotIndex, "AMP").setValue (1.0f - 0.1f * (float) slotIndex);
+            rack::cable (manager, rack::outputPin (manager, slotIndex, 0),
+                         slotIndex % 2 == 0 ? product.mix().getInputPin() : product.level().getInputPin());
+        }
+    }
+
     // An envelope short enough to run its course a few times in a test.
     ADSRModulator& shortEnvelope (ModulationManager& manager, int slotIndex, bool listensToNotes)
     {
@@ -275,6 +295,8 @@ namespace
         std::function<void (ModulationTestProduct&)> halfway;
         // Notes on and off fall on passes here and there.
         bool notes = false;
+        // Now and then a sample is infinite or not a number.
+        bool oddSamples = false;
     };
 
     std::ostream& operator<< (std::ostream& stream, const RunCase& c)
@@ -345,6 +367,15 @@ namespace
             context.gainReduction = std::abs (context.input) * 2.0f;
         }
 
+        if (c.oddSamples)
+            for (size_t i = 0; i < contexts.size(); i += 37 + i % 29)
+            {
+                const auto odd = i % 3 == 0   ? std::numeric_limits<float>::infinity()
+                                 : i % 3 == 1 ? -std::numeric_limits<float>::infinity()
+                                              : std::numeric_limits<float>::quiet_NaN();
+                (i % 2 == 0 ? contexts[i].input : contexts[i].gainReduction) = odd;
+            }
+
         std::vector<juce::MidiBuffer> notes (c.notes ? 40 : 0);
 
         for (size_t n = 0; n < notes.size(); ++n)
@@ -397,7 +428,8 @@ namespace
                          RunCase { "ChainOfEnvelopesMutedHalfway", chainOfEnvelopesAndFollowers, muteBoth },
                          RunCase { "CycleAndEnvelopeFiringItself", cycleAndEnvelopeFiringItself, clickSecondEnvelope },
                          RunCase { "EnvelopesOnNotesLoopClosedHalfway", envelopesOnNotes, closeLoopThroughSquare,
-                                   true }),
+                                   true },
+                         RunCase { "SixFollowersOnOddSamples", sixFollowers, nullptr, false, true }),
         [] (const testing::TestParamInfo<RunCase>& info) { return std::string (info.param.name); });
 
     struct ModulationRunLimits : public ::testing::Test
