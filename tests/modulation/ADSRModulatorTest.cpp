@@ -321,7 +321,7 @@ namespace
         EXPECT_FALSE (column.isLit()) << "the audio thread leaves the button alone";
         EXPECT_FALSE (column.isTimerRunning());
 
-        adsr().timerCallback(); // the modulator's message-thread timer
+        adsr().panelTick(); // the panel's message-thread clock
         EXPECT_TRUE (column.isLit());
         EXPECT_TRUE (column.isTimerRunning());
         column.timerCallback();
