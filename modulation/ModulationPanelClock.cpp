@@ -29,9 +29,9 @@ void ModulationPanelClock::setPanelShown (bool shown)
 
 void ModulationPanelClock::update()
 {
-    const bool needed =
-        panelShown
-        && std::any_of (members.begin(), members.end(), [] (const Member* member) { return member->needsPanelTicks(); });
+    const bool needed = panelShown
+                        && std::any_of (members.begin(), members.end(),
+                                        [] (const Member* member) { return member->needsPanelTicks(); });
 
     if (! needed)
         stopTimer();

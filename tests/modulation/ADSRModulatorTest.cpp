@@ -335,6 +335,28 @@ namespace
         EXPECT_EQ (adsr().getHoldCounter(), 0);
     }
 
+    TEST_F (ADSRModulatorTest, PanelClockRunsWhileAnEnvelopeIsInTheShownRack)
+    {
+        auto& clock = manager.getPanelClock();
+        EXPECT_FALSE (clock.isRunning()) << "the panel is in no editor";
+
+        juce::Component editor;
+        manager.setModulationVisible (true);
+        editor.addAndMakeVisible (manager);
+        manager.updateLayout (true);
+        EXPECT_TRUE (clock.isRunning()) << "the envelope's display and light";
+
+        auto& controller = *rack::slot (manager, 0).getController();
+        controller.setModulatorType (ModulatorTypes::sine, nullptr);
+        EXPECT_FALSE (clock.isRunning()) << "an LFO without a cable has nothing to light";
+
+        controller.setModulatorType (ModulatorTypes::adsr, nullptr);
+        EXPECT_TRUE (clock.isRunning()) << "an envelope comes back";
+
+        editor.removeChildComponent (&manager);
+        EXPECT_FALSE (clock.isRunning()) << "the editor closed";
+    }
+
     TEST_F (ADSRModulatorTest, NotesHoldTheGateOnlyWithMidiOn)
     {
         setDuration (0.25);
