@@ -273,6 +273,8 @@ void VantorAudioProcessorEditor::buildFace()
     addAndMakeVisible (*outputMeter);
 
     presetBar = std::make_unique<CvPresetMenu> (&kestrum, this);
+    // This editor's tick looks at the bar's lock light: a timer of its own would only add wake-ups.
+    presetBar->stopTimer();
     addAndMakeVisible (*presetBar);
     logo = std::make_unique<CvLogo>();
     addAndMakeVisible (*logo);

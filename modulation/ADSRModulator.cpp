@@ -89,12 +89,14 @@ ADSRModulator::ADSRModulator (ModulationManager* m, ModulationComponent* owningS
     setSize (durationSlider->getRight() + margin, panelHeight);
     Modulator::applyColourScheme();
 
-    startTimer (refreshMs);
+    // The display ticks with the rest of the panel rather than on a timer of its own.
+    editor.stopTimer();
+    manager->getPanelClock().add (*this);
 }
 
 ADSRModulator::~ADSRModulator()
 {
-    stopTimer();
+    manager->getPanelClock().remove (*this);
     editor.stopTimer();
     triggerColumn.stopTimer();
     triggerColumn.setLookAndFeel (nullptr);
@@ -209,7 +211,7 @@ void ADSRModulator::releaseGate()
 }
 
 //==============================================================================
-void ADSRModulator::timerCallback()
+void ADSRModulator::panelTick()
 {
     triggerColumn.showFiredLight();
 
@@ -218,6 +220,9 @@ void ADSRModulator::timerCallback()
     const auto rate = (float) gam::Domain::getSampleRate();
 
     editor.setPlaybackPosition (duration > 0.0f && rate > 0.0f ? count / rate / duration : 0.0f);
+
+    if (editor.isShowing())
+        editor.timerCallback();
 }
 
 void ADSRModulator::setMinimized (bool shouldBeMinimized)

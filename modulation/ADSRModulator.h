@@ -2,6 +2,7 @@
 
 #include "gam/ADSR.h"
 #include "modulation/CvADSRComponent.h"
+#include "modulation/ModulationPanelClock.h"
 #include "modulation/Modulator.h"
 #include "modulation/TriggeredModulatorComponent.h"
 
@@ -19,11 +20,9 @@
 // The envelope belongs to the modulation pass: getNextValue, trigger and
 // releaseGate run on the audio thread, and a click triggers under the
 // manager's structure lock.
-class ADSRModulator : public Modulator, public juce::Timer
+class ADSRModulator : public Modulator, private ModulationPanelClock::Member
 {
 public:
-    static constexpr int refreshMs = 30;
-
     ADSRModulator (ModulationManager* manager, ModulationComponent* slot);
     ~ADSRModulator() override;
 
@@ -43,8 +42,9 @@ public:
     void setMinimized (bool shouldBeMinimized) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
-    // The playback line follows the envelope; the trigger's light follows firings.
-    void timerCallback() override;
+    // On the panel's clock: the playback line follows the envelope, the
+    // trigger's light follows firings and the display its parameters.
+    void panelTick() override;
 
     // The seven envelope controls, in the order of CvADSRComponent::Parameter.
     CvParameter& getEnvelopeParameter (CvADSRComponent::Parameter which) const
@@ -61,6 +61,9 @@ public:
     int getHoldCounter() const noexcept { return holdCount; }
 
 private:
+    // The display reads its parameters, which the automation slots may move, on every tick.
+    bool needsPanelTicks() const override { return true; }
+
     TriggeredModulatorComponent triggerColumn;
     CvADSRComponent editor;
     gam::ADSR envelope;

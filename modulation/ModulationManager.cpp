@@ -109,6 +109,10 @@ ModulationManager::ScopedStructureChange::~ScopedStructureChange()
         ++owner.structureSerial;
         owner.rebuildPass();
         owner.structureBusy.store (false);
+
+        // Cables may have come to or gone from a trigger's socket.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            owner.panelClock.update();
     }
 }
 
@@ -734,6 +738,8 @@ void ModulationManager::updateLayout (bool force)
 
         for (auto* cable : cables)
             cable->setVisible (modulationVisible);
+
+        updatePanelClock();
     }
 
     int x = slotGap;
@@ -771,6 +777,23 @@ void ModulationManager::updateLayout (bool force)
 void ModulationManager::resized()
 {
     updateLayout (false);
+}
+
+void ModulationManager::parentHierarchyChanged()
+{
+    updatePanelClock();
+}
+
+void ModulationManager::visibilityChanged()
+{
+    updatePanelClock();
+}
+
+void ModulationManager::updatePanelClock()
+{
+    // The panel belongs to the processor and outlives its editors: out of an
+    // editor, nothing it shows is seen.
+    panelClock.setPanelShown (modulationVisible && isVisible() && getParentComponent() != nullptr);
 }
 
 void ModulationManager::applyColourScheme()

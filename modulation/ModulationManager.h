@@ -2,6 +2,7 @@
 
 #include "framework/dsp/CvTempoSync.h"
 #include "modulation/ModulationContext.h"
+#include "modulation/ModulationPanelClock.h"
 #include "modulation/ModulationPass.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -163,7 +164,12 @@ public:
     ModulationViewport* getViewport() const noexcept { return viewport.get(); }
     juce::Component& getSlotRow() noexcept { return slotRow; }
 
+    // The clock of the panel's periodic looks (trigger lights, envelope displays).
+    ModulationPanelClock& getPanelClock() noexcept { return panelClock; }
+
     void resized() override;
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override {}
     void paintOverChildren (juce::Graphics& g) override;
     bool hitTest (int x, int y) override;
@@ -239,6 +245,7 @@ private:
     void clearPendingStateIfApplied (const juce::XmlElement& modulation);
     // The end of the outermost structure change: what the pass walks.
     void rebuildPass();
+    void updatePanelClock();
 
     CvPluginProcessor* processor;
     juce::OwnedArray<ModulationComponent> slots;
@@ -250,6 +257,7 @@ private:
     // A socket without either has a sum of 0 that is already stored.
     juce::Array<PinComponent*> activeInputs;
     ModulationPass modulationPass;
+    ModulationPanelClock panelClock;
     juce::Component slotRow;
     std::unique_ptr<ModulationViewport> viewport;
     std::unique_ptr<ModulationHeader> header;

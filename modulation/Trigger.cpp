@@ -4,11 +4,6 @@
 #include "modulation/ModulationManager.h"
 #include "modulation/Modulator.h"
 
-namespace
-{
-    constexpr int pollIntervalMs = 30;
-}
-
 Trigger::Trigger (Modulator* ownerModulator)
     : owner (ownerModulator),
       pin (ownerModulator->getManager(), true, true)
@@ -31,12 +26,20 @@ Trigger::Trigger (Modulator* ownerModulator)
     owner->addTriggerPin (&pin);
 
     setSize (14, 60);
+
+    if (auto* manager = owner->getManager())
+    {
+        clock = &manager->getPanelClock();
+        clock->add (*this);
+    }
 }
 
 Trigger::~Trigger()
 {
-    stopTimer (pollTimer);
-    stopTimer (lightTimer);
+    if (clock != nullptr)
+        clock->remove (*this);
+
+    stopTimer();
     button->removeListener (this);
 }
 
@@ -68,7 +71,7 @@ bool Trigger::isLit() const
 void Trigger::lightUp()
 {
     button->setToggleState (true, juce::dontSendNotification);
-    startTimer (lightTimer, lightMs);
+    startTimer (lightMs);
 }
 
 void Trigger::buttonClicked (juce::Button* clicked)
@@ -85,40 +88,23 @@ void Trigger::buttonClicked (juce::Button* clicked)
     lightUp();
 }
 
-void Trigger::timerCallback (int timerId)
+void Trigger::timerCallback()
 {
-    if (timerId == pollTimer)
-    {
-        showFiredLight();
-        return;
-    }
-
-    stopTimer (lightTimer);
+    stopTimer();
     button->setToggleState (false, juce::dontSendNotification);
     button->repaint();
 }
 
-void Trigger::updatePolling()
+bool Trigger::needsPanelTicks() const
+{
+    // Sources change only under a structure change, whose end updates the clock.
+    return ! pin.getSources().isEmpty();
+}
+
+void Trigger::panelTick()
 {
     if (isShowing())
-    {
-        if (! isTimerRunning (pollTimer))
-            startTimer (pollTimer, pollIntervalMs);
-    }
-    else
-    {
-        stopTimer (pollTimer);
-    }
-}
-
-void Trigger::visibilityChanged()
-{
-    updatePolling();
-}
-
-void Trigger::parentHierarchyChanged()
-{
-    updatePolling();
+        showFiredLight();
 }
 
 void Trigger::setColour (juce::Colour newColour)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modulation/ModulationPanelClock.h"
 #include "modulation/PinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,12 +15,15 @@ class Modulator;
 // signal rising through 0.001 at the socket, or a click on the button,
 // triggers the owner. The button lights for 200 ms.
 //
-// A trigger fired on the audio thread only raises a flag; a message-thread
-// timer, running while the trigger is on screen, turns it into the light.
+// A trigger fired on the audio thread only raises a flag; the panel's clock
+// turns it into the light while the trigger is on screen. Only a socket with
+// a cable can fire on the audio thread, so without one the trigger leaves
+// the clock alone.
 class Trigger : public juce::Component,
                 public juce::Button::Listener,
-                public juce::MultiTimer,
-                public juce::SettableTooltipClient
+                public juce::Timer,
+                public juce::SettableTooltipClient,
+                private ModulationPanelClock::Member
 {
 public:
     static constexpr float threshold = 0.001f;
@@ -53,24 +57,21 @@ public:
     PinComponent& getPin() noexcept { return pin; }
     juce::Button& getButton() noexcept;
 
+    // Whether the panel's clock looks at this trigger's flag.
+    bool needsPanelTicks() const override;
+
     void buttonClicked (juce::Button* button) override;
-    void timerCallback (int timerId) override;
+    // The light goes out.
+    void timerCallback() override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override;
 
 private:
-    enum TimerIds
-    {
-        pollTimer = 0,
-        lightTimer = 1
-    };
-
+    void panelTick() override;
     void lightUp();
-    void updatePolling();
 
     Modulator* owner;
+    ModulationPanelClock* clock = nullptr;
     std::unique_ptr<CvTriggerButton> button;
     PinComponent pin;
     juce::Label label;

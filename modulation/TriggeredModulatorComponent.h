@@ -19,7 +19,7 @@ class Modulator;
 // note-off releases its gate.
 //
 // process runs on the audio thread and only raises a flag for the button's
-// light; the owner's message-thread timer turns it into the light
+// light; the owner's tick on the panel's clock turns it into the light
 // (showFiredLight).
 class TriggeredModulatorComponent : public juce::Component, public juce::Button::Listener, public juce::Timer
 {

@@ -46,7 +46,6 @@ CvLockSelector::CvLockSelector (CvPluginProcessor* owner)
     addAndMakeVisible (*label);
 
     setSize (panelWidth, initialHeight);
-    startTimer (refreshMilliseconds);
 }
 
 CvLockSelector::~CvLockSelector()
@@ -126,6 +125,20 @@ void CvLockSelector::timerCallback()
                 anyLocked || (juce::isPositiveAndBelow (index, numParameters) && processor->isParameterLocked (index));
 
         toggle->setToggleState (anyLocked, juce::dontSendNotification);
+    }
+}
+
+void CvLockSelector::parentHierarchyChanged()
+{
+    if (getParentComponent() == nullptr)
+    {
+        stopTimer();
+    }
+    else if (! isTimerRunning())
+    {
+        // Up to date as it opens, not a poll later.
+        timerCallback();
+        startTimer (refreshMilliseconds);
     }
 }
 

@@ -29,7 +29,8 @@ private:
 // toggle locks or unlocks every parameter of its group at once; a locked
 // parameter keeps its value when a state or a preset is loaded and on reset
 // and randomise. The locks live in the parameters, so the panel only shows
-// them and refreshes its toggles from them.
+// them and refreshes its toggles from them, while it is placed in a window
+// (the preset bar's popup): closed, it has nothing to show.
 class CvLockSelector : public juce::Component, public juce::Button::Listener, public juce::Timer
 {
 public:
@@ -67,6 +68,7 @@ public:
     void buttonClicked (juce::Button* button) override;
     // Shows on every toggle whether a parameter of its group is locked.
     void timerCallback() override;
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 

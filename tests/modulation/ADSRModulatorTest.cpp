@@ -321,7 +321,7 @@ namespace
         EXPECT_FALSE (column.isLit()) << "the audio thread leaves the button alone";
         EXPECT_FALSE (column.isTimerRunning());
 
-        adsr().timerCallback(); // the modulator's message-thread timer
+        adsr().panelTick(); // the panel's message-thread clock
         EXPECT_TRUE (column.isLit());
         EXPECT_TRUE (column.isTimerRunning());
         column.timerCallback();
@@ -333,6 +333,28 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         EXPECT_TRUE (column.isLit());
         EXPECT_EQ (adsr().getHoldCounter(), 0);
+    }
+
+    TEST_F (ADSRModulatorTest, PanelClockRunsWhileAnEnvelopeIsInTheShownRack)
+    {
+        auto& clock = manager.getPanelClock();
+        EXPECT_FALSE (clock.isRunning()) << "the panel is in no editor";
+
+        juce::Component editor;
+        manager.setModulationVisible (true);
+        editor.addAndMakeVisible (manager);
+        manager.updateLayout (true);
+        EXPECT_TRUE (clock.isRunning()) << "the envelope's display and light";
+
+        auto& controller = *rack::slot (manager, 0).getController();
+        controller.setModulatorType (ModulatorTypes::sine, nullptr);
+        EXPECT_FALSE (clock.isRunning()) << "an LFO without a cable has nothing to light";
+
+        controller.setModulatorType (ModulatorTypes::adsr, nullptr);
+        EXPECT_TRUE (clock.isRunning()) << "an envelope comes back";
+
+        editor.removeChildComponent (&manager);
+        EXPECT_FALSE (clock.isRunning()) << "the editor closed";
     }
 
     TEST_F (ADSRModulatorTest, NotesHoldTheGateOnlyWithMidiOn)

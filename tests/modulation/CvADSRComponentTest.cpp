@@ -195,7 +195,7 @@ namespace
     {
         auto& modulator = adsr();
         modulator.updateControlRate();
-        modulator.timerCallback();
+        modulator.panelTick();
         EXPECT_LE (editor().getPlaybackPosition(), 0.0f) << "idle: at the left edge";
 
         modulator.trigger (nullptr);
@@ -203,7 +203,7 @@ namespace
         for (int i = 0; i < 44100; ++i)
             modulator.getNextValue (nullptr);
 
-        modulator.timerCallback();
+        modulator.panelTick();
         EXPECT_NEAR (editor().getPlaybackPosition(), 0.5f, 1e-4) << "1 s into DUR 2 s";
     }
 

@@ -236,20 +236,68 @@ namespace
 
         EXPECT_EQ (guard.getNumAllocations(), 0u);
         EXPECT_EQ (owner.fired, 1);
-        EXPECT_FALSE (trigger.isTimerRunning (0)) << "no timer started from the audio thread";
-        EXPECT_FALSE (trigger.isTimerRunning (1));
+        EXPECT_FALSE (trigger.isTimerRunning()) << "no timer started from the audio thread";
+        EXPECT_FALSE (manager.getPanelClock().isRunning());
         EXPECT_FALSE (trigger.isLit());
 
         // The message thread's look turns it into the light, once.
         EXPECT_TRUE (trigger.showFiredLight());
         EXPECT_TRUE (trigger.isLit());
-        EXPECT_TRUE (trigger.isTimerRunning (1));
+        EXPECT_TRUE (trigger.isTimerRunning());
         EXPECT_FALSE (trigger.showFiredLight());
 
-        trigger.timerCallback (1);
+        trigger.timerCallback();
         EXPECT_FALSE (trigger.isLit());
-        EXPECT_FALSE (trigger.isTimerRunning (1));
+        EXPECT_FALSE (trigger.isTimerRunning());
 #endif
+    }
+
+    // The panel's clock looks at trigger lights only while a cabled trigger
+    // is on screen; a firing still lights the trigger through it.
+    TEST_F (LfoModulator, PanelClockRunsForCabledTriggersOnScreen)
+    {
+        auto& clock = manager.getPanelClock();
+        auto& trigger = lfo (0).getTrigger();
+        juce::Component editor;
+        editor.setSize (800, 200);
+        manager.setModulationVisible (true);
+        manager.setBounds (editor.getLocalBounds());
+        editor.addAndMakeVisible (manager);
+        manager.updateLayout (true);
+        EXPECT_FALSE (clock.isRunning()) << "no cable reaches a trigger";
+
+        rack::makeMacro (manager, 1, 1.0f);
+        auto* cable = rack::cable (manager, rack::outputPin (manager, 1, 0), &trigger.getPin());
+        EXPECT_TRUE (clock.isRunning()) << "a cable arrives at a trigger";
+
+        manager.setModulationVisible (false);
+        manager.updateLayout (false);
+        EXPECT_FALSE (clock.isRunning()) << "panel hidden";
+        manager.setModulationVisible (true);
+        manager.updateLayout (false);
+        EXPECT_TRUE (clock.isRunning()) << "panel shown again";
+
+        editor.removeChildComponent (&manager);
+        EXPECT_FALSE (clock.isRunning()) << "editor closed";
+        editor.addAndMakeVisible (manager);
+        EXPECT_TRUE (clock.isRunning()) << "editor open again";
+
+        // A trigger lights only while it shows, which takes a window.
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        rack::runPasses (manager, 2);
+        EXPECT_FALSE (trigger.isLit());
+        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+
+        while (! trigger.isLit() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        EXPECT_TRUE (trigger.isLit()) << "lit on the clock's tick";
+
+        manager.removeConnection (cable);
+        std::unique_ptr<ConnectorComponent> removed (cable);
+        EXPECT_FALSE (clock.isRunning()) << "the cable is gone";
+        editor.removeChildComponent (&manager);
     }
 
     TEST_F (LfoModulator, TriggerRestartsThePhaseOnThatSample)

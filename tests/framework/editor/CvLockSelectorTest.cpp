@@ -105,6 +105,22 @@ namespace
         EXPECT_TRUE (reopened.getToggle (1)->getToggleState());
     }
 
+    // Closed, the panel has nothing to show and does not poll; placed in the
+    // preset bar's popup it shows the locks at once and follows them.
+    TEST_F (LockSelector, PollsTheLocksOnlyWhileOpen)
+    {
+        EXPECT_FALSE (selector.isTimerRunning()) << "closed";
+        processor.setParameterLocked (gain, true);
+
+        juce::Component popup;
+        popup.addAndMakeVisible (selector);
+        EXPECT_TRUE (selector.isTimerRunning()) << "open";
+        EXPECT_TRUE (selector.getToggle (0)->getToggleState()) << "the lock shows as the panel opens";
+
+        popup.removeChildComponent (&selector);
+        EXPECT_FALSE (selector.isTimerRunning()) << "closed again";
+    }
+
     TEST_F (LockSelector, TakesTheSchemesColours)
     {
         auto& scheme = *processor.getColourScheme();
