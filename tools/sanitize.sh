@@ -59,7 +59,13 @@ for kind in "${kinds[@]}"; do
     status=0
     (
         cd "$tree"
-        export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:verify_asan_link_order=0"
+        # The runtime's tracking of thread-locals allocated on demand guesses
+        # a block's bounds from a header glibc no longer writes; whenever a
+        # block lands 16 bytes into a page, the leak check at exit scans from
+        # a bogus address and crashes (about one process in a hundred that
+        # load a plug-in). Untracked, such blocks are still found through the
+        # thread's own table, which the check scans.
+        export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:verify_asan_link_order=0:intercept_tls_get_addr=0"
         export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
         export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
         export TSAN_OPTIONS="log_path=$logs/tsan:second_deadlock_stack=1:suppressions=$root/tools/tsan-suppressions.txt"
