@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -700,14 +699,7 @@ void VisualizerVantor2D::drawHistories (juce::Graphics& g, juce::Colour backgrou
     if (! whole && moved > 0)
     {
         const auto shift = (int) moved * 2 * scale;
-        const juce::Image::BitmapData pixels (historyImage, juce::Image::BitmapData::readWrite);
-
-        for (int y = 0; y < imageHeight; ++y)
-        {
-            auto* line = pixels.getLinePointer (y);
-            std::memmove (line, line + shift * pixels.pixelStride,
-                          (size_t) ((imageWidth - shift) * pixels.pixelStride));
-        }
+        historyImage.moveImageSection (0, 0, shift, 0, imageWidth - shift, imageHeight);
     }
 
     if (whole || moved > 0)

@@ -66,20 +66,7 @@ namespace
         if (auto* old = state->getChildByName ("modulation"))
             state->removeChildElement (old, true);
 
-        juce::StringArray slots;
-
-        for (int i = 0; i < 6; ++i)
-            slots.add (BenchRack::slotOfType (type));
-
-        if (fired)
-        {
-            slots.add (BenchRack::lfoSlot ("square"));
-
-            for (int i = 0; i < 6; ++i)
-                cables.push_back ({ "ADSRTrigger", 6, 0, i });
-        }
-
-        state->addChildElement (BenchRack::make (slots, cables).release());
+        state->addChildElement (BenchRack::make (6, cables, type, fired).release());
         const auto applied = plugin.setStateXml (*state);
 
         // The rack is rebuilt by a message to the message thread.

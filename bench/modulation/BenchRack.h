@@ -84,14 +84,23 @@ namespace BenchRack
         return juce::parseXML (text);
     }
 
-    // numSlots slots of one type.
-    inline std::unique_ptr<juce::XmlElement> make (int numSlots, const std::vector<Cable>& cables,
-                                                   const juce::String& type = "sine")
+    // numSlots slots of one type; a fired rack has one slot more, a square
+    // LFO at 2.5 Hz, cabled into every slot's trigger.
+    inline std::unique_ptr<juce::XmlElement> make (int numSlots, std::vector<Cable> cables,
+                                                   const juce::String& type = "sine", bool fired = false)
     {
         juce::StringArray slots;
 
         for (int i = 0; i < numSlots; ++i)
             slots.add (slotOfType (type));
+
+        if (fired)
+        {
+            slots.add (lfoSlot ("square"));
+
+            for (int i = 0; i < numSlots; ++i)
+                cables.push_back ({ "ADSRTrigger", numSlots, 0, i });
+        }
 
         return make (slots, cables);
     }

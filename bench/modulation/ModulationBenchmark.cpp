@@ -85,27 +85,12 @@ namespace
     // seventh slot, a square LFO at 2.5 Hz, cabled into every slot's trigger.
     std::unique_ptr<juce::XmlElement> makeRack (const RackKind& kind, const juce::StringArray& targets)
     {
-        const juce::String type = kind.type != nullptr ? kind.type : "sine";
-        juce::StringArray slots;
         std::vector<BenchRack::Cable> cables;
 
-        for (int i = 0; i < kind.slots; ++i)
-        {
-            slots.add (BenchRack::slotOfType (type));
+        for (int i = 0; i < kind.slots && i < targets.size(); ++i)
+            cables.push_back ({ targets[i], i, 0 });
 
-            if (i < targets.size())
-                cables.push_back ({ targets[i], i, 0 });
-        }
-
-        if (kind.fired)
-        {
-            slots.add (BenchRack::lfoSlot ("square"));
-
-            for (int i = 0; i < kind.slots; ++i)
-                cables.push_back ({ "ADSRTrigger", kind.slots, 0, i });
-        }
-
-        return BenchRack::make (slots, cables);
+        return BenchRack::make (kind.slots, cables, kind.type != nullptr ? kind.type : "sine", kind.fired);
     }
 
     bool setRack (CvHostedPlugin& plugin, std::unique_ptr<juce::XmlElement> rack)

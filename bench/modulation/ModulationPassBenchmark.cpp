@@ -72,10 +72,6 @@ namespace
                                                 const juce::String& type, bool fired)
     {
         std::vector<BenchRack::Cable> cables;
-        juce::StringArray slots;
-
-        for (int i = 0; i < numSlots; ++i)
-            slots.add (BenchRack::slotOfType (type));
 
         for (int i = 0; i < numCabled; ++i)
             cables.push_back ({ "P" + juce::String (i), i, 0 });
@@ -83,15 +79,7 @@ namespace
         if (knobOfSlot0.isNotEmpty())
             cables.push_back ({ knobOfSlot0, 1, 1, 0 });
 
-        if (fired)
-        {
-            slots.add (BenchRack::lfoSlot ("square"));
-
-            for (int i = 0; i < numSlots; ++i)
-                cables.push_back ({ "ADSRTrigger", numSlots, 0, i });
-        }
-
-        return BenchRack::make (slots, cables);
+        return BenchRack::make (numSlots, cables, type, fired);
     }
 
     struct Timing

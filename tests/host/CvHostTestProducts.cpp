@@ -131,6 +131,19 @@ bool applyHostTestRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
     return false;
 }
 
+void showHostTestPanel (CvHostedPlugin& plugin, bool shown,
+                        const std::function<void (juce::XmlElement& rack)>& alsoChange)
+{
+    auto rack = plugin.getProductRack();
+    ASSERT_NE (rack, nullptr);
+    rack->setAttribute ("isModulationVisible", shown ? 1 : 0);
+
+    if (alsoChange)
+        alsoChange (*rack);
+
+    ASSERT_TRUE (applyHostTestRack (plugin, *rack));
+}
+
 void expectRackRestoresUnchanged (const CvHostTestProduct& product, const juce::XmlElement& saved)
 {
     auto second = loadPreparedHostTestProduct (product);

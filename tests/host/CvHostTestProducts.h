@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -66,6 +67,12 @@ void fillFromSignal (CvHostedPlugin& plugin, juce::AudioBuffer<float>& block, co
 // Puts the rack into the product's state and waits until the plug-in has
 // rebuilt it; a rack not taken within a few seconds is a reported failure.
 bool applyHostTestRack (CvHostedPlugin& plugin, const juce::XmlElement& rack);
+
+// Shows or hides the modulation panel through the rack in the state, as a
+// project reopened in a host would, with whatever else alsoChange does to the
+// rack, and waits until the plug-in has rebuilt it.
+void showHostTestPanel (CvHostedPlugin& plugin, bool shown,
+                        const std::function<void (juce::XmlElement& rack)>& alsoChange = {});
 
 // Gives a rack one instance saved to a fresh instance of the product and
 // reports a failure unless that instance saves it back unchanged.

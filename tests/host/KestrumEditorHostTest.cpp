@@ -28,19 +28,6 @@ namespace
         return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
     }
 
-    // Shows or hides the panel through the state, as a project reopened in a
-    // host would.
-    void showModulationPanel (CvHostedPlugin& plugin, bool show)
-    {
-        auto state = plugin.getProductStateXml();
-        ASSERT_NE (state, nullptr);
-        auto* modulation = state->getChildByName ("modulation");
-        ASSERT_NE (modulation, nullptr);
-        modulation->setAttribute ("isModulationVisible", show ? 1 : 0);
-        ASSERT_TRUE (plugin.setStateXml (*state));
-        CvHostedPlugin::pumpMessages (50);
-    }
-
     // A scale is kept only when the editor fits the display with its panel
     // shown, with room for a title bar.
     bool scaleFits (double scale)
@@ -73,7 +60,7 @@ TEST (KestrumEditorHost, OpensAtTheFaceSizeForEachScaleWithThePanelHiddenAndShow
             SCOPED_TRACE ("scale " + juce::String (scale).toStdString() + (shown ? ", panel shown" : ", panel hidden"));
             auto plugin = loadPreparedHostTestProduct (kestrum());
             ASSERT_NE (plugin, nullptr);
-            showModulationPanel (*plugin, shown);
+            showHostTestPanel (*plugin, shown);
 
             juce::String error;
             auto window = CvEditorWindow::open (plugin->getInstance(), error);

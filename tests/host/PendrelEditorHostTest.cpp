@@ -29,28 +29,14 @@ namespace
         std::unique_ptr<CvEditorWindow> window;
     };
 
-    // The product's state with the modulation panel shown or hidden, and
-    // optionally a cable from the first slot into the right delay knob.
-    void showPanel (CvHostedPlugin& plugin, bool shown, bool cableToRightKnob = false)
+    // A cable from the first slot into the right delay knob.
+    void cableToRightKnob (juce::XmlElement& rack)
     {
-        auto state = plugin.getProductStateXml();
-        ASSERT_NE (state, nullptr);
-        auto* modulation = state->getChildByName ("modulation");
-        ASSERT_NE (modulation, nullptr);
-        modulation->setAttribute ("isModulationVisible", shown ? 1 : 0);
-
-        if (cableToRightKnob)
-        {
-            modulation->removeChildElement (modulation->getChildByName ("connections"), true);
-            auto* cable = modulation->createNewChildElement ("connections")->createNewChildElement ("connection_0");
-            cable->setAttribute ("parameterXMLName", "DelayTimeR");
-            cable->setAttribute ("modIndex", 0);
-            cable->setAttribute ("outIndex", 0);
-        }
-
-        ASSERT_TRUE (plugin.setStateXml (*state));
-        // The rack is rebuilt on the message thread.
-        CvHostedPlugin::pumpMessages (50);
+        rack.removeChildElement (rack.getChildByName ("connections"), true);
+        auto* cable = rack.createNewChildElement ("connections")->createNewChildElement ("connection_0");
+        cable->setAttribute ("parameterXMLName", "DelayTimeR");
+        cable->setAttribute ("modIndex", 0);
+        cable->setAttribute ("outIndex", 0);
     }
 
     void open (OpenedEditor& opened, bool panelShown)
@@ -59,7 +45,7 @@ namespace
         ASSERT_NE (opened.plugin, nullptr);
 
         if (panelShown)
-            showPanel (*opened.plugin, true);
+            showHostTestPanel (*opened.plugin, true);
 
         juce::String error;
         opened.window = CvEditorWindow::open (opened.plugin->getInstance(), error);
@@ -115,7 +101,7 @@ namespace
         auto plugin = loadPreparedHostTestProduct (pendrel());
         ASSERT_NE (plugin, nullptr);
         // Sockets and cables on the face: an LFO into the right delay knob.
-        showPanel (*plugin, true, true);
+        showHostTestPanel (*plugin, true, cableToRightKnob);
         ASSERT_TRUE (plugin->setParameter (spreadModeIndex, 0.5f));
 
         std::atomic<bool> stop { false };
@@ -153,8 +139,8 @@ namespace
             // Every fourth time the panel is hidden and shown again while open.
             if (i % 4 == 1)
             {
-                showPanel (*plugin, false);
-                showPanel (*plugin, true);
+                showHostTestPanel (*plugin, false);
+                showHostTestPanel (*plugin, true);
                 // The host's embedding answers a resize of the plug-in's
                 // window with a call it posts to itself, and JUCE's does not
                 // survive its window closing first: let it arrive.

@@ -17,6 +17,7 @@
 #include "modulation/PinComponent.h"
 #include "pendrel/PendrelAudioProcessor.h"
 #include "pendrel/PendrelAudioProcessorEditor.h"
+#include "tests/support/CvPixelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -79,18 +80,9 @@ namespace
         std::unique_ptr<CvPluginEditorWindow> window;
     };
 
-    ::testing::AssertionResult near (juce::Colour actual, juce::uint32 expected, int tolerance = 8)
+    ::testing::AssertionResult near (juce::Colour actual, juce::uint32 expected)
     {
-        const juce::Colour wanted (expected);
-        const auto d = std::max ({ std::abs ((int) actual.getRed() - (int) wanted.getRed()),
-                                   std::abs ((int) actual.getGreen() - (int) wanted.getGreen()),
-                                   std::abs ((int) actual.getBlue() - (int) wanted.getBlue()) });
-
-        if (d <= tolerance)
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure()
-               << actual.toDisplayString (true) << " is not " << wanted.toDisplayString (true);
+        return CvPixelChecks::near (actual, juce::Colour (expected));
     }
 
     //==============================================================================

@@ -23,9 +23,7 @@ int main (int argc, char** argv)
     // window manager sets, and the tests' virtual display has none. Xlib's
     // own handler would end the process at the first such error.
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-#endif
 
-#if JUCE_LINUX
     // As many hosts do: JUCE posts messages by writing to a socket pair, and a
     // thread still posting while the message manager shuts down would
     // otherwise end the process with SIGPIPE instead of losing the message.

@@ -49,18 +49,6 @@ namespace
     // How much longer a snapshot waits, at most, for a window to show its first frame.
     constexpr int maxExtraPaintWaits = 100;
     constexpr int extraPaintWaitMilliseconds = 100;
-
-    bool showsOneColour (const juce::Image& image)
-    {
-        const auto first = image.getPixelAt (0, 0);
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y) != first)
-                    return false;
-
-        return true;
-    }
 }
 
 //==============================================================================
@@ -910,7 +898,8 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
     // An editor drawing through OpenGL on a busy software display may take
     // longer than the wait to show its first frame: until it has, a window
     // shows one colour.
-    for (int extra = 0; extra < maxExtraPaintWaits && image.isValid() && showsOneColour (image); ++extra)
+    for (int extra = 0; extra < maxExtraPaintWaits && image.isValid() && CvEditorWindow::showsOneColour (image);
+         ++extra)
     {
         CvEditorWindow::pumpMessages (extraPaintWaitMilliseconds);
         image = window->capture (error);

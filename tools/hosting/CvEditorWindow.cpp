@@ -75,6 +75,18 @@ void CvEditorWindow::pumpMessages (int milliseconds)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
 
+bool CvEditorWindow::showsOneColour (const juce::Image& image)
+{
+    const auto first = image.getPixelAt (0, 0);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) != first)
+                return false;
+
+    return true;
+}
+
 void CvEditorWindow::ignoreDisplayErrors()
 {
 #if JUCE_LINUX

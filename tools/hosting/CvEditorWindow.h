@@ -28,6 +28,10 @@ public:
     // Invalid when the display cannot be read.
     juce::Image capture (juce::String& errorMessage) const;
 
+    // Whether a capture shows one colour only, as a window the display has
+    // not drawn yet does.
+    static bool showsOneColour (const juce::Image& image);
+
     // Hosts ignore the errors a display reports for properties only a window
     // manager sets; without one (a virtual display) Xlib would end the
     // process. Call once before the first window opens.

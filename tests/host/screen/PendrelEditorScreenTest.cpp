@@ -31,23 +31,6 @@ namespace
 
     int pixelsApart (const juce::Image& a, const juce::Image& b);
 
-    // A window the display has not drawn yet reads as one colour, and stays
-    // so for a while on a slow display.
-    bool isDrawn (const juce::Image& image)
-    {
-        if (! image.isValid())
-            return false;
-
-        const auto first = image.getPixelAt (0, 0);
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y) != first)
-                    return true;
-
-        return false;
-    }
-
     // The delay section once the screen has drawn it and stopped changing:
     // two captures a tick apart agree (within reason: three seconds).
     juce::Image settledDelaySection (CvEditorWindow& window)
@@ -59,7 +42,9 @@ namespace
             CvEditorWindow::pumpMessages (editorTickMilliseconds);
             auto again = delaySection (window);
 
-            if (isDrawn (again) && pixelsApart (again, face) == 0)
+            // A window the display has not drawn yet reads as one colour, and
+            // stays so for a while on a slow display.
+            if (again.isValid() && ! CvEditorWindow::showsOneColour (again) && pixelsApart (again, face) == 0)
                 break;
 
             face = again;
