@@ -714,8 +714,9 @@ void ModulationManager::updateLayout (bool force)
     // each time. What the slots hold changes only in structure changes, and
     // showing the panel lays everything out again, so a hidden panel that
     // nothing has touched since its last layout is left as it is.
+    const bool renumber = slotsNeedRenumbering();
     const bool untouched = ! force && ! modulationVisible && ! layoutVisible && structureSerial == laidOutSerial
-                           && getBounds() == laidOutBounds && ! slotsNeedRenumbering();
+                           && getBounds() == laidOutBounds && ! renumber;
 
     if (untouched)
         return;
@@ -726,7 +727,7 @@ void ModulationManager::updateLayout (bool force)
     // thread's pass away, is taken only to renumber.
     std::optional<ScopedStructureChange> renumbering;
 
-    if (slotsNeedRenumbering())
+    if (renumber)
         renumbering.emplace (*this);
 
     if (modulationVisible != layoutVisible || force)
@@ -768,6 +769,10 @@ void ModulationManager::updateLayout (bool force)
 
     updateConnectorPositions();
     applyColourScheme();
+
+    // Ending the renumbering counts as a structure change of its own: end it
+    // first, or the next tick would lay the panel out once more.
+    renumbering.reset();
 
     layoutVisible = modulationVisible;
     laidOutBounds = getBounds();
