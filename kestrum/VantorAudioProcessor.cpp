@@ -92,7 +92,10 @@ bool VantorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) co
     const int mainOut = layout.getMainOutputChannels();
     const int sidechain = layout.inputBuses.size() > 1 ? layout.getNumChannels (true, 1) : 0;
 
-    return mainIn <= 2 && sidechain <= 2 && mainOut <= 2 && ! (mainIn == 2 && mainOut == 1);
+    auto isPlayable = [] (const juce::AudioChannelSet& set) { return set.isDisabled() || isMonoOrStereo (set); };
+
+    return mainIn <= 2 && sidechain <= 2 && mainOut <= 2 && ! (mainIn == 2 && mainOut == 1)
+           && isPlayable (layout.getMainInputChannelSet()) && isPlayable (layout.getMainOutputChannelSet());
 }
 
 void VantorAudioProcessor::createParameters()

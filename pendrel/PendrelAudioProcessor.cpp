@@ -59,10 +59,8 @@ bool PendrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) c
 {
     // The delay has two channels: a layout it would play only in part, or
     // with nothing to delay, is refused.
-    auto isOneOrTwo = [] (int channels) { return channels == 1 || channels == 2; };
-
-    return layout.inputBuses.size() == 1 && layout.outputBuses.size() == 1 && isOneOrTwo (layout.getMainInputChannels())
-           && isOneOrTwo (layout.getMainOutputChannels());
+    return layout.inputBuses.size() == 1 && layout.outputBuses.size() == 1
+           && isMonoOrStereo (layout.getMainInputChannelSet()) && isMonoOrStereo (layout.getMainOutputChannelSet());
 }
 
 void PendrelAudioProcessor::createParameters()

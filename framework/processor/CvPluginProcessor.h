@@ -210,6 +210,14 @@ public:
     bool getIsAAX() const noexcept { return isAAX; }
 
 protected:
+    // Both products play their main buses as one or two channels, left and
+    // right: another two-channel set (centre and LFE, a surround pair) would
+    // come out on the wrong speakers.
+    static bool isMonoOrStereo (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    }
+
     std::vector<CvParameter*> parameters;
     juce::OwnedArray<CvOption> options;
     std::unique_ptr<ModulationManager> modulationManager;

@@ -1,7 +1,7 @@
-// Every combination of disabled, mono, stereo and surround buses a host may
-// propose: the plug-in accepts exactly the layouts its products support
-// (where every bus is active), and processes cleanly with every layout it
-// accepts.
+// Every combination of disabled, mono, stereo, two-channel sets that are not
+// left and right, and surround buses a host may propose: the plug-in accepts
+// exactly the layouts its products support (where every bus is active), and
+// processes cleanly with every layout it accepts.
 
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
@@ -13,9 +13,17 @@ namespace
     {
     };
 
-    const juce::AudioChannelSet channelSets[] { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::mono(),
-                                                juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create5point0(),
-                                                juce::AudioChannelSet::create7point1() };
+    using Channel = juce::AudioChannelSet::ChannelType;
+
+    const juce::AudioChannelSet channelSets[] {
+        juce::AudioChannelSet::disabled(),
+        juce::AudioChannelSet::mono(),
+        juce::AudioChannelSet::stereo(),
+        juce::AudioChannelSet::channelSetWithChannels ({ Channel::centre, Channel::LFE }),
+        juce::AudioChannelSet::channelSetWithChannels ({ Channel::leftSurround, Channel::rightSurround }),
+        juce::AudioChannelSet::create5point0(),
+        juce::AudioChannelSet::create7point1(),
+    };
 
     std::vector<juce::AudioProcessor::BusesLayout> allLayouts (int numInputBuses, int numOutputBuses)
     {
@@ -45,11 +53,14 @@ namespace
     {
         juce::StringArray parts;
 
+        auto name = [] (const juce::AudioChannelSet& set)
+        { return set.isDisabled() ? juce::String ("off") : set.getSpeakerArrangementAsString(); };
+
         for (const auto& set : layout.inputBuses)
-            parts.add ("in " + (set.isDisabled() ? juce::String ("off") : juce::String (set.size())));
+            parts.add ("in " + name (set));
 
         for (const auto& set : layout.outputBuses)
-            parts.add ("out " + (set.isDisabled() ? juce::String ("off") : juce::String (set.size())));
+            parts.add ("out " + name (set));
 
         return parts.joinIntoString (", ");
     }
@@ -64,14 +75,18 @@ namespace
         return true;
     }
 
-    // Both take one or two channels on each bus; Kestrum not stereo in with
-    // mono out.
+    // Both take one or two channels on each bus, and only mono or left and
+    // right on the main ones; Kestrum not stereo in with mono out.
     bool isSupported (const CvHostTestProduct& product, const juce::AudioProcessor::BusesLayout& layout)
     {
         for (const auto* sets : { &layout.inputBuses, &layout.outputBuses })
             for (const auto& set : *sets)
                 if (set.size() > 2)
                     return false;
+
+        for (const auto& set : { layout.getMainInputChannelSet(), layout.getMainOutputChannelSet() })
+            if (set != juce::AudioChannelSet::mono() && set != juce::AudioChannelSet::stereo())
+                return false;
 
         if (! product.hasSidechain)
             return true;
