@@ -72,3 +72,58 @@ TEST (TestSignalTest, GeneratesTheDescribedSignal)
     EXPECT_NE (noise.getSample (1, 1234), otherSeed.getSample (1, 1234));
     EXPECT_NE (noise.getSample (0, 1234), noise.getSample (1, 1234)) << "channels should differ";
 }
+
+TEST (TestSignalTest, DrumsAndPhraseFollowTheirTempoAndPeakAtTheirLevel)
+{
+    struct Row
+    {
+        const char* text;
+        bool parses;
+        CvTestSignal::Kind kind;
+        double tempoBpm, levelDb;
+    };
+
+    using Kind = CvTestSignal::Kind;
+    // clang-format off
+    const Row rows[] {
+        { "drums",          true,  Kind::drums,  120.0, -6.0 },
+        { "drums:90:-3",    true,  Kind::drums,   90.0, -3.0 },
+        { "phrase:140",     true,  Kind::phrase, 140.0, -6.0 },
+        { "drums:5",        false, Kind::drums,    0.0,  0.0 },
+        { "phrase:120:x",   false, Kind::phrase,   0.0,  0.0 },
+        { "drums:120:-3:1", false, Kind::drums,    0.0,  0.0 },
+    };
+    // clang-format on
+
+    for (const auto& row : rows)
+    {
+        CvTestSignal signal;
+        ASSERT_EQ (CvTestSignal::parse (row.text, signal), row.parses) << row.text;
+
+        if (! row.parses)
+            continue;
+
+        EXPECT_EQ (signal.getKind(), row.kind) << row.text;
+        EXPECT_EQ (signal.getTempoBpm(), row.tempoBpm) << row.text;
+        EXPECT_EQ (signal.getLevelDb(), row.levelDb) << row.text;
+
+        const auto rate = 48000.0;
+        const auto buffer = signal.generate (2, (int) (4.0 * rate), rate);
+        const auto beat = (int) (60.0 / row.tempoBpm * rate);
+        EXPECT_NEAR (buffer.getMagnitude (0, buffer.getNumSamples()), std::pow (10.0, row.levelDb / 20.0), 1.0e-5)
+            << row.text;
+        EXPECT_EQ (buffer.getSample (1, 1000), buffer.getSample (0, 1000)) << row.text;
+
+        // Every beat of the loop sounds; the phrase's four eighths sound and
+        // then leave room for what a delay makes of them.
+        const auto numBeatsSounding = row.kind == Kind::drums ? buffer.getNumSamples() / beat : 2;
+
+        for (int i = 0; i < numBeatsSounding; ++i)
+            EXPECT_GT (buffer.getMagnitude (0, i * beat, beat / 8), 0.05f) << row.text << ", beat " << i;
+
+        if (row.kind == Kind::phrase)
+        {
+            EXPECT_LT (buffer.getMagnitude (0, 4 * beat, buffer.getNumSamples() - 4 * beat), 1.0e-4f) << row.text;
+        }
+    }
+}

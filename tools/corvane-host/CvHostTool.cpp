@@ -46,6 +46,88 @@ namespace
         return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 2) + " dBFS" : "-inf dBFS";
     }
 
+    // Prints how loud the output is against the input over short windows in
+    // which the input plays (the output taken the plug-in's latency later):
+    // for a compressor the lowest figure is the most it reduced.
+    juce::String describeGainAgainstInput (const juce::AudioBuffer<float>& input,
+                                           const juce::AudioBuffer<float>& output, int latencySamples,
+                                           double sampleRate)
+    {
+        const auto windowLength = juce::jmax (1, (int) (0.01 * sampleRate));
+        const auto numChannels = juce::jmin (input.getNumChannels(), output.getNumChannels());
+        const auto quietLevel = juce::Decibels::decibelsToGain (-50.0f);
+        double lowest = 0.0, highest = 0.0, sum = 0.0;
+        int numWindows = 0;
+
+        for (int start = 0; start + latencySamples + windowLength <= output.getNumSamples()
+                            && start + windowLength <= input.getNumSamples();
+             start += windowLength)
+        {
+            double inputPower = 0.0, outputPower = 0.0;
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                inputPower += juce::square ((double) input.getRMSLevel (channel, start, windowLength));
+                outputPower +=
+                    juce::square ((double) output.getRMSLevel (channel, start + latencySamples, windowLength));
+            }
+
+            if (numChannels == 0 || std::sqrt (inputPower / numChannels) < quietLevel)
+                continue;
+
+            const auto gainDb = outputPower > 0.0 ? 10.0 * std::log10 (outputPower / inputPower) : -200.0;
+            lowest = numWindows == 0 ? gainDb : juce::jmin (lowest, gainDb);
+            highest = numWindows == 0 ? gainDb : juce::jmax (highest, gainDb);
+            sum += gainDb;
+            ++numWindows;
+        }
+
+        if (numWindows == 0)
+            return "gain against the input: the input never plays above -50 dBFS";
+
+        return "gain against the input (10 ms windows where it plays, " + juce::String (latencySamples)
+               + " samples later): lowest " + juce::String (lowest, 2) + " dB, mean "
+               + juce::String (sum / numWindows, 2) + " dB, highest " + juce::String (highest, 2) + " dB";
+    }
+
+    // Prints what plays once the input has ended (a delay's echoes); nothing
+    // when the input plays to the end.
+    juce::String describeTail (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
+                               double sampleRate)
+    {
+        const auto audible = juce::Decibels::decibelsToGain (-60.0f);
+
+        auto lastAudible = [audible] (const juce::AudioBuffer<float>& buffer)
+        {
+            int last = -1;
+
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                for (int i = buffer.getNumSamples() - 1; i > last; --i)
+                    if (std::abs (buffer.getSample (channel, i)) >= audible)
+                        last = i;
+
+            return last;
+        };
+
+        const auto inputEnd = lastAudible (input) + 1;
+        const auto tailLength = output.getNumSamples() - inputEnd;
+
+        if (inputEnd == 0 || tailLength < (int) (0.25 * sampleRate))
+            return {};
+
+        double power = 0.0;
+
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            power += juce::square ((double) output.getRMSLevel (channel, inputEnd, tailLength));
+
+        const auto rms = (float) std::sqrt (power / juce::jmax (1, output.getNumChannels()));
+        const auto outputEnd = lastAudible (output) + 1;
+
+        return "after the input ends at " + juce::String (inputEnd / sampleRate, 2) + " s: output rms " + formatDb (rms)
+               + (outputEnd > inputEnd ? ", above -60 dBFS until " + juce::String (outputEnd / sampleRate, 2) + " s"
+                                       : juce::String (", silent"));
+    }
+
     // How much longer a snapshot waits, at most, for a window to show its first frame.
     constexpr int maxExtraPaintWaits = 100;
     constexpr int extraPaintWaitMilliseconds = 100;
@@ -86,6 +168,7 @@ juce::String CvHostTool::getUsage()
            "\n"
            "  <plugin>   a .vst3 bundle path, or lv2:<uri>\n"
            "  <signal>   impulse[:levelDb] | sine[:frequencyHz[:levelDb]] | noise[:levelDb[:seed]] | silence\n"
+           "             | drums[:bpm[:levelDb]] | phrase[:bpm[:levelDb]]\n"
            "  P=V        host parameter P (index, or exact name) set to the normalised value V (0..1)\n"
            "  defaults   --rate 48000 (or the input file's rate), --block 512, --tempo 120 (playing),\n"
            "             --seconds 1 (bench: 10), bench signal noise:-12\n";
@@ -581,10 +664,20 @@ int CvHostTool::runRender (const Arguments& arguments)
     print ("rendered " + juce::String (output.getNumSamples()) + " samples in blocks of "
            + juce::String (setup.blockSize) + (bypassed ? " through the host bypass" : ""));
 
-    for (int channel = 0; channel < output.getNumChannels(); ++channel)
-        print ("output channel " + juce::String (channel) + ": peak "
-               + formatDb (output.getMagnitude (channel, 0, output.getNumSamples())) + ", rms "
-               + formatDb (output.getRMSLevel (channel, 0, output.getNumSamples())));
+    auto printLevels = [this] (const juce::AudioBuffer<float>& buffer, const juce::String& name)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            print (name + " channel " + juce::String (channel) + ": peak "
+                   + formatDb (buffer.getMagnitude (channel, 0, buffer.getNumSamples())) + ", rms "
+                   + formatDb (buffer.getRMSLevel (channel, 0, buffer.getNumSamples())));
+    };
+
+    printLevels (input, "input");
+    printLevels (output, "output");
+    print (describeGainAgainstInput (input, output, plugin->getInstance().getLatencySamples(), setup.sampleRate));
+
+    if (const auto tail = describeTail (input, output, setup.sampleRate); tail.isNotEmpty())
+        print (tail);
 
     if (numNonFinite > 0)
         print ("warning: " + juce::String (numNonFinite) + " output samples are not finite");

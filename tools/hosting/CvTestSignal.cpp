@@ -31,6 +31,20 @@ CvTestSignal CvTestSignal::noise (double levelDb, juce::uint32 seed)   { return 
 CvTestSignal CvTestSignal::silence()                                   { return { Kind::silence }; }
 // clang-format on
 
+CvTestSignal CvTestSignal::drums (double tempoBpm, double levelDb)
+{
+    CvTestSignal signal { Kind::drums, levelDb };
+    signal.tempoBpm = tempoBpm;
+    return signal;
+}
+
+CvTestSignal CvTestSignal::phrase (double tempoBpm, double levelDb)
+{
+    CvTestSignal signal { Kind::phrase, levelDb };
+    signal.tempoBpm = tempoBpm;
+    return signal;
+}
+
 bool CvTestSignal::isSignalName (const juce::String& text)
 {
     CvTestSignal unused;
@@ -90,6 +104,14 @@ bool CvTestSignal::parse (const juce::String& text, CvTestSignal& signal)
 
         result.seed = (juce::uint32) seedValue;
     }
+    else if ((name == "drums" || name == "phrase") && fields.size() <= 3)
+    {
+        result = name == "drums" ? drums() : phrase();
+
+        if (! numberAt (1, result.tempoBpm) || ! numberAt (2, result.levelDb) || result.tempoBpm < 20.0
+            || result.tempoBpm > 400.0)
+            return false;
+    }
     else
     {
         return false;
@@ -107,6 +129,8 @@ juce::String CvTestSignal::describe() const
         case Kind::impulse:  return "impulse " + juce::String (levelDb, 1) + " dBFS";
         case Kind::sine:     return "sine " + juce::String (frequencyHz, 1) + " Hz " + juce::String (levelDb, 1) + " dBFS";
         case Kind::noise:    return "noise " + juce::String (levelDb, 1) + " dBFS seed " + juce::String (seed);
+        case Kind::drums:    return "drums " + juce::String (tempoBpm, 1) + " bpm " + juce::String (levelDb, 1) + " dBFS";
+        case Kind::phrase:   return "phrase " + juce::String (tempoBpm, 1) + " bpm " + juce::String (levelDb, 1) + " dBFS";
         case Kind::silence:  break;
     }
     // clang-format on
@@ -157,9 +181,79 @@ juce::AudioBuffer<float> CvTestSignal::generate (int numChannels, int numSamples
             break;
         }
 
+        case Kind::drums:
+        case Kind::phrase:
+            renderMusic (buffer, sampleRate);
+            break;
+
         case Kind::silence:
             break;
     }
 
     return buffer;
+}
+
+void CvTestSignal::renderMusic (juce::AudioBuffer<float>& buffer, double sampleRate) const
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() == 0 || numSamples == 0)
+        return;
+
+    const auto eighth = 30.0 / tempoBpm;
+    auto* mono = buffer.getWritePointer (0);
+    juce::Random random ((juce::int64) seed);
+
+    // Adds one decaying hit from the given time on: a sine whose pitch falls
+    // from startHz towards endHz, plus noise, each with its own decay.
+    auto addHit = [&] (double startSeconds, double startHz, double endHz, double toneDecaySeconds, double toneLevel,
+                       double noiseDecaySeconds, double noiseLevel)
+    {
+        const auto first = (int) std::llround (startSeconds * sampleRate);
+        const auto length = (int) std::ceil (6.0 * juce::jmax (toneDecaySeconds, noiseDecaySeconds) * sampleRate);
+        double phase = 0.0;
+
+        for (int i = 0; i < length && first + i < numSamples; ++i)
+        {
+            const auto t = (double) i / sampleRate;
+            const auto hz = endHz + (startHz - endHz) * std::exp (-t / 0.03);
+            phase += juce::MathConstants<double>::twoPi * hz / sampleRate;
+            const auto tone = toneLevel * std::exp (-t / toneDecaySeconds) * std::sin (phase);
+            const auto noise = noiseLevel * std::exp (-t / noiseDecaySeconds) * (2.0 * random.nextDouble() - 1.0);
+            mono[first + i] += (float) (tone + noise);
+        }
+    };
+
+    if (kind == Kind::drums)
+    {
+        // Kick on one and three, snare on two and four, hats on every eighth.
+        for (int step = 0; step * eighth * sampleRate < numSamples; ++step)
+        {
+            const auto time = step * eighth;
+            const auto beat = step % 8;
+
+            if (beat == 0 || beat == 4)
+                addHit (time, 160.0, 50.0, 0.12, 1.0, 0.004, 0.2);
+            else if (beat == 2 || beat == 6)
+                addHit (time, 220.0, 180.0, 0.05, 0.4, 0.06, 0.6);
+
+            addHit (time, 8000.0, 8000.0, 0.001, 0.0, 0.015, 0.15);
+        }
+    }
+    else
+    {
+        // A rising arpeggio, plucked, with silence after it for the echoes.
+        const double notesHz[] { 440.0, 523.25, 659.26, 880.0 };
+
+        for (int note = 0; note < 4; ++note)
+            addHit (note * eighth, notesHz[note], notesHz[note], 0.12, 1.0, 0.002, 0.1);
+    }
+
+    const auto peak = buffer.getMagnitude (0, 0, numSamples);
+
+    if (peak > 0.0f)
+        buffer.applyGain (0, 0, numSamples, (float) juce::Decibels::decibelsToGain (levelDb, -1000.0) / peak);
+
+    for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
+        buffer.copyFrom (channel, 0, buffer, 0, 0, numSamples);
 }

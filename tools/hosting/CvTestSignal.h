@@ -9,7 +9,9 @@
 //     "sine[:frequencyHz[:levelDb]]" a sine from phase 0 (default 1000 Hz)
 //     "noise[:levelDb[:seed]]"       white noise, the same for the same seed
 //     "silence"
-// The level defaults to -6 dBFS (peak).
+//     "drums[:bpm[:levelDb]]"        a bar of kick, snare and hats, looped
+//     "phrase[:bpm[:levelDb]]"       four plucked notes in eighths, then silence
+// The level defaults to -6 dBFS (peak); the tempo to 120 bpm.
 class CvTestSignal
 {
 public:
@@ -18,7 +20,9 @@ public:
         silence,
         impulse,
         sine,
-        noise
+        noise,
+        drums,
+        phrase
     };
 
     CvTestSignal() = default;
@@ -28,6 +32,8 @@ public:
     static CvTestSignal sine (double frequencyHz, double levelDb = -6.0);
     static CvTestSignal noise (double levelDb = -6.0, juce::uint32 seed = 1);
     static CvTestSignal silence();
+    static CvTestSignal drums (double tempoBpm = 120.0, double levelDb = -6.0);
+    static CvTestSignal phrase (double tempoBpm = 120.0, double levelDb = -6.0);
 
     // Reads a description as above; false (and the signal unchanged) when the
     // text names no signal or a number does not parse.
@@ -44,10 +50,14 @@ public:
     double getLevelDb() const noexcept { return levelDb; }
     double getFrequencyHz() const noexcept { return frequencyHz; }
     juce::uint32 getSeed() const noexcept { return seed; }
+    double getTempoBpm() const noexcept { return tempoBpm; }
 
 private:
+    void renderMusic (juce::AudioBuffer<float>& buffer, double sampleRate) const;
+
     Kind kind = Kind::silence;
     double levelDb = -6.0;
     double frequencyHz = 1000.0;
     juce::uint32 seed = 1;
+    double tempoBpm = 120.0;
 };
