@@ -215,7 +215,7 @@ void ModulationManager::resetModulators()
 
 void ModulationManager::setTempo (float bpm)
 {
-    tempoSync.bpm = bpm < 1.0f ? fallbackBpm : bpm;
+    tempoSync.bpm.store (std::isfinite (bpm) && bpm >= 1.0f ? bpm : fallbackBpm, std::memory_order_relaxed);
 }
 
 void ModulationManager::setSidechainAvailable (bool available)

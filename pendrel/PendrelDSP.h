@@ -154,7 +154,11 @@ public:
     }
 
     void setOutputGainTarget (double gain) noexcept { outputGain.target = gain; }
-    void setTempo (float bpm) noexcept { setTimeInput (tempoSync.bpm, bpm); }
+    void setTempo (float bpm) noexcept
+    {
+        timeInputsChanged = timeInputsChanged || tempoSync.bpm.load (std::memory_order_relaxed) != bpm;
+        tempoSync.bpm.store (bpm, std::memory_order_relaxed);
+    }
 
     /** Restarts the jitter noise from the seed, for renders that must repeat. */
     void seedJitter (uint32_t seed) noexcept { jitterNoise.seed (seed); }

@@ -70,7 +70,7 @@ const CvTempoSync::Division& CvTempoSync::getDelayDivision (int index) noexcept
 float CvTempoSync::getSeconds (const Division& division) const noexcept
 {
     // Single precision, factors applied left to right: beat, count, feel.
-    auto seconds = 60.0f / bpm * division.beats;
+    auto seconds = 60.0f / bpm.load (std::memory_order_relaxed) * division.beats;
 
     if (division.feel == Feel::dotted)
         seconds *= dottedFactor;

@@ -2,14 +2,17 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 /**
     Note lengths at the host tempo: the modulators' 20 rate divisions (8 bars
     down to a sixteenth, as frequencies) and the delay's 20 time divisions
     (a sixty-fourth-note triplet up to a whole note, as seconds), each with
     its label. Indices outside 0..19 give each table's last row.
 
-    The owner writes bpm on the audio thread; the text operations keep no
-    shared state, so any thread may ask for labels.
+    The owner writes bpm on the audio thread while the message thread may
+    read it (a knob's label, a modulator's rate), so it is atomic; the text
+    operations keep no other shared state, so any thread may ask for labels.
 */
 class CvTempoSync
 {
@@ -28,7 +31,7 @@ public:
     juce::String getDelayDivisionTextForValue (float normalisedValue) const;
 
     /** Beats (quarter notes) per minute. */
-    float bpm = 120.0f;
+    std::atomic<float> bpm { 120.0f };
 
     /** Length factor of triplet divisions. */
     float tripletFactor = 2.0f / 3.0f;

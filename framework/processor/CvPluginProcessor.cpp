@@ -300,8 +300,10 @@ void CvPluginProcessor::updateTempo()
 
 float CvPluginProcessor::getHostBpm() const noexcept
 {
+    // A tempo that is not a number counts as none: it would make every synced
+    // time and rate not a number for good.
     const auto bpm = static_cast<float> (positionInfo.getBpm().orFallback (0.0));
-    return bpm < 1.0f ? 120.0f : bpm;
+    return std::isfinite (bpm) && bpm >= 1.0f ? bpm : 120.0f;
 }
 
 void CvPluginProcessor::checkTransportRestart()

@@ -122,6 +122,51 @@ void fillFromSignal (CvHostedPlugin& plugin, juce::AudioBuffer<float>& block, co
     plugin.fillBlock (block, signal, &signal, sourceStart);
 }
 
+std::unique_ptr<juce::XmlElement> makeTempoSyncedSineRack (double freqNormalised, double ampNormalised)
+{
+    auto rack = std::make_unique<juce::XmlElement> ("modulation");
+    rack->setAttribute ("isModulationVisible", 0);
+    rack->setAttribute ("mute", 0);
+
+    auto* slot = rack->createNewChildElement ("mods")->createNewChildElement ("mod_0");
+    slot->setAttribute ("index", 0);
+    slot->setAttribute ("bipolar", 1);
+    slot->setAttribute ("tempoSync", 1);
+    slot->setAttribute ("minimized", 0);
+    slot->setAttribute ("type", "sine");
+    slot->createNewChildElement ("outputs")->createNewChildElement ("out_0")->setAttribute ("scale", 1);
+
+    auto* sliders = slot->createNewChildElement ("sliders");
+
+    auto addSlider = [sliders] (const char* name, double value, double scaled)
+    {
+        auto* slider = sliders->createNewChildElement ("slider");
+        slider->setAttribute ("name", name);
+        slider->setAttribute ("value", value);
+        slider->setAttribute ("scaledValue", scaled);
+    };
+
+    addSlider ("AMP", ampNormalised, 2.0 * ampNormalised - 1.0);
+    addSlider ("FREQ", freqNormalised, freqNormalised);
+    addSlider ("PHASE", 0.0, 0.0);
+
+    auto* buttons = slot->createNewChildElement ("buttons");
+
+    for (const auto* name : { "TempoSync", "UniBi" })
+    {
+        auto* button = buttons->createNewChildElement ("button");
+        button->setAttribute ("name", name);
+        button->setAttribute ("value", 1);
+        button->setAttribute ("scaledValue", 1);
+    }
+
+    auto* cable = rack->createNewChildElement ("connections")->createNewChildElement ("connection_0");
+    cable->setAttribute ("parameterXMLName", "OutGain");
+    cable->setAttribute ("modIndex", 0);
+    cable->setAttribute ("outIndex", 0);
+    return rack;
+}
+
 bool applyHostTestRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
 {
     if (plugin.setProductRack (rack))

@@ -64,6 +64,11 @@ std::unique_ptr<CvHostedPlugin> loadPreparedHostTestProduct (const CvHostTestPro
 void fillFromSignal (CvHostedPlugin& plugin, juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& signal,
                      int sourceStart);
 
+// One sine LFO slot, tempo-synced to FREQ's division at freqNormalised, its
+// output cabled to "Out Gain" (both products have it), written the way the
+// products write their racks.
+std::unique_ptr<juce::XmlElement> makeTempoSyncedSineRack (double freqNormalised, double ampNormalised);
+
 // Puts the rack into the product's state and waits until the plug-in has
 // rebuilt it; a rack not taken within a few seconds is a reported failure.
 bool applyHostTestRack (CvHostedPlugin& plugin, const juce::XmlElement& rack);

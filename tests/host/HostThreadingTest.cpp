@@ -1,6 +1,8 @@
 // A host automates parameters from its own threads while the audio thread
 // runs, and saves the project (asks for the state and for parameter texts) on
-// the message thread at the same time.
+// the message thread at the same time; it restores racks of tempo-synced
+// modulators while the tempo it reports changes. Run under ThreadSanitizer,
+// these are the tests that find what two threads share unguarded.
 
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
@@ -107,6 +109,50 @@ TEST_P (HostThreadingTest, ParameterChangesFromOtherThreadsWhileProcessing)
     CvHostedPlugin::pumpMessages (20);
     const auto output = plugin->render (CvTestSignal::noise (-6.0).generate (2, 4800, 48000.0));
     EXPECT_EQ (CvSignalChecks::findBadSamples (output), "");
+}
+
+TEST_P (HostThreadingTest, TempoSyncedRacksRestoredWhileTheHostTempoChanges)
+{
+    auto plugin = loadPreparedHostTestProduct (GetParam(), 48000.0, 128);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeTempoSyncedSineRack (0.675, 0.625)));
+
+    const auto input = CvTestSignal::noise (-6.0, 4).generate (2, 48000, 48000.0);
+    std::atomic<bool> restoring { true };
+    std::atomic<int> numBlocks { 0 };
+    juce::String firstProblem;
+
+    // The audio thread reads the tempo each block, as it changes during a
+    // ritardando; the message thread meanwhile rebuilds the rack, whose synced
+    // rates are worked out from that tempo.
+    std::thread audioThread (
+        [&]
+        {
+            juce::AudioBuffer<float> block (plugin->getNumBufferChannels(), 128);
+
+            for (int i = 0; restoring || i < 200; ++i)
+            {
+                plugin->getPlayHead().setTempo (60.0 + (i % 97));
+                fillFromSignal (*plugin, block, input, (i * 128) % (48000 - 128));
+                plugin->processBlock (block, false);
+                ++numBlocks;
+
+                const auto problem = CvSignalChecks::findBadSamples (block);
+
+                if (problem.isNotEmpty() && firstProblem.isEmpty())
+                    firstProblem = "block " + juce::String (i) + ": " + problem;
+            }
+        });
+
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE (applyHostTestRack (*plugin, *makeTempoSyncedSineRack (0.5 + 0.04 * i, 0.625))) << "rack " << i;
+
+    restoring = false;
+    audioThread.join();
+    CvHostedPlugin::pumpMessages (20);
+
+    EXPECT_GE (numBlocks.load(), 200);
+    EXPECT_EQ (firstProblem, "");
 }
 
 CV_INSTANTIATE_FOR_PRODUCTS (HostThreadingTest);

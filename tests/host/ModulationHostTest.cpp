@@ -53,53 +53,6 @@ namespace
         return rack;
     }
 
-    // One sine LFO slot, tempo-synced to FREQ's division at freqNormalised,
-    // its output cabled to "Out Gain".
-    std::unique_ptr<juce::XmlElement> makeSineRack (double freqNormalised, double ampNormalised)
-    {
-        auto rack = std::make_unique<juce::XmlElement> ("modulation");
-        rack->setAttribute ("isModulationVisible", 0);
-        rack->setAttribute ("mute", 0);
-
-        auto* slot = rack->createNewChildElement ("mods")->createNewChildElement ("mod_0");
-        slot->setAttribute ("index", 0);
-        slot->setAttribute ("bipolar", 1);
-        slot->setAttribute ("tempoSync", 1);
-        slot->setAttribute ("minimized", 0);
-        slot->setAttribute ("type", "sine");
-        slot->createNewChildElement ("outputs")->createNewChildElement ("out_0")->setAttribute ("scale", 1);
-
-        auto* sliders = slot->createNewChildElement ("sliders");
-
-        auto addSlider = [sliders] (const char* name, double value, double scaled)
-        {
-            auto* slider = sliders->createNewChildElement ("slider");
-            slider->setAttribute ("name", name);
-            slider->setAttribute ("value", value);
-            slider->setAttribute ("scaledValue", scaled);
-        };
-
-        addSlider ("AMP", ampNormalised, 2.0 * ampNormalised - 1.0);
-        addSlider ("FREQ", freqNormalised, freqNormalised);
-        addSlider ("PHASE", 0.0, 0.0);
-
-        auto* buttons = slot->createNewChildElement ("buttons");
-
-        for (const auto* name : { "TempoSync", "UniBi" })
-        {
-            auto* button = buttons->createNewChildElement ("button");
-            button->setAttribute ("name", name);
-            button->setAttribute ("value", 1);
-            button->setAttribute ("scaledValue", 1);
-        }
-
-        auto* cable = rack->createNewChildElement ("connections")->createNewChildElement ("connection_0");
-        cable->setAttribute ("parameterXMLName", "OutGain");
-        cable->setAttribute ("modIndex", 0);
-        cable->setAttribute ("outIndex", 0);
-        return rack;
-    }
-
     // The lag (in windows) at which a sequence best matches itself, searched
     // from minimumLag to maximumLag.
     int strongestPeriod (const std::vector<double>& values, int minimumLag, int maximumLag)
@@ -200,7 +153,7 @@ TEST (ModulationHostLfoTest, TempoSyncedSineMovesTheLevelOnceABeatAt120Bpm)
 
     // FREQ at 0.675 picks the 14th rate division, "1/4": one cycle a beat,
     // 0.5 s at 120 bpm.
-    ASSERT_TRUE (applyHostTestRack (*plugin, *makeSineRack (0.675, 0.625)));
+    ASSERT_TRUE (applyHostTestRack (*plugin, *makeTempoSyncedSineRack (0.675, 0.625)));
 
     const auto numSamples = (int) (3.0 * sampleRate);
     juce::AudioBuffer<float> input (2, numSamples);

@@ -216,14 +216,18 @@ namespace
 
     TEST_F (ModulationPass, TempoBelowOneBpmFallsBackTo120)
     {
-        const float rows[][2] = {
-            { 0.5f, 120.0f }, { 1.0f, 1.0f }, { 0.0f, 120.0f }, { -3.0f, 120.0f }, { 140.0f, 140.0f }
-        };
+        const float rows[][2] = { { 0.5f, 120.0f },
+                                  { 1.0f, 1.0f },
+                                  { 0.0f, 120.0f },
+                                  { -3.0f, 120.0f },
+                                  { 140.0f, 140.0f },
+                                  { std::numeric_limits<float>::quiet_NaN(), 120.0f },
+                                  { std::numeric_limits<float>::infinity(), 120.0f } };
 
         for (const auto& row : rows)
         {
             manager.setTempo (row[0]);
-            EXPECT_EQ (manager.getTempoSync()->bpm, row[1]) << "setTempo " << row[0];
+            EXPECT_EQ (manager.getTempoSync()->bpm.load(), row[1]) << "setTempo " << row[0];
         }
     }
 

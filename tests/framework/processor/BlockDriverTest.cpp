@@ -264,9 +264,15 @@ TEST (BlockDriver, TransportRestarts)
     }
 }
 
-TEST (BlockDriver, TempoBelowOneGivesTheModulators120)
+TEST (BlockDriver, TempoBelowOneOrNotANumberGivesTheModulators120)
 {
-    const std::pair<double, float> cases[] = { { 0.5, 120.0f }, { 0.0, 120.0f }, { 1.0, 1.0f }, { 93.5, 93.5f } };
+    const std::pair<double, float> cases[] = { { 0.5, 120.0f },
+                                               { 0.0, 120.0f },
+                                               { 1.0, 1.0f },
+                                               { 93.5, 93.5f },
+                                               { std::numeric_limits<double>::quiet_NaN(), 120.0f },
+                                               { std::numeric_limits<double>::infinity(), 120.0f },
+                                               { 1.0e300, 120.0f } };
 
     for (const auto& [hostBpm, expected] : cases)
     {
@@ -275,13 +281,14 @@ TEST (BlockDriver, TempoBelowOneGivesTheModulators120)
         playHead.bpm = hostBpm;
         product.setPlayHead (&playHead);
         product.updateTempo();
-        EXPECT_FLOAT_EQ (product.getModulationManager()->getTempoSync()->bpm, expected) << "host bpm " << hostBpm;
+        EXPECT_FLOAT_EQ (product.getModulationManager()->getTempoSync()->bpm.load(), expected)
+            << "host bpm " << hostBpm;
         product.setPlayHead (nullptr);
     }
 
     TestProduct withoutPlayHead;
     withoutPlayHead.updateTempo();
-    EXPECT_FLOAT_EQ (withoutPlayHead.getModulationManager()->getTempoSync()->bpm, 120.0f);
+    EXPECT_FLOAT_EQ (withoutPlayHead.getModulationManager()->getTempoSync()->bpm.load(), 120.0f);
 }
 
 TEST (BlockDriver, EveryPreparationSetsTheKitRate)
