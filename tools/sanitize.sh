@@ -51,8 +51,29 @@ for kind in "${kinds[@]}"; do
     # loaded (the sanitizer runtime need not come first for that).
     preload=()
     gl_driver="/usr/lib/$(gcc -print-multiarch 2>/dev/null)/dri/swrast_dri.so"
-    if [ "$kind" = asan ] && [ -f "$gl_driver" ]; then
-        preload=(env "LD_PRELOAD=$gl_driver")
+    if [ "$kind" = asan ]; then
+        # The undefined-behaviour runtime writes to standard error unless it
+        # is told otherwise from inside the process (see the preloaded file).
+        # A planted undefined operation shows that its reports land among
+        # the others before anything else is run.
+        shim="$root/$tree/ubsan-log-path.so"
+        gcc -shared -fPIC -O1 tools/sanitizer/ubsan-log-path.c -o "$shim" -ldl
+        g++ $flags -O1 tools/sanitizer/planted.cpp -o "$root/$tree/planted"
+        planted_logs="$root/$tree/planted-reports"
+        rm -rf "$planted_logs"
+        mkdir -p "$planted_logs"
+        env LD_PRELOAD="$shim" CORVANE_UBSAN_LOG_PATH="$planted_logs/ubsan" \
+            ASAN_OPTIONS="log_path=$planted_logs/asan:verify_asan_link_order=0" \
+            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" "$root/$tree/planted" > /dev/null 2>&1 || true
+        if ! grep -q -r "runtime error" "$planted_logs"; then
+            echo "sanitize.sh: a planted undefined operation left no report in $planted_logs" >&2
+            exit 1
+        fi
+        echo "== $kind: a planted undefined operation is reported ($(ls "$planted_logs"))"
+
+        preload_list="$shim"
+        [ -f "$gl_driver" ] && preload_list="$gl_driver:$shim"
+        preload=(env "LD_PRELOAD=$preload_list" "CORVANE_UBSAN_LOG_PATH=$logs/ubsan")
     fi
 
     echo "== $kind: running the tests"
