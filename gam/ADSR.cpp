@@ -120,9 +120,10 @@ namespace gam
 
     void ADSR::softRestart() noexcept
     {
+        const auto from = presentValue();
         released = false;
         stage = 0;
-        beginSegment (0, curveValue);
+        beginSegment (0, from);
     }
 
     void ADSR::reset() noexcept
@@ -137,9 +138,25 @@ namespace gam
         if (released)
             return;
 
+        const auto from = presentValue();
         released = true;
         stage = sustainPoint;
-        beginSegment (sustainPoint, curveValue);
+        beginSegment (sustainPoint, from);
+    }
+
+    double ADSR::presentValue() const noexcept
+    {
+        // A held level is not the curve's: a decay of no length leaves the
+        // curve at the attack's last sample, and a sustain level moved while
+        // holding leaves it behind. Starting from the curve there would be a
+        // step in the output.
+        if (isDone())
+            return levels[numSegments];
+
+        if (isSustaining())
+            return levels[sustainPoint];
+
+        return curveValue;
     }
 
     void ADSR::beginSegment (int segment, double startValue) noexcept
@@ -153,6 +170,9 @@ namespace gam
         if (std::abs (c) < 1.0e-5)
             c = c < 0.0 ? -1.0e-5 : 1.0e-5;
 
+        // Until its first sample the segment stands at its start, so that a
+        // restart or release before then starts from there too.
+        curveValue = startValue;
         curveStart = startValue;
         curveScale = ((double) levels[segment + 1] - startValue) / (1.0 - std::exp (c));
         curveExp = 1.0;

@@ -76,8 +76,8 @@ namespace gam
         /** The stage at which the envelope holds until released (0 .. 2). */
         void setSustainPoint (int stage) noexcept;
 
-        /** Starts the first segment from the curve's present value (the last
-        value a segment produced) and re-arms the sustain point.
+        /** Starts the first segment from the value the envelope puts out
+        (a held sustain or end level included) and re-arms the sustain point.
     */
         void softRestart() noexcept;
 
@@ -86,8 +86,8 @@ namespace gam
     */
         void reset() noexcept;
 
-        /** Jumps to the sustain stage and runs from the curve's present value
-        through the remaining segments. Nothing when already released.
+        /** Jumps to the sustain stage and runs from the value the envelope
+        puts out through the remaining segments. Nothing when already released.
     */
         void release() noexcept;
 
@@ -99,7 +99,9 @@ namespace gam
         int getPosition() const noexcept { return position; }
         int getSegmentLength() const noexcept { return segmentLength; }
 
-        /** The last value a segment produced. */
+        /** Where the curve stands: the last value its segment produced, or
+        the start of a segment that has produced none yet.
+    */
         float getValue() const noexcept { return (float) curveValue; }
 
         double getLength (int segment) const noexcept { return lengths[segment]; }
@@ -109,6 +111,7 @@ namespace gam
     private:
         void beginSegment (int segment, double startValue) noexcept;
         void advanceStage() noexcept;
+        double presentValue() const noexcept;
 
         double lengths[numSegments];
         float curvatures[numSegments];

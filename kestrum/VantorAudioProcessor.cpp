@@ -4,7 +4,6 @@
 #include "kestrum/VantorAudioProcessorEditor.h"
 
 #include "framework/dsp/CvDecibels.h"
-#include "framework/dsp/SampleRate.h"
 #include "framework/processor/CvMappingCurves.h"
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvParameterBoolean.h"
@@ -202,12 +201,9 @@ void VantorAudioProcessor::prepareToPlay (double sampleRate, int)
     updateTempo();
     setSharedSampleRate (sampleRate);
 
+    // The lookahead buffers grow here, never while any instance processes.
     if (sampleRate > 0.0)
-    {
-        SampleRate::instance().setRate (sampleRate);
-        // The lookahead buffers grow here, never while any instance processes.
         engine->prepare (sampleRate);
-    }
 
     transportRestarted();
     previousDetectorChoice = getCvParameter (sidechainIndex)->getValue() != 0.0f;

@@ -6,8 +6,9 @@
 
 /**
     The process-wide sample rate of the plug-ins' own DSP classes (44100 until
-    first set), separate from the DSP kit's shared rate, with the ordered list
-    of observers that recompute their coefficients when it changes.
+    first set; every product's preparation sets it with the kit's shared rate,
+    CvPluginProcessor::setSharedSampleRate), with the ordered list of observers
+    that recompute their coefficients when it changes.
 
     Registration, removal and the walk in setRate share one lock. setRate
     runs from a host's preparation call; since the record is process-wide,

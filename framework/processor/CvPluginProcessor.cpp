@@ -1,6 +1,7 @@
 #include "framework/processor/CvPluginProcessor.h"
 
 #include "framework/dsp/CvTempoSync.h"
+#include "framework/dsp/SampleRate.h"
 #include "framework/editor/CvOptionsMenu.h"
 #include "framework/editor/CvPresetMenu.h"
 #include "framework/lookandfeel/CvColourScheme.h"
@@ -348,7 +349,12 @@ void CvPluginProcessor::setSharedSampleRate (double sampleRate)
     sampleRateArmed = true;
 
     if (sampleRate > 0.0)
+    {
         gam::Domain::setSampleRate (sampleRate);
+        // The framework's own record too: the followers of the modulation
+        // rack time their smoothing by it in every product.
+        SampleRate::instance().setRate (sampleRate);
+    }
 }
 
 bool CvPluginProcessor::advanceModulation (const ModulationContext& context)

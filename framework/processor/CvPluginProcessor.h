@@ -121,6 +121,7 @@ public:
 
     // Block driver helpers for products.
     void checkTransportRestart();
+    // The host's rate for both process-wide records: the DSP kit's and SampleRate.
     void setSharedSampleRate (double sampleRate);
     bool advanceModulation (const ModulationContext& context);
 

@@ -2,7 +2,8 @@
 // rack holding them comes back unchanged in both products; a step sequencer
 // synced at 120 bpm and cabled to "Out Gain" plays its steps; an input
 // follower cabled to "Out Gain" follows the level of the input, or of the
-// sidechain when its Sidechain button is on.
+// sidechain when its Sidechain button is on, and its SMOOTH is seconds at
+// every host rate in both products.
 
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
@@ -121,6 +122,12 @@ namespace
     class ModulatorTypesHostState : public testing::TestWithParam<int>
     {
     };
+
+    // Names a product-indexed instantiation after the product.
+    std::string productName (const testing::TestParamInfo<int>& info)
+    {
+        return getHostTestProducts()[(size_t) info.param].label;
+    }
 }
 
 TEST_P (ModulatorTypesHostState, RackOfFollowersAndStepsSurvivesSetAndGet)
@@ -178,9 +185,7 @@ TEST_P (ModulatorTypesHostState, RackOfFollowersAndStepsSurvivesSetAndGet)
     expectRackRestoresUnchanged (product, *saved);
 }
 
-INSTANTIATE_TEST_SUITE_P (Products, ModulatorTypesHostState, testing::Values (0, 1),
-                          [] (const testing::TestParamInfo<int>& info)
-                          { return std::string (getHostTestProducts()[(size_t) info.param].label); });
+INSTANTIATE_TEST_SUITE_P (Products, ModulatorTypesHostState, testing::Values (0, 1), productName);
 
 TEST (ModulatorTypesHostStep, StepSequencerSyncedAt120BpmPlaysItsSteps)
 {
@@ -283,3 +288,93 @@ INSTANTIATE_TEST_SUITE_P (Sources, ModulatorTypesHostFollower, testing::Values (
     FollowerCase { "FollowsTheSidechain", true }),
     [] (const testing::TestParamInfo<FollowerCase>& info) { return std::string (info.param.name); });
 // clang-format on
+
+// An input follower's smoothing, timed through each product at several host
+// rates: SMOOTH is seconds at every rate. The follower, cabled to a control
+// whose gain is a straight line of the modulation, follows a step of DC; the
+// gain's remaining distance to where it settles falls as 0.01^(t / SMOOTH),
+// so its logarithm against time gives SMOOTH whatever the lags of the control
+// rate and the parameter glides.
+class ModulatorTypesHostFollowerTiming : public testing::TestWithParam<int>
+{
+};
+
+TEST_P (ModulatorTypesHostFollowerTiming, SmoothIsSecondsAtEveryRate)
+{
+    const bool isKestrum = GetParam() == 0;
+    const auto& product = getHostTestProducts()[(size_t) GetParam()];
+    constexpr double smoothSeconds = 0.2;
+    constexpr double level = 0.1;
+
+    for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        auto plugin = loadPreparedHostTestProduct (product, sampleRate, 512);
+        ASSERT_NE (plugin, nullptr);
+
+        // Kestrum: Out Gain at a quarter (gain 2x, 0.5), the follower adding
+        // up to 0.125. Pendrel: the wet silenced by its Out Gain, the dry at
+        // 2 - 2 x Dry/Wet from the middle up, the follower adding 0.125 there.
+        RackWriter writer;
+        auto& follower = writer.addSlot ("inputFollower");
+        RackWriter::setKnob (follower, "AMP", 0.5625); // +0.125: 0.125 x 10 x 0.1
+        RackWriter::setKnob (follower, "SMOOTH", smoothSeconds);
+        writer.connect (0, isKestrum ? "OutGain" : "DryWet");
+        ASSERT_TRUE (applyHostTestRack (*plugin, *writer.rack));
+        ASSERT_TRUE (plugin->setParameter (plugin->findParameter ("Out Gain"), isKestrum ? 0.25f : 0.0f));
+
+        // Silence while the controls settle, then the step.
+        const auto lead = (int) (0.25 * sampleRate);
+        juce::AudioBuffer<float> input (2, lead + (int) (1.5 * sampleRate));
+        input.clear();
+
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (input.getWritePointer (channel, lead), (float) level,
+                                               input.getNumSamples() - lead);
+
+        const auto output = plugin->render (input, &input);
+        ASSERT_EQ (CvSignalChecks::findBadSamples (output), "");
+
+        const auto* y = output.getReadPointer (0);
+        int first = 0;
+
+        while (first < output.getNumSamples() && y[first] == 0.0f)
+            ++first;
+
+        ASSERT_LT (first, lead + (int) (0.1 * sampleRate)) << product << " at " << sampleRate;
+
+        const auto tail = (int) (0.1 * sampleRate);
+        const auto settled = output.getRMSLevel (0, output.getNumSamples() - tail, tail);
+        const double start = y[first];
+        ASSERT_GT (std::abs (settled - start), 0.1 * level) << product << " at " << sampleRate << ": nothing moved";
+
+        // Least squares of ln (remaining) against seconds, from 60 % left to 2 %.
+        double n = 0.0, sumT = 0.0, sumL = 0.0, sumTT = 0.0, sumTL = 0.0;
+
+        for (int i = first; i < output.getNumSamples(); ++i)
+        {
+            const auto remaining = (settled - y[i]) / (settled - start);
+
+            if (remaining > 0.6 || remaining < 0.02)
+                continue;
+
+            const auto t = (i - first) / sampleRate;
+            const auto l = std::log (remaining);
+            n += 1.0;
+            sumT += t;
+            sumL += l;
+            sumTT += t * t;
+            sumTL += t * l;
+        }
+
+        ASSERT_GT (n, 100.0) << product << " at " << sampleRate;
+        const auto slope = (n * sumTL - sumT * sumL) / (n * sumTT - sumT * sumT);
+        const auto measured = std::log (0.01) / slope;
+
+        // Within two samples at the lowest rate: the control rate's steps
+        // leave that much in the fit.
+        EXPECT_NEAR (measured, smoothSeconds, 2.0 / 44100.0)
+            << product << " at " << sampleRate << " Hz: SMOOTH " << smoothSeconds << " took " << measured << " s";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Products, ModulatorTypesHostFollowerTiming, testing::Values (0, 1), productName);

@@ -19,8 +19,9 @@ namespace
     constexpr double rate = 44100.0;
     using P = CvADSRComponent::Parameter;
 
-    // The envelope written from its formula: each segment runs from where the
-    // last one left off (its last sample, not its target) to its own target.
+    // The envelope written from its formula: the attack and the release run
+    // from the level last put out (a held sustain included), the decay from
+    // the peak, each to its own target.
     struct ReferenceEnvelope
     {
         double duration, attack, decay, sustain, release;
@@ -62,11 +63,7 @@ namespace
                 else if (t < attackLength + decayLength)
                     v = segment (1.0, sustain, decayCurve, t - attackLength, decayLength);
 
-                // Holding the sustain level is not a segment: the release
-                // starts from the decay's last sample.
-                if (t >= hold || t < attackLength + decayLength)
-                    last = v;
-
+                last = v;
                 out.push_back (v);
             }
 
@@ -120,11 +117,13 @@ namespace
             { "defaults, DUR 2 s", 0.5, 0.25, 0.15, 0.5, 0.25, 0.5, 0.5, 0.5 },
             { "DUR 1 s, bent curves", 0.25, 0.3, 0.2, 0.6, 0.3, 0.9, 0.2, 0.7 },
             { "DUR 2 s, other bends", 0.5, 0.1, 0.4, 0.3, 0.4, 0.1, 0.85, 0.15 },
+            { "DUR 1 s, no decay, sustain 0.3", 0.25, 0.3, 0.0, 0.3, 0.3, 0.5, 0.5, 0.5 },
+            { "DUR 2 s, no decay, sustain 0.8, bent", 0.5, 0.2, 0.0, 0.8, 0.5, 0.8, 0.5, 0.2 },
         };
 
         for (const auto& row : rows)
         {
-            // A fresh envelope: a used one restarts from the last value its release produced.
+            // Each row from a fresh envelope.
             rack::slot (manager, 0).getController()->setModulatorType (ModulatorTypes::adsr, nullptr);
             setDuration (row.durationNormalised);
             set (P::attack, row.attack);
