@@ -361,7 +361,10 @@ void ModulationComponent::mouseDown (const juce::MouseEvent& e)
 
     juce::Component::SafePointer<ModulationComponent> safeThis (this);
     juce::WeakReference<CvParameter> weakParameter (parameter);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+    // Shown for this slot, so JUCE scales the menu with the editor; placed
+    // where the click was.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (
+                            juce::Rectangle<int>().withPosition (e.getScreenPosition())),
                         [safeThis, weakParameter] (int result)
                         {
                             if (safeThis != nullptr)

@@ -44,7 +44,8 @@ juce::Font CvFlatComboBoxLookFeel::getComboBoxFont (juce::ComboBox& box)
 
 juce::Font CvFlatComboBoxLookFeel::getPopupMenuFont()
 {
-    return popupFont.withHeight (popupFontSize * scale);
+    // JUCE scales the menu window by its target component's transform.
+    return popupFont.withHeight (popupFontSize);
 }
 
 juce::Component* CvFlatComboBoxLookFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)

@@ -14,7 +14,8 @@ public:
     void applyColourScheme (const CvColourScheme& scheme);
     // The box text is the typeface at factor x the box height.
     void setComboBoxFont (const juce::Font& typeface, float factor);
-    // The pop-up text is the typeface at size x the interface scale.
+    // The pop-up text is the typeface at its 100 % size; JUCE scales the menu
+    // window by the transform of the box or slot it is shown for.
     void setPopupMenuFont (const juce::Font& typeface, float size);
 
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
@@ -30,6 +31,6 @@ public:
     float comboFontFactor = 0.6f;
     juce::Font popupFont;
     float popupFontSize = 10.0f;
-    // The editor's interface scale, set by the editor.
+    // The editor's interface scale; the pop-up font does not multiply by it.
     float scale = 1.0f;
 };

@@ -26,10 +26,10 @@ void CvFlatToggleLookFeel::setFont (const juce::Font& typeface, int size)
 
 namespace
 {
-    // The embedded stand-ins for the products' typefaces run wider than the
-    // faces the button sizes were drawn for: a caption such as "MODULATION"
-    // is narrowed that far before it is cut short with an ellipsis.
-    constexpr float minimumHorizontalScale = 0.5f;
+    // A boxed caption is fitted inside its outline with a pixel of air on
+    // either side: one as wide as the box, such as "MODULATION" in its 80
+    // pixels, would otherwise be narrowed onto the outline.
+    constexpr int boxedTextInset = 2;
 }
 
 void CvFlatToggleLookFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isMouseOver,
@@ -53,11 +53,11 @@ void CvFlatToggleLookFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButt
     g.setFont (font.withPointHeight ((float) fontSize));
 
     if (boxStyle)
-        g.drawFittedText (button.getButtonText(), 0, 0, width, height, juce::Justification::centred, 10,
-                          minimumHorizontalScale);
+        g.drawFittedText (button.getButtonText(), boxedTextInset, 0, width - 2 * boxedTextInset, height,
+                          juce::Justification::centred, 10);
     else
         g.drawFittedText (button.getButtonText(), height + 5, 0, width - height - 7, height,
-                          juce::Justification::centredLeft, 10, minimumHorizontalScale);
+                          juce::Justification::centredLeft, 10);
 }
 
 void CvFlatToggleLookFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h,

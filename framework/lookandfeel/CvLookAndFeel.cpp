@@ -273,7 +273,9 @@ void CvLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableButton&
 //==============================================================================
 juce::Font CvLookAndFeel::getPopupMenuFont()
 {
-    popupMenuFont.setHeight (popupMenuFontMultiplier * 14.0f * interfaceScale);
+    // The menu's 100 % size: JUCE scales a menu window by the transform of
+    // the component it is shown for, which carries the interface scale.
+    popupMenuFont.setHeight (popupMenuFontMultiplier * 14.0f);
     return popupMenuFont;
 }
 

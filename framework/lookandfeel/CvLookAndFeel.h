@@ -82,6 +82,8 @@ public:
     float comboBoxFontMultiplier = 1.0f;
     float textButtonFontMultiplier = 1.0f;
     float popupMenuFontMultiplier = 1.0f;
+    // The editor's interface scale. Pop-up menus leave it alone: JUCE already
+    // scales a menu window by the transform of the component it belongs to.
     float interfaceScale = 1.0f;
 
 private:

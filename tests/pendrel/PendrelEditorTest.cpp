@@ -17,6 +17,7 @@
 #include "modulation/PinComponent.h"
 #include "pendrel/PendrelAudioProcessor.h"
 #include "pendrel/PendrelAudioProcessorEditor.h"
+#include "tests/support/CvCaptionFit.h"
 #include "tests/support/CvPixelChecks.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,33 @@ namespace
         EXPECT_FALSE (editor().getKnob (Editor::rightKnob).isVisible());
         EXPECT_FALSE (editor().getLabel (Editor::leftLabel).isVisible());
         EXPECT_EQ (editor().getKnob (Editor::delayKnob).getBounds(), juce::Rectangle<int> (28, 72, 140, 140));
+    }
+
+    // Whatever a knob reads, free or synced, in the large linked delay knob
+    // or the two smaller ones, stays inside its ring at every interface scale.
+    TEST_F (PendrelEditor, KnobValuesStayInsideTheirRings)
+    {
+        open();
+        const std::pair<const char*, float> layouts[] = { { "linked", linked }, { "offset", offset } };
+
+        for (const auto& [layout, spread] : layouts)
+            for (const auto sync : { 0.0f, 1.0f })
+            {
+                SCOPED_TRACE (juce::String (layout) + (sync > 0.0f ? ", synced" : ", free"));
+                setFromHost (Processor::spreadModeIndex, spread);
+                setFromHost (Processor::tempoSyncIndex, sync);
+                tick();
+
+                for (auto* slider : editor().getSliders())
+                    if (auto* knob = dynamic_cast<CvLabeledSlider*> (slider);
+                        knob != nullptr && knob->parameter != nullptr && knob->isVisible())
+                    {
+                        auto* p = knob->parameter;
+                        CvCaptionFit::expectValuesInsideTheRing (
+                            *knob, *knob->getParameterLabel(), [p] (float v) { return p->getText (v, 3); },
+                            knob->getName());
+                    }
+            }
     }
 
     TEST_F (PendrelEditor, DelayKnobsReadTheirTimesFreeAndSynced)

@@ -103,8 +103,9 @@ namespace
     }
 
     // The modulation panel gives its type menus the panel face at 0.8 of the
-    // box height and its pop-ups 16 points times the interface scale.
-    TEST (CvFlatLookFeels, ComboFontsFollowTheBoxHeightAndTheInterfaceScale)
+    // box height and its pop-ups 16 points, which JUCE scales with the menu
+    // window rather than the look.
+    TEST (CvFlatLookFeels, ComboFontsFollowTheBoxHeightNotTheInterfaceScale)
     {
         CvFlatComboBoxLookFeel combo;
         combo.setComboBoxFont (CvFonts::getFuturaTypeface(), 0.8f);
@@ -116,7 +117,7 @@ namespace
 
         EXPECT_FLOAT_EQ (combo.getComboBoxFont (box).getHeight(), 13.6f);
         EXPECT_EQ (combo.getComboBoxFont (box).getTypefaceName(), "Futura");
-        EXPECT_FLOAT_EQ (combo.getPopupMenuFont().getHeight(), 24.0f);
+        EXPECT_FLOAT_EQ (combo.getPopupMenuFont().getHeight(), 16.0f);
     }
 
     //==============================================================================

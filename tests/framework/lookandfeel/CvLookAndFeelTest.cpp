@@ -109,7 +109,9 @@ namespace
             EXPECT_EQ (look.findColour (row.id).getARGB(), row.expected) << row.name;
     }
 
-    TEST (CvLookAndFeel, FontsFollowTheirSlotMultipliersAndTheInterfaceScale)
+    // The menu font is the 100 % size at any interface scale: JUCE scales
+    // the menu window itself.
+    TEST (CvLookAndFeel, FontsFollowTheirSlotMultipliersNotTheInterfaceScale)
     {
         CvLookAndFeel look;
         EXPECT_EQ (look.getPopupMenuFont().getTypefaceName(), "NewMedia");
@@ -130,7 +132,7 @@ namespace
         EXPECT_EQ (look.getLabelFont (label).getTypefaceName(), "Futura");
         EXPECT_FLOAT_EQ (look.getComboBoxFont (box).getHeight(), 13.2f);
         EXPECT_FLOAT_EQ (look.getTextButtonFont (button, 20).getHeight(), 1.4f * 12.0f);
-        EXPECT_FLOAT_EQ (look.getPopupMenuFont().getHeight(), 1.5f * 14.0f * 2.0f);
+        EXPECT_FLOAT_EQ (look.getPopupMenuFont().getHeight(), 1.5f * 14.0f);
         EXPECT_FLOAT_EQ (look.getSmallButtonFont().getHeight(), 14.0f);
 
         CvMonospaceLabel monospace;

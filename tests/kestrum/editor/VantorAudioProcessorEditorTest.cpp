@@ -10,6 +10,7 @@
 #include "modulation/ModulationManager.h"
 #include "tests/framework/controls/ControlTestSupport.h"
 #include "tests/kestrum/editor/KestrumDisplayTestSupport.h"
+#include "tests/support/CvCaptionFit.h"
 
 #include <cmath>
 #include <thread>
@@ -182,6 +183,24 @@ namespace
         EXPECT_EQ (editor().agcSwitch->getButtonText(), Editor::makeupCaption (gain));
         EXPECT_EQ (editor().agcSwitch->getButtonText(), "AGC 7.6dB");
         EXPECT_FALSE (editor().agcSwitch->getToggleState());
+    }
+
+    // "6.00 ms", "180 ms", "-60.0 dB": whatever a knob reads stays inside its
+    // ring, at every interface scale.
+    TEST_F (KestrumEditorTest, KnobValuesStayInsideTheirRings)
+    {
+        int knobs = 0;
+
+        for (auto* slider : editor().getSliders())
+            if (auto* knob = dynamic_cast<CvLabeledSlider*> (slider); knob != nullptr && knob->parameter != nullptr)
+            {
+                auto* p = knob->parameter;
+                CvCaptionFit::expectValuesInsideTheRing (
+                    *knob, *knob->getParameterLabel(), [p] (float v) { return p->getText (v, 3); }, knob->getName());
+                ++knobs;
+            }
+
+        EXPECT_EQ (knobs, 10);
     }
 
     TEST_F (KestrumEditorTest, PeakSwitchNamesTheDetection)
