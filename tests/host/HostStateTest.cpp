@@ -2,70 +2,139 @@
 // the product reads too, it reads back byte for byte, it undoes any parameter
 // changes made since it was taken, it recreates an instance in another
 // instance, a state an earlier build saved still loads, and state that is not
-// the product's own changes nothing.
+// the product's own, or is crafted to break the reading, changes nothing.
 
+#include "tests/host/CvClientPrivateData.h"
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
 #include "tools/hosting/CvTestSignal.h"
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <tuple>
 
 namespace
 {
+    void run (CvHostedPlugin& plugin, int numBlocks = 2)
+    {
+        const auto noise = CvTestSignal::noise (-12.0, 9).generate (2, numBlocks * plugin.getSetup().blockSize,
+                                                                    plugin.getSetup().sampleRate);
+        const auto output = plugin.render (noise);
+        EXPECT_EQ (CvSignalChecks::findBadSamples (output), "");
+        CvHostedPlugin::pumpMessages (20);
+    }
+
+    std::vector<float> getValues (CvHostedPlugin& plugin)
+    {
+        std::vector<float> values;
+
+        for (int i = 0; i < plugin.getNumParameters(); ++i)
+            values.push_back (plugin.getParameter (i)->getValue());
+
+        return values;
+    }
+
+    void setRandomValues (CvHostedPlugin& plugin, int seed)
+    {
+        juce::Random random (seed);
+        auto* bypass = plugin.getInstance().getBypassParameter();
+
+        for (int i = 0; i < plugin.getNumParameters(); ++i)
+            if (plugin.getParameter (i) != bypass)
+                plugin.setParameter (i, random.nextFloat());
+    }
+
+    void expectSameValues (CvHostedPlugin& plugin, const std::vector<float>& expected, const char* what)
+    {
+        const auto values = getValues (plugin);
+        ASSERT_EQ (values.size(), expected.size());
+
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR (values[i], expected[i], 1.0e-6f)
+                << what << ": " << plugin.getParameter ((int) i)->getName (1024);
+    }
+
+    juce::String describeDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        auto xmlA = juce::AudioProcessor::getXmlFromBinary (a.getData(), (int) a.getSize());
+        auto xmlB = juce::AudioProcessor::getXmlFromBinary (b.getData(), (int) b.getSize());
+        auto productA = xmlA != nullptr ? CvHostedPlugin::unwrapProductStateXml (*xmlA) : nullptr;
+        auto productB = xmlB != nullptr ? CvHostedPlugin::unwrapProductStateXml (*xmlB) : nullptr;
+
+        return "\n--- expected\n" + (productA != nullptr ? productA->toString() : juce::String ("(no product state)"))
+               + "\n--- actual\n" + (productB != nullptr ? productB->toString() : juce::String ("(no product state)"));
+    }
+
+    // The component state in the VST 2 chunk form: a "VstW" header whose
+    // size field says headerSize (no header when it is negative), a bank
+    // record of bankBytes bytes starting with bankMagic whose chunk size
+    // field, when there is room for it, says chunkSize, then the chunk.
+    juce::MemoryBlock vst2Form (int headerSize, const char* bankMagic, int bankBytes, juce::int32 chunkSize,
+                                const juce::MemoryBlock& chunk = {})
+    {
+        juce::MemoryOutputStream blob;
+
+        if (headerSize >= 0)
+        {
+            blob.write ("VstW", 4);
+            blob.writeIntBigEndian (headerSize);
+            blob.writeIntBigEndian (1);
+            blob.writeIntBigEndian (0);
+        }
+
+        juce::MemoryBlock bank ((size_t) bankBytes, true);
+        std::memcpy (bank.getData(), bankMagic, 4);
+
+        if (bankBytes >= 160)
+        {
+            const auto bigEndianSize = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) chunkSize);
+            std::memcpy (static_cast<char*> (bank.getData()) + 156, &bigEndianSize, 4);
+        }
+
+        blob << bank << chunk;
+        return blob.getMemoryBlock();
+    }
+
+    // The chunk form the current build writes, with a chunk size that tells the truth.
+    juce::MemoryBlock vst2Form (const juce::MemoryBlock& chunk)
+    {
+        return vst2Form (8, "CcnK", 160, (juce::int32) chunk.getSize(), chunk);
+    }
+
+    // A whole .vstpreset file: the header, whose list offset says
+    // listOffset, a chunk list at 48 of "Comp" entries, each giving a chunk's
+    // offset and size, then what follows.
+    juce::MemoryBlock presetFileForm (juce::int64 listOffset,
+                                      const std::vector<std::pair<juce::int64, juce::int64>>& entries,
+                                      const juce::MemoryBlock& following = {})
+    {
+        juce::MemoryOutputStream blob;
+        blob.write ("VST3", 4);
+        blob.writeInt (1);
+        blob.writeRepeatedByte ('0', 32); // class ID
+        blob.writeInt64 (listOffset);
+        blob.write ("List", 4);
+        blob.writeInt ((int) entries.size());
+
+        for (const auto& [chunkOffset, chunkSize] : entries)
+        {
+            blob.write ("Comp", 4);
+            blob.writeInt64 (chunkOffset);
+            blob.writeInt64 (chunkSize);
+        }
+
+        blob << following;
+        return blob.getMemoryBlock();
+    }
+
     class HostStateTest : public testing::TestWithParam<CvHostTestProduct>
     {
-    protected:
-        static void run (CvHostedPlugin& plugin, int numBlocks = 2)
-        {
-            const auto noise = CvTestSignal::noise (-12.0, 9).generate (2, numBlocks * plugin.getSetup().blockSize,
-                                                                        plugin.getSetup().sampleRate);
-            const auto output = plugin.render (noise);
-            EXPECT_EQ (CvSignalChecks::findBadSamples (output), "");
-            CvHostedPlugin::pumpMessages (20);
-        }
-
-        static std::vector<float> getValues (CvHostedPlugin& plugin)
-        {
-            std::vector<float> values;
-
-            for (int i = 0; i < plugin.getNumParameters(); ++i)
-                values.push_back (plugin.getParameter (i)->getValue());
-
-            return values;
-        }
-
-        static void setRandomValues (CvHostedPlugin& plugin, int seed)
-        {
-            juce::Random random (seed);
-            auto* bypass = plugin.getInstance().getBypassParameter();
-
-            for (int i = 0; i < plugin.getNumParameters(); ++i)
-                if (plugin.getParameter (i) != bypass)
-                    plugin.setParameter (i, random.nextFloat());
-        }
-
-        static void expectSameValues (CvHostedPlugin& plugin, const std::vector<float>& expected, const char* what)
-        {
-            const auto values = getValues (plugin);
-            ASSERT_EQ (values.size(), expected.size());
-
-            for (size_t i = 0; i < values.size(); ++i)
-                EXPECT_NEAR (values[i], expected[i], 1.0e-6f)
-                    << what << ": " << plugin.getParameter ((int) i)->getName (1024);
-        }
-
-        static juce::String describeDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
-        {
-            auto xmlA = juce::AudioProcessor::getXmlFromBinary (a.getData(), (int) a.getSize());
-            auto xmlB = juce::AudioProcessor::getXmlFromBinary (b.getData(), (int) b.getSize());
-            auto productA = xmlA != nullptr ? CvHostedPlugin::unwrapProductStateXml (*xmlA) : nullptr;
-            auto productB = xmlB != nullptr ? CvHostedPlugin::unwrapProductStateXml (*xmlB) : nullptr;
-
-            return "\n--- expected\n"
-                   + (productA != nullptr ? productA->toString() : juce::String ("(no product state)"))
-                   + "\n--- actual\n"
-                   + (productB != nullptr ? productB->toString() : juce::String ("(no product state)"));
-        }
     };
 }
 
@@ -240,14 +309,7 @@ TEST_P (HostStateTest, IgnoresStateThatIsNotItsOwn)
         otherState = otherPlugin->getState();
     }
 
-    auto asComponentState = [] (const juce::MemoryBlock& blob)
-    {
-        juce::XmlElement hostState ("VST3PluginState");
-        hostState.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
-        juce::MemoryBlock state;
-        juce::AudioProcessor::copyXmlToBinary (hostState, state);
-        return state;
-    };
+    auto asComponentState = [] (const juce::MemoryBlock& blob) { return CvHostedPlugin::hostStateFor (blob); };
 
     juce::MemoryBlock randomBytes (4096);
     juce::Random random (99);
@@ -256,46 +318,6 @@ TEST_P (HostStateTest, IgnoresStateThatIsNotItsOwn)
     // Component states that begin as the VST 2 chunk form or a .vstpreset
     // file does, as a damaged project might hold them, each giving sizes or
     // offsets past its own end.
-    auto vst2Form = [&asComponentState] (int headerSize, const char* bankMagic, int bankBytes, juce::int32 chunkSize)
-    {
-        juce::MemoryOutputStream blob;
-
-        if (headerSize >= 0)
-        {
-            blob.write ("VstW", 4);
-            blob.writeIntBigEndian (headerSize);
-            blob.writeIntBigEndian (1);
-            blob.writeIntBigEndian (0);
-        }
-
-        juce::MemoryBlock bank ((size_t) bankBytes, true);
-        std::memcpy (bank.getData(), bankMagic, 4);
-
-        if (bankBytes >= 160)
-        {
-            const auto bigEndianSize = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) chunkSize);
-            std::memcpy (static_cast<char*> (bank.getData()) + 156, &bigEndianSize, 4);
-        }
-
-        blob << bank;
-        return asComponentState (blob.getMemoryBlock());
-    };
-
-    auto presetFileForm = [&asComponentState] (juce::int64 listOffset, juce::int64 chunkOffset, juce::int64 chunkSize)
-    {
-        juce::MemoryOutputStream blob;
-        blob.write ("VST3", 4);
-        blob.writeInt (1);
-        blob.writeRepeatedByte ('0', 32); // class ID
-        blob.writeInt64 (listOffset);     // the list follows at 48
-        blob.write ("List", 4);
-        blob.writeInt (1);
-        blob.write ("Comp", 4);
-        blob.writeInt64 (chunkOffset);
-        blob.writeInt64 (chunkSize);
-        return asComponentState (blob.getMemoryBlock());
-    };
-
     juce::MemoryBlock foreignXml;
     {
         juce::XmlElement foreign ("SOMEONEELSESETTINGS");
@@ -308,12 +330,12 @@ TEST_P (HostStateTest, IgnoresStateThatIsNotItsOwn)
     const std::pair<const char*, juce::MemoryBlock> wrongStates[] {
         { "the other product's state", otherState },
         { "random component bytes", asComponentState (randomBytes) },
-        { "a VST 2 header longer than the state", vst2Form (0x7ffffff0, "CcnK", 200, 0) },
-        { "a VST 2 bank cut short", vst2Form (8, "CcnK", 16, 0) },
-        { "a bank record shorter than its header", vst2Form (-1, "CcnK", 40, 0) },
-        { "a bank whose chunk is longer than the state", vst2Form (8, "CcnK", 170, 0x7fffffff) },
-        { "a preset file whose chunk list lies past its end", presetFileForm (0x7fffff00, 0, 0) },
-        { "a preset file whose chunk starts before it", presetFileForm (48, -64, 100) },
+        { "a VST 2 header longer than the state", asComponentState (vst2Form (0x7ffffff0, "CcnK", 200, 0)) },
+        { "a VST 2 bank cut short", asComponentState (vst2Form (8, "CcnK", 16, 0)) },
+        { "a bank record shorter than its header", asComponentState (vst2Form (-1, "CcnK", 40, 0)) },
+        { "a bank whose chunk is longer than the state", asComponentState (vst2Form (8, "CcnK", 170, 0x7fffffff)) },
+        { "a preset file whose chunk list lies past its end", asComponentState (presetFileForm (0x7fffff00, { { 0, 0 } })) },
+        { "a preset file whose chunk starts before it", asComponentState (presetFileForm (48, { { -64, 100 } })) },
         { "another plug-in's element", foreignXml },
         { "an empty host state", [] { juce::MemoryBlock b; juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("VST3PluginState"), b); return b; }() },
     };
@@ -332,3 +354,281 @@ TEST_P (HostStateTest, IgnoresStateThatIsNotItsOwn)
 }
 
 CV_INSTANTIATE_FOR_PRODUCTS (HostStateTest);
+
+//==============================================================================
+// States crafted to break the client's own reading, as an outside campaign of
+// damaged projects hands them over: the VST 2 chunk form giving a negative
+// chunk size, the client's private data after the plug-in's state giving a
+// size that lies, and that data's tree nested or counted far beyond its size.
+// Each is refused whole: the call returns, the instance keeps its parameters,
+// its preset name and the host bypass, processes audio, and saves and
+// restores a good state afterwards.
+namespace
+{
+    using namespace CvClientPrivateData;
+
+    constexpr auto manyLevels = 100000;
+    constexpr auto billions = 0x7fffffff;
+
+    // The start of a private-data tree holding the bypass switched on and
+    // numProperties properties in all; the caller writes the others and the
+    // child count.
+    void writeTreeStart (juce::MemoryOutputStream& out, int numProperties)
+    {
+        out.writeString ("JUCEPrivateData");
+        out.writeCompressedInt (numProperties);
+        out.writeString ("Bypass");
+        juce::var (true).writeToStream (out);
+    }
+
+    // As the current build saves it, with a tree of private data.
+    juce::MemoryBlock savedWith (const juce::MemoryBlock& pluginState, const juce::MemoryBlock& tree,
+                                 std::optional<juce::uint64> claimedTreeSize = {})
+    {
+        return vst2Form (withPrivateData (pluginState, tree, claimedTreeSize));
+    }
+
+    juce::MemoryBlock treeNestedDeep()
+    {
+        return bytesOf (
+            [] (auto& out)
+            {
+                writeTreeStart (out, 1);
+
+                for (int level = 0; level < manyLevels; ++level)
+                {
+                    out.writeCompressedInt (1);
+                    out.writeString ("t");
+                    out.writeCompressedInt (0);
+                }
+
+                out.writeCompressedInt (0);
+            });
+    }
+
+    // A property whose value is an array holding an array, and so on, each
+    // with its size written as JUCE writes it.
+    juce::MemoryBlock arraysNestedDeep()
+    {
+        auto compressedSize = [] (int value) { return value < 0x100 ? 2 : value < 0x10000 ? 3 : 4; };
+        std::vector<int> varSizes { 1 }; // the innermost: an empty var
+
+        for (int level = 0; level < manyLevels; ++level)
+        {
+            const auto numBytes = 1 + compressedSize (1) + varSizes.back();
+            varSizes.push_back (compressedSize (numBytes) + numBytes);
+        }
+
+        return bytesOf (
+            [&] (auto& out)
+            {
+                writeTreeStart (out, 2);
+                out.writeString ("List");
+
+                for (auto level = (size_t) manyLevels; level > 0; --level)
+                {
+                    out.writeCompressedInt (1 + compressedSize (1) + varSizes[level - 1]);
+                    out.writeByte (7); // array
+                    out.writeCompressedInt (1);
+                }
+
+                out.writeCompressedInt (0);
+                out.writeCompressedInt (0); // no children
+            });
+    }
+
+    juce::MemoryBlock treeWithPropertyCount (int count)
+    {
+        return bytesOf (
+            [&] (auto& out)
+            {
+                writeTreeStart (out, count);
+                out.writeCompressedInt (0);
+            });
+    }
+
+    juce::MemoryBlock treeWithChildCount (int count)
+    {
+        return bytesOf (
+            [&] (auto& out)
+            {
+                writeTreeStart (out, 1);
+                out.writeCompressedInt (count);
+                out.writeString ("t");
+                out.writeCompressedInt (0);
+                out.writeCompressedInt (0);
+            });
+    }
+
+    juce::MemoryBlock treeWithArrayLength (int length)
+    {
+        return bytesOf (
+            [&] (auto& out)
+            {
+                writeTreeStart (out, 2);
+                out.writeString ("List");
+                out.writeCompressedInt (1 + 5);
+                out.writeByte (7); // array
+                out.writeCompressedInt (length);
+                out.writeCompressedInt (0);
+            });
+    }
+
+    struct CraftedState
+    {
+        const char* name; // test-name suffix
+        // The component state, made around a sound state of the plug-in
+        // (binary XML) that the instance does not hold.
+        juce::MemoryBlock (*make) (const juce::MemoryBlock& pluginState);
+    };
+
+    // A preset file whose list names a chunk the plug-in refuses, then a
+    // sound chunk over and over: the first entry is the file's state, and
+    // the others are not loaded one after another.
+    juce::MemoryBlock presetFileListingChunksOften (const juce::MemoryBlock& pluginState)
+    {
+        const auto unreadable = vst2Form (juce::MemoryBlock ("not a state", 11));
+        const auto sound = savedWith (pluginState, bytesOf (bypassTree (true)));
+        const auto numEntries = 200000;
+        const auto chunksAt = 48 + 8 + 20 * (juce::int64) numEntries;
+
+        std::vector<std::pair<juce::int64, juce::int64>> entries (
+            (size_t) numEntries, { chunksAt + (juce::int64) unreadable.getSize(), (juce::int64) sound.getSize() });
+        entries.front() = { chunksAt, (juce::int64) unreadable.getSize() };
+        return presetFileForm (48, entries, bytesOf ([&] (auto& out) { out << unreadable << sound; }));
+    }
+
+    juce::MemoryBlock presetFileChunkSizeNegative (const juce::MemoryBlock& pluginState)
+    {
+        const auto chunk = vst2Form (8, "CcnK", 160, (juce::int32) 0x80000000,
+                                     withPrivateData (pluginState, bytesOf (bypassTree (true))));
+        return presetFileForm (48, { { 48 + 8 + 20, (juce::int64) chunk.getSize() } }, chunk);
+    }
+
+    // clang-format off
+    const std::vector<CraftedState> craftedStates {
+        // The VST 2 chunk form.
+        { "ChunkSizeNegative",             [] (auto& s) { return vst2Form (8, "CcnK", 160, (juce::int32) 0x80000000, withPrivateData (s, bytesOf (bypassTree (true)))); } },
+        { "BankAloneChunkSizeNegative",    [] (auto& s) { return vst2Form (-1, "CcnK", 160, (juce::int32) 0x80000000, withPrivateData (s, bytesOf (bypassTree (true)))); } },
+        { "PresetFileChunkSizeNegative",   [] (auto& s) { return presetFileChunkSizeNegative (s); } },
+        { "PresetFileListsChunksOften",    [] (auto& s) { return presetFileListingChunksOften (s); } },
+        { "HeaderPastTheEndOverSoundTail", [] (auto& s) { return vst2Form (0x7ffffff0, "CcnK", 160, 0, withPrivateData (s, bytesOf (bypassTree (true)))); } },
+        // The size of the client's private data.
+        { "TailSizeBeyondTheState",        [] (auto& s) { return savedWith (s, bytesOf (bypassTree (true)), 0x7fffffff); } },
+        { "TailSizeAllOnes",               [] (auto& s) { return savedWith (s, bytesOf (bypassTree (true)), ~(juce::uint64) 0); } },
+        // The private data's tree.
+        { "TreeNestedDeep",                [] (auto& s) { return savedWith (s, treeNestedDeep()); } },
+        { "ArraysNestedDeep",              [] (auto& s) { return savedWith (s, arraysNestedDeep()); } },
+        { "PropertyCountInBillions",       [] (auto& s) { return savedWith (s, treeWithPropertyCount (billions)); } },
+        { "ChildCountOfABillion",          [] (auto& s) { return savedWith (s, treeWithChildCount (1 << 30)); } },
+        { "ArrayLengthInBillions",         [] (auto& s) { return savedWith (s, treeWithArrayLength (billions)); } },
+    };
+    // clang-format on
+
+    // Ends the test process when a call has not returned within a generous
+    // bound: a state that sends the client round a loop billions of times
+    // would otherwise hold the whole run until the test driver gives up.
+    class ReturnsWithin
+    {
+    public:
+        ReturnsWithin (int seconds, std::string what)
+            : watcher (
+                [this, seconds, what]
+                {
+                    std::unique_lock<std::mutex> lock (mutex);
+
+                    if (! returned.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+                    {
+                        std::fprintf (stderr, "%s did not return within %d s\n", what.c_str(), seconds);
+                        std::fflush (stderr);
+                        std::_Exit (EXIT_FAILURE);
+                    }
+                })
+        {
+        }
+
+        ~ReturnsWithin()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                done = true;
+            }
+
+            returned.notify_one();
+            watcher.join();
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable returned;
+        bool done = false;
+        std::thread watcher; // last: it reads the members above
+    };
+
+    void PrintTo (const CraftedState& crafted, std::ostream* out)
+    {
+        *out << crafted.name;
+    }
+
+    using CraftedCase = std::tuple<CvHostTestProduct, CraftedState>;
+
+    class CraftedHostStateTest : public testing::TestWithParam<CraftedCase>
+    {
+    };
+}
+
+TEST_P (CraftedHostStateTest, IsRefusedWholeAndTheInstanceKeepsWorking)
+{
+    const auto& [product, crafted] = GetParam();
+    auto plugin = loadPreparedHostTestProduct (product);
+    ASSERT_NE (plugin, nullptr);
+
+    // A sound state of other values and another preset name, for the
+    // crafted state to carry: none of it may arrive.
+    setRandomValues (*plugin, 7);
+    auto other = plugin->getProductStateXml();
+    ASSERT_NE (other, nullptr);
+    other->setAttribute ("presetName", "Crafted");
+    juce::MemoryBlock pluginState;
+    juce::AudioProcessor::copyXmlToBinary (*other, pluginState);
+
+    setRandomValues (*plugin, 8);
+    run (*plugin);
+    const auto original = plugin->getState();
+    const auto originalValues = getValues (*plugin);
+    const auto componentState = crafted.make (pluginState);
+
+    {
+        const ReturnsWithin bound (60, std::string ("setState with ") + crafted.name);
+        plugin->setComponentState (componentState);
+    }
+
+    CvHostedPlugin::pumpMessages (20);
+    run (*plugin);
+    expectSameValues (*plugin, originalValues, crafted.name);
+    const auto after = plugin->getState();
+    EXPECT_TRUE (after == original) << describeDifference (original, after);
+
+    // A sound state still loads, saves, and restores.
+    plugin->setComponentState (savedWith (pluginState, bytesOf (bypassTree (false))));
+    CvHostedPlugin::pumpMessages (20);
+    run (*plugin);
+    const auto loaded = plugin->getProductStateXml();
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->getStringAttribute ("presetName"), "Crafted");
+    EXPECT_TRUE (loaded->isEquivalentTo (other.get(), false)) << loaded->toString();
+
+    const auto saved = plugin->getState();
+    setRandomValues (*plugin, 9);
+    plugin->setState (saved);
+    CvHostedPlugin::pumpMessages (20);
+    const auto restored = plugin->getState();
+    EXPECT_TRUE (restored == saved) << describeDifference (saved, restored);
+}
+
+INSTANTIATE_TEST_SUITE_P (Products, CraftedHostStateTest,
+                          testing::Combine (testing::ValuesIn (getHostTestProducts()),
+                                            testing::ValuesIn (craftedStates)),
+                          [] (const testing::TestParamInfo<CraftedCase>& info) {
+                              return std::string (std::get<0> (info.param).label) + "_" + std::get<1> (info.param).name;
+                          });

@@ -238,12 +238,7 @@ TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)
         const auto tag = juce::String (product.stateTag);
         const auto productState = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Unreadable\"><modulation>"
                                                              + inside + "</modulation></" + tag + ">");
-        juce::XmlElement hostState ("VST3PluginState");
-        hostState.createNewChildElement ("IComponent")->addTextElement (productState.toBase64Encoding());
-        juce::MemoryBlock wrapped;
-        juce::AudioProcessor::copyXmlToBinary (hostState, wrapped);
-
-        plugin->setState (wrapped);
+        plugin->setComponentState (productState);
         CvHostedPlugin::pumpMessages (50);
 
         const auto noise = CvTestSignal::noise (-12.0, 4).generate (2, 4 * plugin->getSetup().blockSize,

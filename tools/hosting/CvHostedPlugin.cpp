@@ -18,6 +18,13 @@ namespace
     const char* const vst3ComponentTag = "IComponent";
     const char* const vst3ControllerTag = "IEditController";
 
+    std::unique_ptr<juce::XmlElement> wrapComponentState (const juce::MemoryBlock& componentState)
+    {
+        auto hostState = std::make_unique<juce::XmlElement> (vst3StateTag);
+        hostState->createNewChildElement (vst3ComponentTag)->addTextElement (componentState.toBase64Encoding());
+        return hostState;
+    }
+
     // A component state in the form a VST 2 build of the plug-in also reads
     // ("VstW" header, "CcnK" bank record, then the plug-in's own data) is
     // reduced to the plug-in's data; any other state is the plug-in's data.
@@ -347,6 +354,11 @@ void CvHostedPlugin::setState (const juce::MemoryBlock& state)
     instance->setStateInformation (state.getData(), (int) state.getSize());
 }
 
+void CvHostedPlugin::setComponentState (const juce::MemoryBlock& componentState)
+{
+    setState (hostStateFor (componentState));
+}
+
 std::unique_ptr<juce::XmlElement> CvHostedPlugin::getStateXml()
 {
     const auto state = getState();
@@ -505,9 +517,13 @@ std::unique_ptr<juce::XmlElement> CvHostedPlugin::wrapProductStateXml (const juc
 {
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (productState, blob);
+    return wrapComponentState (blob);
+}
 
-    auto hostState = std::make_unique<juce::XmlElement> (vst3StateTag);
-    hostState->createNewChildElement (vst3ComponentTag)->addTextElement (blob.toBase64Encoding());
+juce::MemoryBlock CvHostedPlugin::hostStateFor (const juce::MemoryBlock& componentState)
+{
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (*wrapComponentState (componentState), hostState);
     return hostState;
 }
 

@@ -93,6 +93,9 @@ public:
     juce::MemoryBlock getState();
     void setState (const juce::MemoryBlock& state);
 
+    // As a host restoring a project that holds this VST3 component state.
+    void setComponentState (const juce::MemoryBlock& componentState);
+
     // The host's state as XML: the blob unwrapped from JUCE's binary XML, or,
     // for a plug-in whose state is not XML, a "CorvaneHostRawState" element
     // holding it in base 64.
@@ -129,6 +132,8 @@ public:
     // wrote it; empty when the host state holds none.
     static juce::MemoryBlock getComponentState (const juce::XmlElement& hostState);
     static std::unique_ptr<juce::XmlElement> wrapProductStateXml (const juce::XmlElement& productState);
+    // The host's state, as setState takes it, holding this component state.
+    static juce::MemoryBlock hostStateFor (const juce::MemoryBlock& componentState);
 
     //==============================================================================
     // Lets the message thread deliver what plug-in and host posted (parameter
