@@ -53,16 +53,17 @@ namespace CvOptionsFile
             return contents;
         }
 
+        // A value that is itself XML is stored as the element's child.
+        const auto singleLine = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+
         for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
         {
             const auto name = e->getStringAttribute ("name");
+            const auto* child = e->getFirstChildElement();
 
             if (name.isNotEmpty())
                 contents.values.set (name,
-                                     e->getFirstChildElement() != nullptr
-                                         ? e->getFirstChildElement()->toString (
-                                             juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                         : e->getStringAttribute ("val"));
+                                     child != nullptr ? child->toString (singleLine) : e->getStringAttribute ("val"));
         }
 
         return contents;
