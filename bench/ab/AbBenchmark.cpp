@@ -21,7 +21,7 @@
 // six slots' triggers (fired ADSRs).
 
 #include "bench/modulation/BenchRack.h"
-#include "framework/processor/CvOptionsFileLocation.h"
+#include "framework/processor/CvOptionsFile.h"
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvCpuClock.h"
 #include "tools/hosting/CvHostedPlugin.h"
@@ -107,15 +107,17 @@ int main (int argc, char** argv)
     const auto bundleA = commandLine.getOption ("--a", CORVANE_KESTRUM_VST3_BUNDLE);
     const auto bundleB = commandLine.getOption ("--b", bundleA);
 
-    // The options file lives under HOME: keep the user's own file out of it.
+    // The options file lives under HOME (or XDG_CONFIG_HOME): keep the
+    // user's own file out of it.
     const auto home = juce::File::createTempFile ("ab-bench-home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
 
     {
-        juce::PropertiesFile options (CvOptionsFileLocation::settingsFor ("Corvane Kestrum"));
-        options.setValue ("Limiter", arguments.contains ("--limiter") ? 1 : 0);
-        options.saveIfNeeded();
+        const auto options = CvOptionsFile::open ("Corvane Kestrum");
+        options->setValue ("Limiter", arguments.contains ("--limiter") ? 1 : 0);
+        options->saveIfNeeded();
     }
 
     CvHostedPlugin::ProcessSetup setup;

@@ -10,7 +10,7 @@
 //     kestrum_bench [--seconds <audio seconds per run>] [--repeats <runs>] [--vst3 <bundle>]
 //                   [--mode <analysis mode name>]   (only that mode's costliest set-up, for profiling)
 
-#include "framework/processor/CvOptionsFileLocation.h"
+#include "framework/processor/CvOptionsFile.h"
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvCpuClock.h"
 #include "tools/hosting/CvHostedPlugin.h"
@@ -59,9 +59,9 @@ namespace
     // instance is created; the benchmark keeps that file in its own HOME.
     void writeKestrumOptions (bool limiter)
     {
-        juce::PropertiesFile file (CvOptionsFileLocation::settingsFor ("Corvane Kestrum"));
-        file.setValue ("Limiter", limiter ? 1 : 0);
-        file.saveIfNeeded();
+        const auto file = CvOptionsFile::open ("Corvane Kestrum");
+        file->setValue ("Limiter", limiter ? 1 : 0);
+        file->saveIfNeeded();
     }
 
     std::unique_ptr<CvHostedPlugin> load (const juce::String& argument)
@@ -177,10 +177,12 @@ int main (int argc, char** argv)
                                                              .getParentDirectory()
                                                              .getFullPathName());
 
-    // The options file lives under HOME: keep the user's own file out of it.
+    // The options file lives under HOME (or XDG_CONFIG_HOME): keep the
+    // user's own file out of it.
     const auto home = juce::File::createTempFile ("kestrum-bench-home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
 
     const auto numSamples = (int) (seconds * sampleRate);
     const auto signal = CvTestSignal::noise (-12.0, 1).generate (2, numSamples + blockSize, sampleRate);

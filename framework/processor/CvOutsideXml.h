@@ -6,6 +6,13 @@
 #include <memory>
 #include <vector>
 
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 // XML that arrives from outside (host states, preset files, the host tool's
 // state files) is looked at before JUCE's parser sees it. The parser recurses
 // once per nested element and once more per entity of a document type
@@ -306,6 +313,84 @@ namespace CvOutsideXml
             return {};
 
         return parse (file.loadFileAsString());
+    }
+
+    enum class FileText
+    {
+        missing,
+        refused,
+        read
+    };
+
+    /** Reads a file that arrives from outside as text, as JUCE's readers
+        would decode it, when it is a regular file of at most maxBytes.
+        Anything else at the path is refused without reading it: a FIFO
+        blocks its reader until something writes to it, a device such as
+        /dev/zero never ends, and a file that keeps growing is cut off at
+        maxBytes + 1 and refused. Nothing at the path (or a link to nothing)
+        is missing.
+    */
+    inline FileText readFile (const juce::File& file, size_t maxBytes, juce::String& text)
+    {
+        text = {};
+        juce::MemoryBlock data (maxBytes + 1);
+        size_t size = 0;
+
+#if JUCE_WINDOWS
+        if (! file.exists())
+            return FileText::missing;
+
+        if (! file.existsAsFile() || file.getSize() > (juce::int64) maxBytes)
+            return FileText::refused;
+
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return FileText::refused;
+
+        size = (size_t) in.read (data.getData(), (int) data.getSize());
+#else
+        const auto path = file.getFullPathName();
+        struct stat status;
+
+        if (path.isEmpty() || ::stat (path.toRawUTF8(), &status) != 0)
+            return (path.isEmpty() || errno == ENOENT || errno == ENOTDIR) ? FileText::missing : FileText::refused;
+
+        if (! S_ISREG (status.st_mode) || status.st_size > (off_t) maxBytes)
+            return FileText::refused;
+
+        // Not blocking, and looked at again once open, in case something
+        // else took the file's place in between.
+        const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+            return FileText::refused;
+
+        bool regular = ::fstat (fd, &status) == 0 && S_ISREG (status.st_mode);
+
+        while (regular && size < data.getSize())
+        {
+            const auto got = ::read (fd, static_cast<char*> (data.getData()) + size, data.getSize() - size);
+
+            if (got > 0)
+                size += (size_t) got;
+            else if (got == 0)
+                break;
+            else if (errno != EINTR)
+                regular = false;
+        }
+
+        ::close (fd);
+
+        if (! regular)
+            return FileText::refused;
+#endif
+
+        if (size > maxBytes)
+            return FileText::refused;
+
+        text = juce::String::createStringFromData (data.getData(), (int) size);
+        return FileText::read;
     }
 
     /** True when the data starts with the magic number of JUCE's binary XML

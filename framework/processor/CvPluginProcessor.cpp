@@ -8,7 +8,7 @@
 #include "framework/lookandfeel/CvFonts.h"
 #include "framework/processor/CvBaseOptions.h"
 #include "framework/processor/CvNumberText.h"
-#include "framework/processor/CvOptionsFileLocation.h"
+#include "framework/processor/CvOptionsFile.h"
 #include "framework/processor/CvOutsideXml.h"
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvParameterComboBox.h"
@@ -654,7 +654,7 @@ void CvPluginProcessor::randomizeParameters()
 //==============================================================================
 void CvPluginProcessor::createOptionsFile()
 {
-    optionsFile = std::make_unique<juce::PropertiesFile> (CvOptionsFileLocation::settingsFor (getName()));
+    optionsFile = CvOptionsFile::open (getName());
 }
 
 void CvPluginProcessor::loadOptions()
@@ -699,5 +699,5 @@ void CvPluginProcessor::writeOption (CvOption* option)
 void CvPluginProcessor::reloadOptionsFile()
 {
     if (optionsFile != nullptr)
-        optionsFile->reload();
+        CvOptionsFile::reload (*optionsFile);
 }

@@ -4,7 +4,7 @@
 // through the product state is the latency the host is told and the delay an
 // impulse comes out with, and both bypasses pass the input.
 
-#include "framework/processor/CvOptionsFileLocation.h"
+#include "framework/processor/CvOptionsFile.h"
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
 
@@ -174,12 +174,11 @@ namespace
     {
         ScopedKestrumOption (const char* key, int value)
         {
-            const auto settings = CvOptionsFileLocation::settingsFor ("Corvane Kestrum");
-            file = settings.getDefaultFile();
+            file = CvOptionsFileLocation::fileFor ("Corvane Kestrum");
 
-            juce::PropertiesFile properties (settings);
-            properties.setValue (key, value);
-            properties.saveIfNeeded();
+            const auto properties = CvOptionsFile::open ("Corvane Kestrum");
+            properties->setValue (key, value);
+            properties->saveIfNeeded();
         }
 
         ~ScopedKestrumOption() { file.deleteFile(); }

@@ -10,7 +10,7 @@
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/processor/CvBaseOptions.h"
 #include "framework/processor/CvLockSelector.h"
-#include "framework/processor/CvOptionsFileLocation.h"
+#include "framework/processor/CvOptionsFile.h"
 #include "framework/processor/CvParameter.h"
 #include "modulation/ModulationComponent.h"
 #include "modulation/ModulationManager.h"
@@ -441,13 +441,11 @@ namespace
             { "200 % on a small display", 4.0f, { 0, 0, 1280, 960 }, 500, 356, 0.0f },
         };
 
-        const juce::PropertiesFile::Options settings = CvOptionsFileLocation::settingsFor (processor.getName());
-
         for (const auto& row : rows)
         {
             display = row.display;
             processor.getInterfaceScaleOption()->value = row.option;
-            const auto storedBefore = juce::PropertiesFile (settings).getDoubleValue ("InterfaceSize", -1.0);
+            const auto storedBefore = CvOptionsFile::open (processor.getName())->getDoubleValue ("InterfaceSize", -1.0);
             open();
 
             EXPECT_EQ (editor().getWidth(), row.width) << row.name;
@@ -455,7 +453,7 @@ namespace
             EXPECT_EQ (window->getWidth(), row.width) << row.name;
             EXPECT_EQ (window->getHeight(), row.height) << row.name;
             EXPECT_EQ (processor.getInterfaceScaleOption()->value.load(), row.optionAfter) << row.name;
-            EXPECT_EQ (juce::PropertiesFile (settings).getDoubleValue ("InterfaceSize", -1.0), storedBefore)
+            EXPECT_EQ (CvOptionsFile::open (processor.getName())->getDoubleValue ("InterfaceSize", -1.0), storedBefore)
                 << row.name << ": a refused scale is not written to the options file";
             EXPECT_EQ (manager().getBounds(), juce::Rectangle<int> (0, 0, 500, 356)) << row.name;
         }

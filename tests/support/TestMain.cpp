@@ -37,6 +37,10 @@ int main (int argc, char** argv)
         home = juce::File (base).getChildFile ("run-" + juce::String ((int) getpid()));
         home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        // The options file follows XDG_CONFIG_HOME when it is set: keep it
+        // under this HOME too.
+        unsetenv ("XDG_CONFIG_HOME");
     }
 
     int result = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/processor/CvOptionsFileLocation.h"
+#include "framework/processor/CvOptionsFile.h"
 
 // One of a product's global options set in its options file for as long as
 // this lives, then put back as it was (or taken out again). Products read
@@ -9,30 +9,30 @@ class CvScopedProductOption
 {
 public:
     CvScopedProductOption (const juce::String& productName, const juce::String& optionKey, double value)
-        : settings (CvOptionsFileLocation::settingsFor (productName)),
+        : product (productName),
           key (optionKey)
     {
-        juce::PropertiesFile file (settings);
-        hadValue = file.containsKey (key);
-        previous = file.getValue (key);
-        file.setValue (key, value);
-        file.saveIfNeeded();
+        const auto file = CvOptionsFile::open (product);
+        hadValue = file->containsKey (key);
+        previous = file->getValue (key);
+        file->setValue (key, value);
+        file->saveIfNeeded();
     }
 
     ~CvScopedProductOption()
     {
-        juce::PropertiesFile file (settings);
+        const auto file = CvOptionsFile::open (product);
 
         if (hadValue)
-            file.setValue (key, previous);
+            file->setValue (key, previous);
         else
-            file.removeValue (key);
+            file->removeValue (key);
 
-        file.saveIfNeeded();
+        file->saveIfNeeded();
     }
 
 private:
-    juce::PropertiesFile::Options settings;
+    juce::String product;
     juce::String key;
     bool hadValue = false;
     juce::String previous;

@@ -3,7 +3,7 @@
 #include "framework/editor/CvOptionsMenu.h"
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/processor/CvBaseOptions.h"
-#include "framework/processor/CvOptionsFileLocation.h"
+#include "framework/processor/CvOptionsFile.h"
 #include "tests/support/editor/CvTestEditorProcessor.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +12,13 @@ namespace
 {
     double stored (const juce::String& key)
     {
-        juce::PropertiesFile file (CvOptionsFileLocation::settingsFor ("Corvane Edittest"));
-        return file.getDoubleValue (key, -1.0);
+        return CvOptionsFile::open ("Corvane Edittest")->getDoubleValue (key, -1.0);
     }
 
     // Every test starts from the options' defaults.
     struct OptionsMenu : public ::testing::Test
     {
-        OptionsMenu()
-        {
-            juce::PropertiesFile (CvOptionsFileLocation::settingsFor ("Corvane Edittest")).getFile().deleteFile();
-        }
+        OptionsMenu() { CvOptionsFileLocation::fileFor ("Corvane Edittest").deleteFile(); }
     };
 
     // The four options every product has: three on/off rows, then the scale list.

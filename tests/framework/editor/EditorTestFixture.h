@@ -3,7 +3,7 @@
 #include "framework/editor/CvPluginEditorWindow.h"
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/processor/CvBaseOptions.h"
-#include "framework/processor/CvOptionsFileLocation.h"
+#include "framework/processor/CvOptionsFile.h"
 #include "framework/processor/CvParameter.h"
 #include "modulation/ModulationManager.h"
 #include "tests/support/editor/CvTestEditor.h"
@@ -77,8 +77,7 @@ struct EditorTest : public ::testing::Test
     // What the options file holds for a key, read as another instance would.
     static double storedOption (const juce::String& key)
     {
-        juce::PropertiesFile file (CvOptionsFileLocation::settingsFor ("Corvane Edittest"));
-        return file.getDoubleValue (key, -1.0);
+        return CvOptionsFile::open ("Corvane Edittest")->getDoubleValue (key, -1.0);
     }
 
     juce::Rectangle<int> display { 0, 0, 1920, 1080 };
