@@ -2,9 +2,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 // XML that arrives from outside (host states, preset files, the host tool's
 // state files) is looked at before JUCE's parser sees it. The parser recurses
@@ -26,11 +33,25 @@
 // came until the message thread has rebuilt it. Text that is an element's
 // only content (base 64 in a host's state) stays.
 //
+// JUCE's parser also appends every reference of an attribute's value to all
+// of the value read so far, so its time grows with the square of the value's
+// length: a megabyte of "&#233;" took ten seconds. The scan counts each
+// value's characters and the parser is given every value cut to its first
+// maxAttributeLength characters, more than twice the longest value the
+// products write (a step sequence's sixteen numbers). Text between tags is
+// read in linear time and left whole.
+//
+// Preset files are read only when they are regular files of at most
+// maxFileBytes: a preset is a few kilobytes, while a pipe would block the
+// reading thread for good and a device such as /dev/zero fill its memory.
+//
 // Header only, so that the host tool uses the same rules without linking the
 // framework.
 namespace CvOutsideXml
 {
     constexpr int maxNestingDepth = 64;
+    constexpr int maxAttributeLength = 1024;
+    constexpr juce::int64 maxFileBytes = 1024 * 1024;
 
     namespace detail
     {
@@ -45,11 +66,20 @@ namespace CvOutsideXml
             return c == ' ' || c == '\t' || c == '\r' || c == '\n';
         }
 
+        // The bytes [start, end) of a text that the parser is not given.
+        struct Cut
+        {
+            size_t start, end;
+        };
+
         class Scanner
         {
         public:
-            explicit Scanner (const char* text) noexcept
-                : p (text)
+            // cuts, when given, receives the tail of every over-long value.
+            explicit Scanner (const char* text, std::vector<Cut>* cutsToMake = nullptr) noexcept
+                : start (text),
+                  p (text),
+                  cuts (cutsToMake)
             {
             }
 
@@ -192,20 +222,30 @@ namespace CvOutsideXml
                 return true;
             }
 
+            // A value, counted in characters as the parser decodes them: a
+            // reference or a UTF-8 sequence is one.
             bool skipQuoted() noexcept
             {
                 const auto quote = *p++;
+                const char* cutFrom = nullptr;
+                int length = 0;
 
                 for (;;)
                 {
                     if (*p == quote)
                     {
+                        if (cutFrom != nullptr && cuts != nullptr)
+                            cuts->push_back ({ (size_t) (cutFrom - start), (size_t) (p - start) });
+
                         ++p;
                         return true;
                     }
 
                     if (*p == 0 || *p == '<')
                         return false;
+
+                    if (cutFrom == nullptr && ! isContinuationByte (*p) && ++length > maxAttributeLength)
+                        cutFrom = p;
 
                     if (*p == '&')
                     {
@@ -218,6 +258,8 @@ namespace CvOutsideXml
                     }
                 }
             }
+
+            static bool isContinuationByte (char c) noexcept { return (static_cast<unsigned char> (c) & 0xc0) == 0x80; }
 
             // After a start tag's name: name="value" pairs, then "/>" or ">".
             bool skipAttributes (bool& opens) noexcept
@@ -246,8 +288,26 @@ namespace CvOutsideXml
                 }
             }
 
+            const char* start;
             const char* p;
+            std::vector<Cut>* cuts;
         };
+
+        // The text with the given byte ranges left out.
+        inline juce::String withoutCuts (const char* text, size_t numBytes, const std::vector<Cut>& cuts)
+        {
+            juce::MemoryOutputStream kept (numBytes);
+            size_t from = 0;
+
+            for (const auto& cut : cuts)
+            {
+                kept.write (text + from, cut.start - from);
+                from = cut.end;
+            }
+
+            kept.write (text + from, numBytes - from);
+            return kept.toUTF8();
+        }
     } // namespace detail
 
     /** Drops the text of every element that also has child elements. */
@@ -283,15 +343,19 @@ namespace CvOutsideXml
         return detail::Scanner (text.toRawUTF8()).isWithin (maxDepth);
     }
 
-    /** juce::parseXML for outside text; null when it is refused or does not
-        parse.
+    /** juce::parseXML for outside text, every attribute value cut to its
+        first maxAttributeLength characters; null when the text is refused or
+        does not parse.
     */
     inline std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     {
-        if (! isNestingWithin (text))
+        const auto* raw = text.toRawUTF8();
+        std::vector<detail::Cut> cuts;
+
+        if (! detail::Scanner (raw, &cuts).isWithin (maxNestingDepth))
             return {};
 
-        auto xml = juce::parseXML (text);
+        auto xml = juce::parseXML (cuts.empty() ? text : detail::withoutCuts (raw, std::strlen (raw), cuts));
 
         if (xml != nullptr)
             removeTextBetweenElements (*xml);
@@ -299,13 +363,74 @@ namespace CvOutsideXml
         return xml;
     }
 
-    /** The same for a file, read as JUCE's parser would read it. */
-    inline std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
+    /** The text of a regular file of at most maxFileBytes, decoded as
+        juce::File::loadFileAsString decodes it; empty for anything else.
+        Nothing but a regular file is ever opened.
+    */
+    inline juce::String readFile (const juce::File& file)
     {
-        if (! file.existsAsFile())
+        juce::MemoryBlock data;
+
+#if JUCE_WINDOWS
+        if (! file.existsAsFile() || file.getSize() > maxFileBytes)
             return {};
 
-        return parse (file.loadFileAsString());
+        juce::FileInputStream in (file);
+
+        if (in.failedToOpen())
+            return {};
+
+        in.readIntoMemoryBlock (data, (juce::ssize_t) maxFileBytes + 1);
+#else
+        // Looked at before it is opened (opening a pipe waits for a writer,
+        // and opening some devices acts on them), and again once open, in
+        // case it was swapped in between.
+        const auto path = file.getFullPathName();
+        struct stat status;
+
+        auto isSmallRegularFile = [&status]
+        { return S_ISREG (status.st_mode) && status.st_size <= (off_t) maxFileBytes; };
+
+        if (path.isEmpty() || ::stat (path.toRawUTF8(), &status) != 0 || ! isSmallRegularFile())
+            return {};
+
+        const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+        if (fd < 0)
+            return {};
+
+        if (::fstat (fd, &status) == 0 && isSmallRegularFile())
+        {
+            // One byte beyond the limit tells a file that grew meanwhile.
+            data.setSize ((size_t) maxFileBytes + 1);
+            size_t filled = 0;
+
+            while (filled < data.getSize())
+            {
+                const auto got = ::read (fd, static_cast<char*> (data.getData()) + filled, data.getSize() - filled);
+
+                if (got > 0)
+                    filled += (size_t) got;
+                else if (got == 0 || errno != EINTR)
+                    break;
+            }
+
+            data.setSize (filled);
+        }
+
+        ::close (fd);
+#endif
+
+        if ((juce::int64) data.getSize() > maxFileBytes)
+            return {};
+
+        return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    }
+
+    /** The same for a file: see readFile. */
+    inline std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
+    {
+        return parse (readFile (file));
     }
 
     /** True when the data starts with the magic number of JUCE's binary XML
@@ -322,6 +447,24 @@ namespace CvOutsideXml
         }();
 
         return data != nullptr && sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == magic;
+    }
+
+    /** Any text in JUCE's binary XML form: the magic number, the text's
+        length in bytes, the text in UTF-8 and a terminating zero, as
+        juce::AudioProcessor::copyXmlToBinary stores an element's text.
+    */
+    inline juce::MemoryBlock binaryOfText (const juce::String& text)
+    {
+        // JUCE's header taken from a block of its own, so that the number is
+        // not copied here.
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("a"), block);
+        block.setSize (8);
+
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
+        block.copyFrom (&length, 4, sizeof (length));
+        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        return block;
     }
 
     /** The text juce::AudioProcessor::getXmlFromBinary would parse: what
@@ -347,14 +490,6 @@ namespace CvOutsideXml
     */
     inline std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes)
     {
-        if (! isNestingWithin (textOfBinary (data, sizeInBytes)))
-            return {};
-
-        auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-
-        if (xml != nullptr)
-            removeTextBetweenElements (*xml);
-
-        return xml;
+        return parse (textOfBinary (data, sizeInBytes));
     }
 } // namespace CvOutsideXml

@@ -2,6 +2,7 @@
 // hold, it ends with a message and exit code 2, never with an abort, a crash
 // or a hang (of its own or of the plug-in it hands a state to).
 
+#include "framework/processor/CvOutsideXml.h"
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvStateTexts.h"
 
@@ -92,8 +93,8 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
 
     const auto deepProduct =
         "<" + tag + "><modulation>" + CvStateTexts::nestedElements (30000) + "</modulation></" + tag + ">";
-    const auto deepBlob = CvStateTexts::toBinaryXml (deepProduct);
-    const auto goodBlob = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Good\"/>");
+    const auto deepBlob = CvOutsideXml::binaryOfText (deepProduct);
+    const auto goodBlob = CvOutsideXml::binaryOfText ("<" + tag + " presetName=\"Good\"/>");
     const juce::String otherText ("not binary XML <<< but the state of a plug-in that has its own form");
     const juce::MemoryBlock otherBlob (otherText.toRawUTF8(), otherText.getNumBytesAsUTF8());
 
