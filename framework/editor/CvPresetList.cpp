@@ -1,5 +1,11 @@
 #include "framework/editor/CvPresetList.h"
 
+#if JUCE_WINDOWS
+ #include <filesystem>
+#else
+ #include <sys/stat.h>
+#endif
+
 namespace
 {
     const char* const makerFolderName = "Corvane";
@@ -9,9 +15,26 @@ namespace
     // in circles; the scan stops there rather than exhaust the stack.
     const int maxFolderDepth = 16;
 
-    juce::File resolvedFolder (const juce::File& folder)
+    // The same text for every path to one folder: paths cannot tell a folder
+    // from its aliases (links to links, "..", "/./", another spelling of a
+    // drive), the file system can. The path itself when the folder cannot be
+    // looked at.
+    juce::String folderIdentity (const juce::File& folder)
     {
-        return folder.isSymbolicLink() ? folder.getLinkedTarget() : folder;
+#if JUCE_WINDOWS
+        std::error_code error;
+        const auto canonical = std::filesystem::canonical (folder.getFullPathName().toWideCharPointer(), error);
+
+        if (! error)
+            return juce::String (canonical.wstring().c_str()).toLowerCase();
+#else
+        struct stat status;
+
+        if (::stat (folder.getFullPathName().toRawUTF8(), &status) == 0)
+            return juce::String ((juce::int64) status.st_dev) + ":" + juce::String ((juce::int64) status.st_ino);
+#endif
+
+        return folder.getFullPathName();
     }
 } // namespace
 
@@ -47,41 +70,45 @@ void CvPresetList::rebuild (const CvPresetFolders& folders)
     factoryMenu.text = "Factory Presets";
     userMenu.text = "User Presets";
     nextItemId = 1;
+    numEntries = 0;
 
-    juce::Array<juce::File> foldersInScan;
-    scanFolder (folders.factory, factoryMenu, 0, foldersInScan);
-    scanFolder (folders.user, userMenu, 0, foldersInScan);
+    std::set<juce::String> visited;
+    scanFolder (folders.factory, factoryMenu, 0, visited);
+    scanFolder (folders.user, userMenu, 0, visited);
 }
 
 void CvPresetList::scanFolder (const juce::File& folder, CvPresetMenuEntry& menu, int depth,
-                               juce::Array<juce::File>& foldersInScan)
+                               std::set<juce::String>& visited)
 {
     if (depth > maxFolderDepth || ! folder.isDirectory())
         return;
 
-    // A link back to a folder that is being scanned stays an empty sub-menu.
-    const auto resolved = resolvedFolder (folder);
-
-    if (foldersInScan.contains (resolved))
+    // Each folder is listed once, wherever else links show it again: a
+    // second link to it, or one back to a folder above, stays an empty
+    // sub-menu.
+    if (! visited.insert (folderIdentity (folder)).second)
         return;
-
-    foldersInScan.add (resolved);
 
     // Entries come in the file system's own order, hidden ones included.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
                                                             juce::File::FollowSymlinks::yes))
     {
+        if (numEntries >= maxEntries)
+            return;
+
         const auto file = entry.getFile();
 
         if (entry.isDirectory())
         {
+            ++numEntries;
             CvPresetMenuEntry subMenu;
             subMenu.text = file.getFileName();
-            scanFolder (file, subMenu, depth + 1, foldersInScan);
+            scanFolder (file, subMenu, depth + 1, visited);
             menu.children.push_back (std::move (subMenu));
         }
         else if (file.hasFileExtension (".cvp"))
         {
+            ++numEntries;
             CvPresetMenuEntry item;
             item.text = file.getFileNameWithoutExtension();
             item.itemId = nextItemId++;
@@ -89,8 +116,6 @@ void CvPresetList::scanFolder (const juce::File& folder, CvPresetMenuEntry& menu
             menu.children.push_back (std::move (item));
         }
     }
-
-    foldersInScan.removeAllInstancesOf (resolved);
 }
 
 juce::PopupMenu CvPresetList::createPopupMenu() const

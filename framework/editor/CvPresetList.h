@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <set>
 #include <vector>
 
 // The two folders a product's presets come from.
@@ -42,9 +43,16 @@ struct CvPresetMenuEntry
 // The preset bar's list: the presets of the factory folder, then those of
 // the user folder, in the order the file system gives them, each folder a
 // sub-menu. Item id k stands for entry k - 1 of the flat list of files.
+//
+// The list holds at most maxEntries lines (presets and folders together): a
+// tree with more is listed up to there, in the scan's order, and the rest is
+// left out of the pop-up and out of stepping alike. Each folder is listed
+// once, so links to it elsewhere in the tree cannot multiply it.
 class CvPresetList
 {
 public:
+    static constexpr int maxEntries = 5000;
+
     enum CommandId
     {
         savePresetId = -1,
@@ -69,12 +77,12 @@ public:
     static int wrapIndex (int index, int count) noexcept;
 
 private:
-    void scanFolder (const juce::File& folder, CvPresetMenuEntry& menu, int depth,
-                     juce::Array<juce::File>& foldersInScan);
+    void scanFolder (const juce::File& folder, CvPresetMenuEntry& menu, int depth, std::set<juce::String>& visited);
     static void addEntries (juce::PopupMenu& menu, const CvPresetMenuEntry& folder);
 
     std::vector<juce::File> files;
     CvPresetMenuEntry factoryMenu;
     CvPresetMenuEntry userMenu;
     int nextItemId = 1;
+    int numEntries = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -33,11 +34,25 @@
 // came until the message thread has rebuilt it. Text that is an element's
 // only content (base 64 in a host's state) stays.
 //
+// JUCE's parser also appends every reference of an attribute's value to all
+// of the value read so far, so its time grows with the square of the value's
+// length: a megabyte of "&#233;" took ten seconds. The scan counts each
+// value's characters and the parser is given every value cut to its first
+// maxAttributeLength characters, more than twice the longest value the
+// products write (a step sequence's sixteen numbers). Text between tags is
+// read in linear time and left whole.
+//
+// Preset files are read only when they are regular files of at most
+// maxFileBytes: a preset is a few kilobytes, while a pipe would block the
+// reading thread for good and a device such as /dev/zero fill its memory.
+//
 // Header only, so that the host tool uses the same rules without linking the
 // framework.
 namespace CvOutsideXml
 {
     constexpr int maxNestingDepth = 64;
+    constexpr int maxAttributeLength = 1024;
+    constexpr juce::int64 maxFileBytes = 1024 * 1024;
 
     namespace detail
     {
@@ -52,11 +67,20 @@ namespace CvOutsideXml
             return c == ' ' || c == '\t' || c == '\r' || c == '\n';
         }
 
+        // The bytes [start, end) of a text that the parser is not given.
+        struct Cut
+        {
+            size_t start, end;
+        };
+
         class Scanner
         {
         public:
-            explicit Scanner (const char* text) noexcept
-                : p (text)
+            // cuts, when given, receives the tail of every over-long value.
+            explicit Scanner (const char* text, std::vector<Cut>* cutsToMake = nullptr) noexcept
+                : start (text),
+                  p (text),
+                  cuts (cutsToMake)
             {
             }
 
@@ -199,20 +223,30 @@ namespace CvOutsideXml
                 return true;
             }
 
+            // A value, counted in characters as the parser decodes them: a
+            // reference or a UTF-8 sequence is one.
             bool skipQuoted() noexcept
             {
                 const auto quote = *p++;
+                const char* cutFrom = nullptr;
+                int length = 0;
 
                 for (;;)
                 {
                     if (*p == quote)
                     {
+                        if (cutFrom != nullptr && cuts != nullptr)
+                            cuts->push_back ({ (size_t) (cutFrom - start), (size_t) (p - start) });
+
                         ++p;
                         return true;
                     }
 
                     if (*p == 0 || *p == '<')
                         return false;
+
+                    if (cutFrom == nullptr && ! isContinuationByte (*p) && ++length > maxAttributeLength)
+                        cutFrom = p;
 
                     if (*p == '&')
                     {
@@ -225,6 +259,8 @@ namespace CvOutsideXml
                     }
                 }
             }
+
+            static bool isContinuationByte (char c) noexcept { return (static_cast<unsigned char> (c) & 0xc0) == 0x80; }
 
             // After a start tag's name: name="value" pairs, then "/>" or ">".
             bool skipAttributes (bool& opens) noexcept
@@ -253,8 +289,26 @@ namespace CvOutsideXml
                 }
             }
 
+            const char* start;
             const char* p;
+            std::vector<Cut>* cuts;
         };
+
+        // The text with the given byte ranges left out.
+        inline juce::String withoutCuts (const char* text, size_t numBytes, const std::vector<Cut>& cuts)
+        {
+            juce::MemoryOutputStream kept (numBytes);
+            size_t from = 0;
+
+            for (const auto& cut : cuts)
+            {
+                kept.write (text + from, cut.start - from);
+                from = cut.end;
+            }
+
+            kept.write (text + from, numBytes - from);
+            return kept.toUTF8();
+        }
     } // namespace detail
 
     /** Drops the text of every element that also has child elements. */
@@ -290,29 +344,24 @@ namespace CvOutsideXml
         return detail::Scanner (text.toRawUTF8()).isWithin (maxDepth);
     }
 
-    /** juce::parseXML for outside text; null when it is refused or does not
-        parse.
+    /** juce::parseXML for outside text, every attribute value cut to its
+        first maxAttributeLength characters; null when the text is refused or
+        does not parse.
     */
     inline std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     {
-        if (! isNestingWithin (text))
+        const auto* raw = text.toRawUTF8();
+        std::vector<detail::Cut> cuts;
+
+        if (! detail::Scanner (raw, &cuts).isWithin (maxNestingDepth))
             return {};
 
-        auto xml = juce::parseXML (text);
+        auto xml = juce::parseXML (cuts.empty() ? text : detail::withoutCuts (raw, std::strlen (raw), cuts));
 
         if (xml != nullptr)
             removeTextBetweenElements (*xml);
 
         return xml;
-    }
-
-    /** The same for a file, read as JUCE's parser would read it. */
-    inline std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
-    {
-        if (! file.existsAsFile())
-            return {};
-
-        return parse (file.loadFileAsString());
     }
 
     enum class FileText
@@ -361,7 +410,7 @@ namespace CvOutsideXml
 
         // Not blocking, and looked at again once open, in case something
         // else took the file's place in between.
-        const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
         if (fd < 0)
             return FileText::refused;
@@ -393,6 +442,19 @@ namespace CvOutsideXml
         return FileText::read;
     }
 
+    /** The same for a file (a preset): a regular file of at most
+        maxFileBytes, read as readFile reads it; nothing for anything else.
+    */
+    inline std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
+    {
+        juce::String text;
+
+        if (readFile (file, (size_t) maxFileBytes, text) != FileText::read)
+            return {};
+
+        return parse (text);
+    }
+
     /** True when the data starts with the magic number of JUCE's binary XML
         form (juce::AudioProcessor::copyXmlToBinary), taken from a block JUCE
         wrote.
@@ -407,6 +469,24 @@ namespace CvOutsideXml
         }();
 
         return data != nullptr && sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == magic;
+    }
+
+    /** Any text in JUCE's binary XML form: the magic number, the text's
+        length in bytes, the text in UTF-8 and a terminating zero, as
+        juce::AudioProcessor::copyXmlToBinary stores an element's text.
+    */
+    inline juce::MemoryBlock binaryOfText (const juce::String& text)
+    {
+        // JUCE's header taken from a block of its own, so that the number is
+        // not copied here.
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("a"), block);
+        block.setSize (8);
+
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
+        block.copyFrom (&length, 4, sizeof (length));
+        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        return block;
     }
 
     /** The text juce::AudioProcessor::getXmlFromBinary would parse: what
@@ -432,14 +512,6 @@ namespace CvOutsideXml
     */
     inline std::unique_ptr<juce::XmlElement> parseBinary (const void* data, int sizeInBytes)
     {
-        if (! isNestingWithin (textOfBinary (data, sizeInBytes)))
-            return {};
-
-        auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-
-        if (xml != nullptr)
-            removeTextBetweenElements (*xml);
-
-        return xml;
+        return parse (textOfBinary (data, sizeInBytes));
     }
 } // namespace CvOutsideXml

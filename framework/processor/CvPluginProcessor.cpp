@@ -14,6 +14,7 @@
 #include "framework/processor/CvParameterComboBox.h"
 #include "framework/processor/CvPluginVersion.h"
 #include "framework/processor/CvXMLMessage.h"
+#include "framework/processor/CvXmlText.h"
 #include "gam/Domain.h"
 #include "gam/SeedSequence.h"
 #include "modulation/ModulationManager.h"
@@ -490,7 +491,7 @@ void CvPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement state (settingsTag);
     writeStateXml (state);
-    copyXmlToBinary (state, destData);
+    destData = CvXmlText::toBinary (state);
 }
 
 void CvPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -528,7 +529,7 @@ void CvPluginProcessor::readStateXml (const juce::XmlElement& state)
 {
     if (state.hasTagName (settingsTag))
     {
-        setPresetName (state.getStringAttribute ("presetName"));
+        setPresetName (state.getStringAttribute ("presetName").substring (0, maxPresetNameLength));
 
         for (auto* parameter : parameters)
         {
@@ -586,10 +587,10 @@ bool CvPluginProcessor::savePresetFile (const juce::File& file)
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
 
-    // JUCE writes a temporary file beside the target and swaps it in only when
-    // every byte reached the disk, so a failed write leaves the old preset whole
-    // and reports false.
-    return state.writeTo (file, format);
+    // Written to a temporary file beside the target that is swapped in only
+    // when every byte reached the disk, so a failed write leaves the old
+    // preset whole and reports false.
+    return CvXmlText::writeToFile (state, file, format);
 }
 
 bool CvPluginProcessor::loadPresetFile (const juce::File& file)

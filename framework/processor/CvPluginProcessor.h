@@ -170,6 +170,9 @@ public:
     int getFirstModulationParameterIndex() const noexcept { return firstModulationParameterIndex; }
 
     // Preset name, replaced as a whole so another thread never sees half of it.
+    // A name read from a state or preset keeps its first maxPresetNameLength
+    // characters: the bar shows a few dozen.
+    static constexpr int maxPresetNameLength = 256;
     juce::String getPresetName() const;
     void setPresetName (const juce::String& name);
     void setPresetMenu (CvPresetMenu* menu) noexcept { presetMenu = menu; }

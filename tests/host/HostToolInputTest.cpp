@@ -2,8 +2,11 @@
 // hold, it ends with a message and exit code 2, never with an abort, a crash
 // or a hang (of its own or of the plug-in it hands a state to).
 
+#include "framework/processor/CvOutsideXml.h"
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvStateTexts.h"
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -92,10 +95,14 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
 
     const auto deepProduct =
         "<" + tag + "><modulation>" + CvStateTexts::nestedElements (30000) + "</modulation></" + tag + ">";
-    const auto deepBlob = CvStateTexts::toBinaryXml (deepProduct);
-    const auto goodBlob = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Good\"/>");
+    const auto deepBlob = CvOutsideXml::binaryOfText (deepProduct);
+    const auto goodBlob = CvOutsideXml::binaryOfText ("<" + tag + " presetName=\"Good\"/>");
     const juce::String otherText ("not binary XML <<< but the state of a plug-in that has its own form");
     const juce::MemoryBlock otherBlob (otherText.toRawUTF8(), otherText.getNumBytesAsUTF8());
+
+    // A pipe blocks whoever opens it until something writes to it.
+    const auto pipe = folder.getChildFile ("pipe.xml").getFullPathName();
+    ASSERT_EQ (::mkfifo (pipe.toRawUTF8(), 0600), 0);
 
     struct Row
     {
@@ -124,6 +131,8 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
         { "not XML", { "state", "set", bundle, file ("garbage.xml", "not xml <<<") }, 2, "cannot read" },
         { "a missing state file", { "state", "get", bundle, "--state", folder.getChildFile ("missing.xml").getFullPathName() },
           2, "no such state file" },
+        { "a state file that is a pipe", { "state", "set", bundle, pipe }, 2, "regular files" },
+        { "a state file that is a folder", { "state", "get", bundle, "--state", folder.getFullPathName() }, 2, "regular files" },
         { "audio at a rate no plug-in runs at",
           { "render", bundle, "--in", file ("rate.wav", makeWav (1000000000u, 400, 100)), "--out", file ("out1.wav", "") },
           2, "says its rate is" },

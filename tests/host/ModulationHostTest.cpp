@@ -3,6 +3,7 @@
 // unless the rack is muted; a tempo-synced sine moves it once a beat), and a
 // saved rack comes back unchanged in both products.
 
+#include "framework/processor/CvOutsideXml.h"
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
 #include "tests/support/CvStateTexts.h"
@@ -236,8 +237,8 @@ TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)
     {
         SCOPED_TRACE (what);
         const auto tag = juce::String (product.stateTag);
-        const auto productState = CvStateTexts::toBinaryXml ("<" + tag + " presetName=\"Unreadable\"><modulation>"
-                                                             + inside + "</modulation></" + tag + ">");
+        const auto productState = CvOutsideXml::binaryOfText ("<" + tag + " presetName=\"Unreadable\"><modulation>"
+                                                              + inside + "</modulation></" + tag + ">");
         plugin->setComponentState (productState);
         CvHostedPlugin::pumpMessages (50);
 

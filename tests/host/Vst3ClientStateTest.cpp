@@ -78,9 +78,9 @@ namespace
     {
         juce::MemoryBlock binary ("\0\1\2\3", 4);
         auto tree = withValue (juce::Array<juce::var> { 1, (juce::int64) 1 << 40, 0.5, true, false, "text",
-                                                        juce::String (juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9")), "", binary,
-                                                        juce::MemoryBlock(), juce::var(), juce::var::undefined(),
-                                                        nestedArrays (2) });
+                                                        juce::String (juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9")), "",
+                                                        binary, juce::MemoryBlock(), juce::var(),
+                                                        juce::var::undefined(), nestedArrays (2) });
         tree.getChild (0).appendChild (bypassTree (false), nullptr);
         return tree;
     }

@@ -8,8 +8,4 @@ namespace CvStateTexts
 {
     // depth nested <x> elements, closed again.
     juce::String nestedElements (int depth);
-
-    // The text in JUCE's binary XML form, as AudioProcessor::copyXmlToBinary
-    // writes an element.
-    juce::MemoryBlock toBinaryXml (const juce::String& text);
 }

@@ -339,10 +339,15 @@ void CvHostTool::applyStateFile (CvHostedPlugin& plugin, const juce::String& pat
 {
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
-    if (! file.existsAsFile())
+    juce::String text;
+    const auto read = CvOutsideXml::readFile (file, (size_t) CvOutsideXml::maxFileBytes, text);
+
+    if (read == CvOutsideXml::FileText::missing)
         throw BadInput { "no such state file: " + file.getFullPathName() };
 
-    const auto text = file.loadFileAsString();
+    if (read == CvOutsideXml::FileText::refused)
+        throw BadInput { "cannot read " + file.getFullPathName() + ": states are regular files of at most "
+                         + juce::String (CvOutsideXml::maxFileBytes / 1024) + " KiB" };
 
     if (! CvOutsideXml::isNestingWithin (text))
         throw BadInput { "cannot read " + file.getFullPathName()

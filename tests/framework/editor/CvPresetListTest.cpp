@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 namespace
 {
@@ -247,4 +248,55 @@ TEST (PresetList, SteppingWrapsRoundBothEnds)
 
     for (const auto& c : cases)
         EXPECT_EQ (CvPresetList::wrapIndex (c.index, c.count), c.expected) << c.index << " of " << c.count;
+}
+
+// A tree with more lines than the menu holds is listed up to the bound, in
+// the scan's order, folders counting as lines; whatever comes after is left
+// out of the menu and out of stepping alike.
+TEST (PresetList, ListsNoMoreLinesThanTheBound)
+{
+    ScratchFolder scratch;
+    const auto factory = scratch.root.getChildFile ("factory");
+    const int perFolder = 1000;
+    const int numFolders = CvPresetList::maxEntries / perFolder + 2;
+
+    for (int f = 0; f < numFolders; ++f)
+    {
+        const auto folder = factory.getChildFile ("Bank " + juce::String (f));
+        folder.createDirectory();
+
+        for (int i = 0; i < perFolder; ++i)
+            folder.getChildFile ("P" + juce::String (i) + ".cvp").create();
+    }
+
+    scratch.file ("user/Mine.cvp");
+
+    CvPresetList list;
+    list.rebuild ({ scratch.root.getChildFile ("user"), factory });
+
+    juce::StringArray lines;
+    describe (list.getFactoryMenu(), lines);
+    describe (list.getUserMenu(), lines);
+    EXPECT_EQ (lines.size(), CvPresetList::maxEntries);
+
+    int numListedFolders = 0;
+    for (const auto& line : lines)
+        numListedFolders += line.endsWith ("/") ? 1 : 0;
+
+    EXPECT_EQ (list.size(), CvPresetList::maxEntries - numListedFolders);
+    EXPECT_TRUE (list.getUserMenu().children.empty()) << "the user presets come after the bound";
+
+    // The pop-up holds the same items, each id once.
+    std::set<int> ids;
+    const auto menu = list.createPopupMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        if (it.getItem().itemID > 0)
+        {
+            EXPECT_TRUE (ids.insert (it.getItem().itemID).second) << it.getItem().itemID;
+        }
+    }
+
+    ASSERT_EQ ((int) ids.size(), list.size());
+    EXPECT_EQ (*ids.rbegin(), list.size());
 }

@@ -2,11 +2,18 @@
 #include "framework/editor/CvOptionsMenu.h"
 #include "framework/editor/CvPresetMenu.h"
 #include "framework/processor/CvLockSelector.h"
+#include "framework/processor/CvOutsideXml.h"
 #include "tests/framework/editor/EditorTestFixture.h"
 #include "tests/framework/editor/SnapshotSupport.h"
 #include "tests/support/CvPixelChecks.h"
 
 #include <thread>
+
+#if JUCE_LINUX || JUCE_MAC
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -134,6 +141,34 @@ namespace
             for (int x = area.getX(); x < area.getRight(); ++x)
                 count += near (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
         return count;
+    }
+
+    // The presets a menu lists, sorted, and how many lines it has in all.
+    void listLines (const CvPresetMenuEntry& folder, juce::StringArray& presets, int& lines)
+    {
+        for (const auto& entry : folder.children)
+        {
+            ++lines;
+
+            if (entry.isFolder())
+                listLines (entry, presets, lines);
+            else
+                presets.add (entry.text);
+        }
+    }
+
+    double secondsFor (const std::function<void()>& work)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        work();
+        return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    }
+
+    // A file or folder link, made or replaced.
+    void link (const juce::File& at, const juce::String& target)
+    {
+        at.getParentDirectory().createDirectory();
+        ASSERT_TRUE (juce::File::createSymbolicLink (at, target, true)) << at.getFullPathName();
     }
 
     juce::Component* customItemContent (const juce::PopupMenu& menu, int& width, int& height)
@@ -726,3 +761,256 @@ TEST_F (PresetBarTest, NameFromAnotherThreadArrivesThroughTheMessageThread)
     processor.resetToDefaults();
     EXPECT_EQ (bar().getNameLabel().getText(), "Default");
 }
+
+// Links made by hand or by sync tools: each folder is listed once however
+// many paths lead to it, and the editor opens at once. Before, paths were
+// compared as texts, one link deep: these trees listed thousands of lines
+// or kept the editor from opening at all.
+TEST_F (PresetBarTest, FolderLinksListEachFolderOnce)
+{
+    const auto elsewhere = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("elsewhere");
+    auto path = [] (const juce::File& f) { return f.getFullPathName(); };
+
+    struct Tree
+    {
+        const char* what;
+        std::function<void()> build;
+        juce::String presets;
+        int lines;
+    };
+
+    // Each preset name once, joined.
+    auto distinct = [] (juce::StringArray names)
+    {
+        names.removeDuplicates (false);
+        names.sort (false);
+        return names.joinIntoString (" ");
+    };
+
+    const Tree trees[] = {
+        { "a link back to the preset folder, written the long way",
+          [&]
+          {
+              writePreset (userFolder.getChildFile ("Q.cvp"), 0.1f);
+              writePreset (userFolder.getChildFile ("Set/P.cvp"), 0.2f);
+              link (userFolder.getChildFile ("Set/Up"), "../Set/..");
+          },
+          "P Q", 4 },
+        { "a link to the preset folder through another link",
+          [&]
+          {
+              writePreset (userFolder.getChildFile ("Q.cvp"), 0.1f);
+              writePreset (userFolder.getChildFile ("Set/P.cvp"), 0.2f);
+              link (elsewhere.getChildFile ("Alias"), path (userFolder));
+              link (userFolder.getChildFile ("Set/Up"), path (elsewhere.getChildFile ("Alias")));
+          },
+          "P Q", 4 },
+        { "eight aliases of a folder inside it",
+          [&]
+          {
+              const auto shared = elsewhere.getChildFile ("Shared");
+              writePreset (shared.getChildFile ("S1.cvp"), 0.1f);
+              writePreset (shared.getChildFile ("S2.cvp"), 0.2f);
+              link (userFolder.getChildFile ("Shared"), path (shared));
+
+              const juce::String targets[] = { path (shared),
+                                               path (elsewhere) + "/./Shared",
+                                               path (elsewhere) + "//Shared",
+                                               path (shared) + "/../Shared",
+                                               "../Shared/../Shared",
+                                               "Alias1",
+                                               "Alias6",
+                                               "./Alias7" };
+              for (int i = 0; i < 8; ++i)
+                  link (shared.getChildFile ("Alias" + juce::String (i + 1)), targets[i]);
+          },
+          "S1 S2", 1 + 2 + 8 },
+        { "two links to the next folder, sixteen levels deep",
+          [&]
+          {
+              for (int level = 0; level < 16; ++level)
+              {
+                  const auto folder = elsewhere.getChildFile ("L" + juce::String (level));
+                  writePreset (folder.getChildFile ("P" + juce::String (level) + ".cvp"), 0.1f);
+
+                  if (level < 15)
+                      for (const char* name : { "A", "B" })
+                          link (folder.getChildFile (name),
+                                path (elsewhere.getChildFile ("L" + juce::String (level + 1))));
+              }
+
+              link (userFolder.getChildFile ("Start"), path (elsewhere.getChildFile ("L0")));
+          },
+          "P0 P1 P10 P11 P12 P13 P14 P15 P2 P3 P4 P5 P6 P7 P8 P9", 1 + 16 + 15 * 2 },
+        { "a link to a folder elsewhere",
+          [&]
+          {
+              writePreset (elsewhere.getChildFile ("Other/O.cvp"), 0.1f);
+              writePreset (elsewhere.getChildFile ("Other/Sub/O2.cvp"), 0.2f);
+              link (userFolder.getChildFile ("Elsewhere"), path (elsewhere.getChildFile ("Other")));
+          },
+          "O O2", 4 },
+    };
+
+    for (const auto& tree : trees)
+    {
+        SCOPED_TRACE (tree.what);
+        close();
+        userFolder.deleteRecursively();
+        elsewhere.deleteRecursively();
+        tree.build();
+
+        const auto seconds = secondsFor ([this] { open(); });
+        EXPECT_LT (seconds, 30.0) << "the editor opens";
+
+        juce::StringArray presets;
+        int lines = 0;
+        listLines (bar().getPresetList().getUserMenu(), presets, lines);
+        EXPECT_EQ (lines, tree.lines) << "opened in " << seconds << " s";
+        EXPECT_EQ (presets.size(), juce::StringArray::fromTokens (tree.presets, false).size()) << "each preset once";
+        EXPECT_EQ (distinct (presets), tree.presets);
+        EXPECT_EQ (bar().getPresetList().size(), presets.size()) << "stepping covers what the menu lists";
+    }
+
+    close();
+    elsewhere.deleteRecursively();
+}
+
+#if JUCE_LINUX || JUCE_MAC
+namespace
+{
+    // Lets go of a reader stuck on a pipe: every 30 s, a writer opens the
+    // pipe and closes it again, which ends the reader's wait with nothing
+    // read. Remembers whether it ever had to.
+    struct PipeWatch : private juce::Thread
+    {
+        explicit PipeWatch (const juce::File& pipeToWatch)
+            : juce::Thread ("pipe watch"),
+              pipe (pipeToWatch)
+        {
+            startThread();
+        }
+
+        ~PipeWatch() override
+        {
+            signalThreadShouldExit();
+            stop.signal();
+            stopThread (5000);
+        }
+
+        void run() override
+        {
+            while (! threadShouldExit())
+            {
+                if (stop.wait (30000))
+                    return;
+
+                const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+
+                if (fd >= 0)
+                {
+                    released = true;
+                    ::close (fd);
+                }
+            }
+        }
+
+        juce::File pipe;
+        juce::WaitableEvent stop;
+        std::atomic<bool> released { false };
+    };
+} // namespace
+
+// Names in a preset folder that are not presets: listed like any file with
+// the extension, never opened by the listing, and loading them fails at
+// once with "Error Loading Preset", leaving everything else as it was.
+// Before, the pipe held the message thread until a writer came, /dev/zero
+// filled the memory until the plug-in crashed, and an oversized file was read
+// whole.
+TEST_F (PresetBarTest, OnlyRegularFilesOfAPresetsSizeAreLoaded)
+{
+    auto padded = [this] (const juce::String& name, juce::int64 size)
+    {
+        const auto file = writePreset (userFolder.getChildFile (name + ".cvp"), 0.9f, 1.0f);
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (out.writeRepeatedByte ('\n', (size_t) (size - file.getSize())));
+    };
+
+    padded ("Fits", CvOutsideXml::maxFileBytes);
+    padded ("Huge", CvOutsideXml::maxFileBytes + 1);
+    const auto pipe = userFolder.getChildFile ("Pipe.cvp");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    link (userFolder.getChildFile ("Zero.cvp"), "/dev/zero");
+    const auto folderNamedLikeAPreset = userFolder.getChildFile ("Folder.cvp");
+    folderNamedLikeAPreset.createDirectory();
+
+    PipeWatch watch (pipe);
+    open();
+    EXPECT_FALSE (watch.released.exchange (false)) << "the listing opened the pipe";
+
+    juce::StringArray presets;
+    int lines = 0;
+    listLines (bar().getPresetList().getUserMenu(), presets, lines);
+    presets.sort (false);
+    EXPECT_EQ (presets.joinIntoString (" "), "Fits Huge Pipe Zero");
+    EXPECT_EQ (lines, 5) << "and the folder, as a sub-menu";
+
+    const auto& files = bar().getPresetList().getFiles();
+    auto indexOf = [&files] (const juce::String& name)
+    {
+        for (size_t i = 0; i < files.size(); ++i)
+            if (files[i].getFileNameWithoutExtension() == name)
+                return (int) i;
+        return -1;
+    };
+
+    struct Row
+    {
+        const char* what;
+        std::function<void()> load;
+    };
+
+    // /dev/zero last: before, it took the test binary down with it.
+    const Row rows[] = {
+        { "a pipe", [&] { bar().loadPresetAtIndex (indexOf ("Pipe")); } },
+        { "a preset one byte beyond the limit", [&] { bar().loadPresetAtIndex (indexOf ("Huge")); } },
+        { "a folder named like a preset", [&] { bar().loadPreset (folderNamedLikeAPreset); } },
+        { "a link to /dev/zero", [&] { bar().loadPresetAtIndex (indexOf ("Zero")); } },
+    };
+
+    // Parameters and rack, without the preset name.
+    auto settings = [this]
+    {
+        juce::XmlElement state (processor.getSettingsTag());
+        processor.writeStateXml (state);
+        state.removeAttribute ("presetName");
+        return state.toString();
+    };
+
+    parameter (CvTestEditorProcessor::gainIndex).setValueFromUI (0.25f);
+    parameter (CvTestEditorProcessor::modeIndex).setValueFromUI (0.0f);
+    manager().addModulator();
+    const auto before = settings();
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        processor.setPresetName ("Before");
+
+        const auto seconds = secondsFor (row.load);
+        EXPECT_LT (seconds, 30.0) << "the load finishes";
+        EXPECT_FALSE (watch.released.exchange (false)) << "the load waited on the pipe for " << seconds << " s";
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (processor.getPresetName(), "Error Loading Preset");
+        EXPECT_EQ (bar().getNameLabel().getText(), "Error Loading Preset");
+        EXPECT_EQ (settings(), before) << "parameters and rack as they were";
+    }
+
+    // Exactly at the limit, a preset loads as any other.
+    bar().loadPresetAtIndex (indexOf ("Fits"));
+    EXPECT_EQ (bar().getNameLabel().getText(), "Fits");
+    EXPECT_FLOAT_EQ (gain(), 0.9f);
+    EXPECT_FLOAT_EQ (mode(), 1.0f);
+}
+#endif

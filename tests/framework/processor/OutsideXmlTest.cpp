@@ -175,14 +175,14 @@ TEST (OutsideXml, NeverTakesWhatTheParserWouldNestDeeper)
 
 TEST (OutsideXml, BinaryStatesAreLookedAtBeforeTheyAreParsed)
 {
-    using CvStateTexts::toBinaryXml;
+    using CvOutsideXml::binaryOfText;
 
     juce::XmlElement element ("STATE");
     element.setAttribute ("name", "x");
     element.createNewChildElement ("modulation");
     juce::MemoryBlock copied;
     juce::AudioProcessor::copyXmlToBinary (element, copied);
-    const auto flat = toBinaryXml (element.toString (juce::XmlElement::TextFormat().singleLine()));
+    const auto flat = binaryOfText (element.toString (juce::XmlElement::TextFormat().singleLine()));
     ASSERT_EQ (flat, copied) << "the hand-made form is JUCE's own";
 
     const auto state = CvOutsideXml::parseBinary (flat.getData(), (int) flat.getSize());
@@ -191,11 +191,60 @@ TEST (OutsideXml, BinaryStatesAreLookedAtBeforeTheyAreParsed)
 
     // What overflowed the stack of the thread that loaded it: 30,000 levels.
     const auto deep =
-        toBinaryXml ("<STATE><modulation>" + CvStateTexts::nestedElements (30000) + "</modulation></STATE>");
+        binaryOfText ("<STATE><modulation>" + CvStateTexts::nestedElements (30000) + "</modulation></STATE>");
     EXPECT_GT (deep.getSize(), 200000u);
     EXPECT_EQ (CvOutsideXml::parseBinary (deep.getData(), (int) deep.getSize()), nullptr);
 
     const char notBinary[] = "not a state";
     EXPECT_EQ (CvOutsideXml::parseBinary (notBinary, (int) sizeof (notBinary)), nullptr);
     EXPECT_EQ (CvOutsideXml::parseBinary (nullptr, 0), nullptr);
+}
+
+// JUCE's parser takes time that grows with the square of a value's length
+// in references. Values reach it cut to their first maxAttributeLength
+// characters, a reference or a UTF-8 sequence counting as one, whatever
+// they are made of; text between tags, which it reads in linear time, stays
+// whole.
+TEST (OutsideXml, LongValuesAreCutBeforeTheParserSeesThem)
+{
+    const int limit = CvOutsideXml::maxAttributeLength;
+    const juce::String e (juce::CharPointer_UTF8 ("\xc3\xa9"));
+    const juce::String keys (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9"));
+    auto times = [] (const juce::String& s, int n) { return juce::String::repeatedString (s, n); };
+
+    struct Unit
+    {
+        const char* what;
+        juce::String written, read;
+    };
+
+    const Unit units[] = {
+        { "ASCII", "a", "a" },
+        { "two bytes", e, e },
+        { "four bytes", keys, keys },
+        { "a named reference", "&amp;", "&" },
+        { "a decimal reference", "&#233;", e },
+        { "a hexadecimal reference", "&#x1F3B9;", keys },
+    };
+
+    for (const auto& unit : units)
+    {
+        for (const int count : { limit - 1, limit, limit + 1, 1000000 })
+        {
+            SCOPED_TRACE (juce::String (unit.what) + " x " + juce::String (count));
+            const auto value = times (unit.written, count);
+            const auto parsed = CvOutsideXml::parse ("<a v=\"" + value + "\" w='after'><b v='" + value + "'/></a>");
+            ASSERT_NE (parsed, nullptr);
+
+            const auto expected = times (unit.read, juce::jmin (count, limit));
+            EXPECT_TRUE (parsed->getStringAttribute ("v") == expected);
+            EXPECT_EQ (parsed->getStringAttribute ("w"), "after");
+            ASSERT_NE (parsed->getChildByName ("b"), nullptr);
+            EXPECT_TRUE (parsed->getChildByName ("b")->getStringAttribute ("v") == expected);
+
+            const auto text = CvOutsideXml::parse ("<a>" + value + "</a>");
+            ASSERT_NE (text, nullptr);
+            EXPECT_EQ (text->getAllSubText().length(), count * unit.read.length()) << "text stays whole";
+        }
+    }
 }

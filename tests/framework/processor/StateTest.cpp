@@ -206,7 +206,7 @@ TEST (State, StatesTheReaderRefusesChangeNothing)
     {
         SCOPED_TRACE (row.what);
 
-        const auto hostState = CvStateTexts::toBinaryXml (row.text);
+        const auto hostState = CvOutsideXml::binaryOfText (row.text);
         product.setStateInformation (hostState.getData(), (int) hostState.getSize());
         pumpMessages();
 
@@ -243,7 +243,7 @@ TEST (State, TextInALoadedStateIsNotSavedAgain)
     // of a state it just loaded. JUCE's one-line writer, which the host
     // state uses, fails on an element with long attributes after text.
     TestProduct product;
-    const auto blob = CvStateTexts::toBinaryXml (
+    const auto blob = CvOutsideXml::binaryOfText (
         "<TESTSETTINGS presetName=\"Texts\">text<modulation>text<mods first=\"a value long enough to wrap\" "
         "second=\"another value long enough to wrap\" third=\"3\"/>more text</modulation></TESTSETTINGS>");
     product.setStateInformation (blob.getData(), (int) blob.getSize());
@@ -427,4 +427,204 @@ TEST (Lifecycle, CreatedAndDestroyedWithoutPreparing)
         auto product = std::make_unique<TestProduct>();
         EXPECT_EQ (product->getPresetName(), "Default");
     }
+}
+
+namespace
+{
+    // A state with a rack (an LFO cabled to "Mix") and set parameters, as
+    // text whose preset name is the given text as it stands in the XML.
+    juce::String rackStateWithName (const juce::String& writtenName)
+    {
+        ModulationTestProduct source;
+        auto& manager = *source.getModulationManager();
+        rack::setType (manager, 0, ModulatorTypes::sine);
+        rack::cable (manager, rack::outputPin (manager, 0, 0),
+                     source.getCvParameter (ModulationTestProduct::mixIndex)->getInputPin());
+        source.getCvParameter (ModulationTestProduct::levelIndex)->setValueFromUI (0.8f);
+        source.setPresetName ("@name@");
+
+        juce::XmlElement state (source.getSettingsTag());
+        source.writeStateXml (state);
+        return state.toString().replace ("@name@", writtenName);
+    }
+
+    // The product's state, without its preset name.
+    juce::String stateWithoutName (CvPluginProcessor& product)
+    {
+        juce::XmlElement state (product.getSettingsTag());
+        product.writeStateXml (state);
+        state.removeAttribute ("presetName");
+        return state.toString();
+    }
+} // namespace
+
+// A name as long as anyone likes, in whatever characters: a state keeps its
+// first 256 characters, cut between characters, and loads everything else as
+// usual, in time that grows with its length. Earlier builds wrote characters
+// beyond ASCII as references, and the parser took the square of their number:
+// a million of them took ten seconds, four million three and a half minutes.
+TEST (State, LongNamesAreCutBetweenCharacters)
+{
+    const int limit = CvPluginProcessor::maxPresetNameLength;
+    const juce::String e (juce::CharPointer_UTF8 ("\xc3\xa9"));
+    const juce::String keys (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9"));
+    auto times = [] (const juce::String& s, int n) { return juce::String::repeatedString (s, n); };
+
+    struct Row
+    {
+        const char* what;
+        juce::String lead, unit;
+        int count;
+        juce::String expected;
+    };
+
+    // clang-format off
+    const Row rows[] = {
+        { "references beyond ASCII, as earlier builds wrote them", {}, "&#233;", 1000000, times (e, limit) },
+        { "characters beyond ASCII, as themselves", {}, e, 1000000, times (e, limit) },
+        { "references to markup characters", {}, "&amp;&lt;&quot;", 400000, times ("&<\"", limit).substring (0, limit) },
+        { "four-byte references across the cut", times ("x", limit - 1), "&#127929;", 100, times ("x", limit - 1) + keys },
+        { "four-byte characters across the cut", times ("x", limit - 1), keys, 100, times ("x", limit - 1) + keys },
+        { "a name as long as the limit", {}, "n", limit, times ("n", limit) },
+        { "a short name", {}, "Short &amp; sweet", 1, "Short & sweet" },
+    };
+    // clang-format on
+
+    ModulationTestProduct reference;
+    reference.readStateXml (*juce::parseXML (rackStateWithName ("Reference")));
+    pumpMessages();
+    const auto expectedState = stateWithoutName (reference);
+
+    const auto folder = scratchFolder();
+    const auto presetFile = folder.getChildFile ("Long.cvp");
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+
+        // A host state as long as the row asks; a preset within the size of a preset file.
+        const auto hostText = rackStateWithName (row.lead + times (row.unit, row.count));
+        const auto presetText = rackStateWithName (row.lead + times (row.unit, juce::jmin (row.count, 50000)));
+
+        for (const bool fromHost : { true, false })
+        {
+            SCOPED_TRACE (fromHost ? "host state" : "preset file");
+            ModulationTestProduct product;
+            double seconds = 0.0;
+
+            if (fromHost)
+            {
+                const auto blob = CvOutsideXml::binaryOfText (hostText);
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                product.setStateInformation (blob.getData(), (int) blob.getSize());
+                seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            }
+            else
+            {
+                ASSERT_TRUE (presetFile.replaceWithText (presetText));
+                ASSERT_LE (presetFile.getSize(), CvOutsideXml::maxFileBytes);
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                EXPECT_TRUE (product.loadPresetFile (presetFile));
+                seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            }
+
+            pumpMessages();
+            EXPECT_LT (seconds, 30.0) << "the load finishes";
+            EXPECT_EQ (product.getPresetName().length(), row.expected.length()) << "loaded in " << seconds << " s";
+            EXPECT_TRUE (product.getPresetName() == row.expected);
+            EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (product.getPresetName().toRawUTF8(),
+                                                                (int) product.getPresetName().getNumBytesAsUTF8()));
+            EXPECT_EQ (stateWithoutName (product), expectedState) << "the rest loads as usual";
+        }
+    }
+
+    folder.deleteRecursively();
+}
+
+// Names are written with their characters as themselves, so that they read
+// back in time that grows with their length, and the file stays UTF-8 XML
+// that JUCE's own reader, as every earlier build used it, reads to the same
+// element.
+TEST (State, NamesAreWrittenAsTheirOwnCharacters)
+{
+    const juce::String names[] = {
+        juce::CharPointer_UTF8 ("\xc3\x84rger im B\xc3\xbcro"),
+        juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"),
+        juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9 Keys"),
+        "Markup <&> \"quoted\" 'apos'",
+        "Tab\tand\nline break",
+        "Plain",
+    };
+
+    const auto folder = scratchFolder();
+    const auto presetFile = folder.getChildFile ("Written.cvp");
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        TestProduct product;
+        product.setPresetName (name);
+        product.getCvParameter (TestProduct::levelIndex)->setValueFromUI (0.8f);
+
+        juce::XmlElement expected (product.getSettingsTag());
+        product.writeStateXml (expected);
+
+        juce::MemoryBlock hostState;
+        product.getStateInformation (hostState);
+        ASSERT_TRUE (product.savePresetFile (presetFile));
+        juce::MemoryBlock fileBytes;
+        ASSERT_TRUE (presetFile.loadFileAsData (fileBytes));
+
+        const auto hostText = CvOutsideXml::textOfBinary (hostState.getData(), (int) hostState.getSize());
+        const auto fileText = presetFile.loadFileAsString();
+
+        struct Written
+        {
+            const char* what;
+            const void* data;
+            size_t size;
+            juce::String text;
+            std::unique_ptr<juce::XmlElement> readByJuce;
+        };
+
+        Written written[] = {
+            { "host state", hostState.getData(), hostState.getSize(), hostText,
+              juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()) },
+            { "preset file", fileBytes.getData(), fileBytes.getSize(), fileText, juce::parseXML (fileText) },
+        };
+
+        for (const auto& w : written)
+        {
+            SCOPED_TRACE (w.what);
+            EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (w.data), (int) w.size));
+            ASSERT_NE (w.readByJuce, nullptr);
+            EXPECT_TRUE (w.readByJuce->isEquivalentTo (&expected, false));
+            EXPECT_EQ (w.readByJuce->getStringAttribute ("presetName"), name);
+
+            // Nothing beyond ASCII stands as a reference.
+            for (auto t = w.text.getCharPointer(); ! t.isEmpty();)
+            {
+                const auto c = t.getAndAdvance();
+
+                if (c == '&' && *t == '#')
+                {
+                    t.getAndAdvance();
+                    EXPECT_LT (t.getIntValue32(), 0x80) << w.text;
+                }
+            }
+
+            if (name.contains ("\t"))
+            {
+                EXPECT_TRUE (w.text.contains ("Tab&#9;and&#10;line break")) << "values keep their tabs and breaks";
+            }
+        }
+
+        TestProduct reader;
+        ASSERT_TRUE (reader.loadPresetFile (presetFile));
+        EXPECT_EQ (reader.getPresetName(), name);
+        reader.setStateInformation (hostState.getData(), (int) hostState.getSize());
+        EXPECT_EQ (reader.getPresetName(), name);
+    }
+
+    folder.deleteRecursively();
 }
