@@ -43,7 +43,7 @@ void DelayLine::prepare (double sampleRate)
 
 void DelayLine::clear() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0);
+    buffer.fill (0.0);
     clearedLength = getLength();
     writeIndex %= clearedLength;
 }

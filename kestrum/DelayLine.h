@@ -1,9 +1,9 @@
 #pragma once
 
 #include "framework/dsp/SampleRate.h"
+#include "gam/CommittedArray.h"
 
 #include <atomic>
-#include <vector>
 
 /**
     The lookahead delay: a circular buffer of double samples read with linear
@@ -78,7 +78,7 @@ private:
     // next write position.
     int write (double x, int size) noexcept;
 
-    std::vector<double> buffer;
+    gam::CommittedArray<double> buffer;
     std::atomic<int> capacity { 0 };
     int writeIndex = 0;
     std::atomic<int> length { 0 };
