@@ -43,7 +43,7 @@ namespace gam
 
     void Delay::clear() noexcept
     {
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        buffer.fill (0.0f);
     }
 
     uint32_t Delay::getPhaseForSeconds (float seconds) const noexcept

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "gam/CommittedArray.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 namespace gam
 {
@@ -165,7 +166,7 @@ namespace gam
         const float* getBuffer() const noexcept { return buffer.data(); }
 
     private:
-        std::vector<float> buffer;
+        CommittedArray<float> buffer;
         Interpolation interpolation;
         int sizeBits = 1, fractionBits = 31;
         uint32_t indexMask = 1, fractionMask = 0x7fffffffu, oneSample = 0x80000000u;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gam/CommittedArray.h"
+
 #include <complex>
 #include <vector>
 
@@ -29,9 +31,10 @@ namespace gam
         std::vector<float> twiddleRe, twiddleIm;
         // e^(-2 pi i k / size), k <= half, for the split into the real spectrum.
         std::vector<float> splitRe, splitIm;
-        std::vector<float> re, im;
+        // Written by every transform.
+        CommittedArray<float> re, im;
         // re and im read backwards, for the split.
-        std::vector<float> reReversed, imReversed;
+        CommittedArray<float> reReversed, imReversed;
     };
 
 } // namespace gam

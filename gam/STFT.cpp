@@ -67,13 +67,13 @@ namespace gam
 
         fft.forward (x, bins.data());
 
-        bins.front().imag (0.0f);
-        bins.back().imag (0.0f);
+        bins[0].imag (0.0f);
+        bins[bins.size() - 1].imag (0.0f);
     }
 
     void STFT::reset() noexcept
     {
-        std::fill (ring.begin(), ring.end(), 0.0f);
+        ring.fill (0.0f);
         writeIndex = hopCounter = 0;
     }
 

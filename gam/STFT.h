@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gam/CommittedArray.h"
 #include "gam/RealFFT.h"
 
 #include <complex>
@@ -55,8 +56,8 @@ namespace gam
         // Every sample is written twice, windowSize apart, so that the last
         // windowSize samples always lie in one piece, oldest first, from the
         // write position on.
-        std::vector<float> ring, workspace;
-        std::vector<std::complex<float>> bins;
+        CommittedArray<float> ring, workspace;
+        CommittedArray<std::complex<float>> bins;
         int writeIndex = 0, hopCounter = 0;
     };
 

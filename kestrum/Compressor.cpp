@@ -10,8 +10,10 @@ Compressor::Compressor (double attack, double release)
     startObservingSampleRate();
 }
 
-Compressor::Compressor (double attack, double release, DerivedConstruction)
-    : attackSeconds (attack),
+Compressor::Compressor (double attack, double release, DerivedConstruction, double lookaheadLineSeconds)
+    : delayLeft (0.0, lookaheadLineSeconds),
+      delayRight (0.0, lookaheadLineSeconds),
+      attackSeconds (attack),
       releaseSeconds (release)
 {
     attackCoefficient = coefficientFor (attackSeconds, rate);

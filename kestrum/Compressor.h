@@ -15,6 +15,11 @@
 class Compressor : public Distortion
 {
 public:
+    /** The longest lookahead, as far as the "Lookahead" knob reaches: the
+        delay lines are sized for it and no further.
+    */
+    static constexpr double maximumLookaheadSeconds = 0.1;
+
     /** A compressor on its own, following the rate from the start. */
     Compressor (double attackSeconds, double releaseSeconds);
     ~Compressor() override;
@@ -181,8 +186,8 @@ public:
     static double coefficientFor (double seconds, double sampleRate) noexcept;
 
     MeterAmplitude detector { 0.2 };
-    DelayLine delayLeft { 0.0, 0.5 };
-    DelayLine delayRight { 0.0, 0.5 };
+    DelayLine delayLeft;
+    DelayLine delayRight;
 
 protected:
     /** For derived classes, which start observing the rate themselves once
@@ -191,7 +196,11 @@ protected:
     struct DerivedConstruction
     {
     };
-    Compressor (double attackSeconds, double releaseSeconds, DerivedConstruction);
+    /** lookaheadLineSeconds: the longest delay the lines must hold (0 for a
+        class that never delays).
+    */
+    Compressor (double attackSeconds, double releaseSeconds, DerivedConstruction,
+                double lookaheadLineSeconds = maximumLookaheadSeconds);
 
     /** lin (current gain), recomputed only when the gain has moved. */
     double currentLinearGain() noexcept

@@ -1,16 +1,15 @@
 #include "kestrum/DelayLine.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 DelayLine::DelayLine (double initialDelaySeconds, double maximumDelaySeconds)
     : maximumTimeSeconds (maximumDelaySeconds),
-      currentDelaySeconds (initialDelaySeconds),
       targetDelaySeconds (initialDelaySeconds),
       takenTargetSeconds (initialDelaySeconds)
 {
     prepare (rate);
+    jumpTo (initialDelaySeconds);
     startObservingSampleRate();
 }
 
@@ -21,8 +20,10 @@ DelayLine::~DelayLine()
 
 int DelayLine::lengthForRate (double sampleRate) const noexcept
 {
-    // Two samples at least, so the interpolating read always has a pair.
-    return std::max (2, (int) (maximumTimeSeconds * sampleRate));
+    // The longest delay reads the sample written that many samples before the
+    // newest one: one more than the delay, and two at least for a read
+    // between two samples.
+    return std::max (2, wholeSamples (maximumTimeSeconds, sampleRate) + 1);
 }
 
 void DelayLine::prepare (double sampleRate)
@@ -43,7 +44,7 @@ void DelayLine::prepare (double sampleRate)
 
 void DelayLine::clear() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0);
+    buffer.fill (0.0);
     clearedLength = getLength();
     writeIndex %= clearedLength;
 }
@@ -60,35 +61,61 @@ void DelayLine::sampleRateChanged()
 void DelayLine::startRamp() noexcept
 {
     takenTargetSeconds = targetDelaySeconds;
+    rampEndSamples = wholeSamples (takenTargetSeconds, delayRateFor);
     const auto steps = rampLength.load (std::memory_order_relaxed);
 
     if (steps > 0)
     {
-        rampIncrement = (takenTargetSeconds - currentDelaySeconds) / steps;
+        rampIncrement = (rampEndSamples - delaySamples) / steps;
         rampCounter = 0;
         rampFinished = false;
     }
     else
     {
-        currentDelaySeconds = takenTargetSeconds;
+        delaySamples = rampEndSamples;
+        rampFinished = true;
+    }
+}
+
+// Audio thread, once it sees a rate another instance's preparation set: the
+// delay keeps its time. A glide under way goes on from where the read stands
+// to the target's whole delay at the new rate, over a whole glide.
+void DelayLine::followRate() noexcept
+{
+    const auto newRate = rate;
+    const auto wasGliding = ! rampFinished && delayRateFor > 0.0;
+
+    if (wasGliding)
+        delaySamples *= newRate / delayRateFor;
+
+    delayRateFor = newRate;
+
+    if (wasGliding)
+    {
+        startRamp();
+    }
+    else
+    {
+        delaySamples = rampEndSamples = wholeSamples (takenTargetSeconds, newRate);
         rampFinished = true;
     }
 }
 
 void DelayLine::jumpTo (double seconds) noexcept
 {
-    targetDelaySeconds = takenTargetSeconds = currentDelaySeconds = seconds;
+    targetDelaySeconds = takenTargetSeconds = seconds;
+    delayRateFor = rate;
+    delaySamples = rampEndSamples = wholeSamples (seconds, delayRateFor);
     rampCounter = 0;
     rampFinished = true;
 }
 
 void DelayLine::updateReadPosition() noexcept
 {
-    readPositionFor = currentDelaySeconds;
-    readRateFor = rate;
+    readPositionFor = delaySamples;
 
-    const auto delaySamples = std::max (0.0, currentDelaySeconds * rate);
-    const auto whole = std::floor (delaySamples);
-    readFraction = delaySamples - whole;
+    const auto position = std::max (0.0, delaySamples);
+    const auto whole = std::floor (position);
+    readFraction = position - whole;
     readSteps = (int) std::min (whole, (double) std::numeric_limits<int>::max() / 2);
 }

@@ -1,14 +1,20 @@
 #pragma once
 
 #include "framework/dsp/SampleRate.h"
+#include "gam/CommittedArray.h"
 
 #include <atomic>
-#include <vector>
+#include <cmath>
 
 /**
-    The lookahead delay: a circular buffer of double samples read with linear
-    interpolation. A new target delay is reached by a linear glide of 0.3 s,
-    so a lookahead change never jumps.
+    The lookahead delay: a circular buffer of double samples. It delays by a
+    whole number of samples, so the delayed signal passes unfiltered: an
+    impulse comes out as one sample, exactly the latency the host is told.
+
+    A new target glides there over 0.3 s: the read position moves steadily
+    from the whole delay it stood at to the new whole delay, reading between
+    two samples only while it moves, so a lookahead change never clicks (what
+    the glide is heard as is a brief change of pitch, as on tape).
 
     The buffer is only ever allocated by the owner's preparation (prepare) or
     at construction. A rate change made by another instance arrives on that
@@ -20,6 +26,15 @@ class DelayLine final : public SampleRate::Observer
 public:
     DelayLine (double initialDelaySeconds, double maximumDelaySeconds);
     ~DelayLine() override;
+
+    /** The whole delay in samples for a time: the nearest sample (halves away
+        from zero) of the single-precision product, which is also the latency
+        the host is told.
+    */
+    static int wholeSamples (double seconds, double sampleRate) noexcept
+    {
+        return (int) std::lround ((float) seconds * (float) sampleRate);
+    }
 
     /** Owner's preparation, never while processing: makes room for the
         maximum time at this rate and clears the buffer when its length changes.
@@ -36,8 +51,8 @@ public:
     */
     bool isPassingThrough() const noexcept
     {
-        return rampFinished && targetDelaySeconds == takenTargetSeconds && currentDelaySeconds == 0.0
-               && readPositionFor == 0.0 && readRateFor == rate && readSteps == 0 && readFraction == 0.0;
+        return rampFinished && targetDelaySeconds == takenTargetSeconds && delaySamples == 0.0 && delayRateFor == rate
+               && readPositionFor == 0.0;
     }
 
     /** process while isPassingThrough: the sample is still written, for a
@@ -59,7 +74,10 @@ public:
     void jumpTo (double seconds) noexcept;
 
     double getTarget() const noexcept { return targetDelaySeconds; }
-    double getCurrentDelay() const noexcept { return currentDelaySeconds; }
+    /** The delay the read stands at now, in seconds. */
+    double getCurrentDelay() const noexcept { return delaySamples / delayRateFor; }
+    /** The delay the read stands at now, in samples: whole unless gliding. */
+    double getCurrentDelaySamples() const noexcept { return delaySamples; }
     double getLastOutput() const noexcept { return lastOutput; }
     double getMaximumTime() const noexcept { return maximumTimeSeconds; }
     int getLength() const noexcept { return length.load (std::memory_order_relaxed); }
@@ -73,30 +91,34 @@ private:
     int lengthForRate (double sampleRate) const noexcept;
     void clear() noexcept;
     void startRamp() noexcept;
+    void followRate() noexcept;
     void updateReadPosition() noexcept;
     // Stores x at the write position for a line of size samples; returns the
     // next write position.
     int write (double x, int size) noexcept;
 
-    std::vector<double> buffer;
+    gam::CommittedArray<double> buffer;
     std::atomic<int> capacity { 0 };
     int writeIndex = 0;
     std::atomic<int> length { 0 };
     int lastWriteIndex = 0;
     double lastOutput = 0.0;
     double maximumTimeSeconds;
-    double currentDelaySeconds;
-    double rampIncrement = 0.0;
-    std::atomic<int> rampLength { 0 };
-    int rampCounter = 0;
-    bool rampFinished = true;
     double targetDelaySeconds;
     double takenTargetSeconds;
     int clearedLength = 0;
 
-    // The read position, worked out again only when the delay or the rate moves.
+    // The glide, in samples, at the rate delayRateFor.
+    double delaySamples = 0.0;
+    double delayRateFor = 0.0;
+    double rampIncrement = 0.0;
+    double rampEndSamples = 0.0;
+    std::atomic<int> rampLength { 0 };
+    int rampCounter = 0;
+    bool rampFinished = true;
+
+    // The read position, worked out again only when the delay moves.
     double readPositionFor = -1.0;
-    double readRateFor = 0.0;
     int readSteps = 0;
     double readFraction = 0.0;
 };
@@ -117,18 +139,21 @@ inline int DelayLine::write (double x, int size) noexcept
 
 inline double DelayLine::process (double x) noexcept
 {
+    if (rate != delayRateFor)
+        followRate();
+
     if (targetDelaySeconds != takenTargetSeconds)
         startRamp();
 
     if (! rampFinished)
     {
         ++rampCounter;
-        currentDelaySeconds += rampIncrement;
+        delaySamples += rampIncrement;
 
         if (rampCounter >= rampLength.load (std::memory_order_relaxed))
         {
-            // The sum of the steps may miss the target by a rounding error.
-            currentDelaySeconds = takenTargetSeconds;
+            // The sum of the steps may miss the whole target by a rounding error.
+            delaySamples = rampEndSamples;
             rampFinished = true;
         }
     }
@@ -136,10 +161,23 @@ inline double DelayLine::process (double x) noexcept
     const auto size = length.load (std::memory_order_relaxed);
     const auto write = this->write (x, size);
 
-    if (currentDelaySeconds != readPositionFor || rate != readRateFor)
+    if (delaySamples != readPositionFor)
         updateReadPosition();
 
-    // The wrap point may have moved since (another instance's rate change).
+    if (readFraction == 0.0)
+    {
+        // The wrap point may have moved since (another instance's rate change).
+        const auto steps = readSteps < size - 1 ? readSteps : size - 1;
+
+        auto i0 = write - steps - 1;
+        if (i0 < 0)
+            i0 += size;
+
+        lastOutput = (float) buffer[(size_t) i0];
+        return lastOutput;
+    }
+
+    // Between two samples: only while the delay glides.
     const auto steps = readSteps < size - 2 ? readSteps : size - 2;
 
     auto i0 = write - steps - 1;

@@ -1,7 +1,7 @@
 #include "kestrum/Limiter.h"
 
 Limiter::Limiter()
-    : Compressor (0.00002, 0.5, DerivedConstruction {})
+    : Compressor (0.00002, 0.5, DerivedConstruction {}, 0.0)
 {
     threshold = -1.0;
     ratio = 3000.0;

@@ -213,9 +213,8 @@ void VantorAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void VantorAudioProcessor::updateLatency()
 {
-    const float samples = getCvParameter (lookaheadIndex)->getScaledValue() * static_cast<float> (currentSampleRate);
-    // Nearest sample, halves away from zero.
-    setLatency (static_cast<int> (std::lround (samples)));
+    // Exactly the whole delay the engine gives the main signal.
+    setLatency (DelayLine::wholeSamples (getCvParameter (lookaheadIndex)->getScaledValue(), currentSampleRate));
 }
 
 void VantorAudioProcessor::updateParameters()

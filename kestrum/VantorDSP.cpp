@@ -12,7 +12,6 @@
 namespace
 {
     constexpr double auditionSeconds = 0.01;
-    constexpr double maximumLookaheadSeconds = 0.2;
 
     // "Filter" at its middle position is off; a hair around it counts as the middle.
     constexpr double filterOffTolerance = 0.001;
@@ -41,10 +40,9 @@ VantorDSP::~VantorDSP()
 
 void VantorDSP::prepare (double sampleRate)
 {
+    // The limiter never delays: its lines stay at their two samples.
     delayLeft.prepare (sampleRate);
     delayRight.prepare (sampleRate);
-    limiter.delayLeft.prepare (sampleRate);
-    limiter.delayRight.prepare (sampleRate);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gam/CommittedArray.h"
 #include "modulation/ModulationContext.h"
 #include "modulation/Modulator.h"
 
@@ -168,7 +169,9 @@ private:
     // value from before the last change; they hold still once cleared.
     std::vector<PinComponent*> settlingSockets;
     bool hasUncomputedSource = false;
-    std::vector<float> valueStore;
+    // Every run of values above; written on every run, so in memory of its own
+    // that no fork leaves copy-on-write.
+    gam::CommittedArray<float> valueStore;
     // Where a slot's fixed outputs without a column go.
     float* discardedRun = nullptr;
     float* sums = nullptr;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 /**
     A delay line on a power-of-two buffer with a fixed number of taps, each a
@@ -98,7 +97,9 @@ public:
 private:
     double maxDelaySeconds;
     gam::Delay line;
-    std::vector<uint32_t> tapOffsets;
+    // Written whenever a tap takes a new time, which may first happen long
+    // after the last preparation: committed like the line.
+    gam::CommittedArray<uint32_t> tapOffsets;
     uint32_t bufferSize;
     uint32_t samplesSinceClear = 0;
 };

@@ -8,34 +8,18 @@
 
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvHostedPlugin.h"
+#include "tools/hosting/CvMemoryCounters.h"
 #include "tools/hosting/CvPluginBenchmark.h"
 #include "tools/hosting/CvTestSignal.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     const char* const calfVintageDelay = "lv2:http://calf.sourceforge.net/plugins/VintageDelay";
-
-    // Resident set size of this process in bytes.
-    double getResidentBytes()
-    {
-        long pages = 0, resident = 0;
-
-        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
-        {
-            if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-
-            std::fclose (statm);
-        }
-
-        return (double) resident * (double) sysconf (_SC_PAGESIZE);
-    }
 
     std::unique_ptr<CvHostedPlugin> loadPrepared (const juce::String& argument, double rate)
     {
@@ -119,7 +103,7 @@ int main (int argc, char** argv)
     const auto pendrelBundle = commandLine.getOption ("--pendrel", CORVANE_PENDREL_VST3_BUNDLE);
     const auto calfUri = commandLine.getOption ("--calf", calfVintageDelay);
 
-    const auto residentBefore = getResidentBytes();
+    const auto residentBefore = CvMemoryCounters::getResidentBytes();
     auto pendrel = loadPrepared (pendrelBundle, sampleRate);
 
     if (pendrel == nullptr)
@@ -147,21 +131,22 @@ int main (int argc, char** argv)
     // Memory: what a second instance adds, once the module is loaded.
     calf.reset();
     play (*pendrel, 0.5);
-    const auto residentOne = getResidentBytes();
+    const auto residentOne = CvMemoryCounters::getResidentBytes();
 
     std::printf ("\nResident memory (the first instance with the module: %.1f MB)\n",
                  (residentOne - residentBefore) / 1048576.0);
 
     for (const double rate : { 48000.0, 192000.0 })
     {
-        const auto before = getResidentBytes();
+        const auto before = CvMemoryCounters::getResidentBytes();
         auto second = loadPrepared (pendrelBundle, rate);
 
         if (second == nullptr)
             return 1;
 
         play (*second, 0.5);
-        std::printf ("    one more instance at %6.0f Hz: %.1f MB\n", rate, (getResidentBytes() - before) / 1048576.0);
+        std::printf ("    one more instance at %6.0f Hz: %.1f MB\n", rate,
+                     (CvMemoryCounters::getResidentBytes() - before) / 1048576.0);
     }
 
     return 0;

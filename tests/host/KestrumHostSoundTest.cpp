@@ -9,6 +9,7 @@
 #include "tests/support/CvSignalChecks.h"
 
 #include <cmath>
+#include <complex>
 
 namespace
 {
@@ -277,15 +278,50 @@ TEST_P (KestrumLookaheadTest, LatencyIsTheLookaheadAndAnImpulseComesOutAlignedWi
     EXPECT_EQ (plugin->getInstance().getLatencySamples(), c.latencySamples) << c;
     EXPECT_EQ (indexOfPeak (output, 0) - impulsePosition, c.latencySamples) << c;
     EXPECT_NEAR (output.getSample (0, impulsePosition + c.latencySamples), 0.5f, 1.0e-3f) << c;
+
+    // A lookahead that is no whole number of samples still delays by whole
+    // samples: one sample out, nothing shared with its neighbours, so the
+    // top end is not dulled.
+    const auto peak = impulsePosition + c.latencySamples;
+    const auto window = 64;
+    auto elsewhere = 0.0f;
+
+    for (int i = peak - window; i <= peak + window; ++i)
+        if (i != peak)
+            elsewhere = juce::jmax (elsewhere, std::abs (output.getSample (0, i)));
+
+    EXPECT_LT (elsewhere, 1.0e-6f) << c << ": the impulse spread beyond one sample";
+
+    // The response of that stretch, at 20 kHz against 1 kHz.
+    auto magnitudeAt = [&] (double frequencyHz)
+    {
+        std::complex<double> sum;
+
+        for (int i = peak - window; i <= peak + window; ++i)
+            sum += (double) output.getSample (0, i)
+                   * std::polar (1.0, -juce::MathConstants<double>::twoPi * frequencyHz * i / c.sampleRate);
+
+        return std::abs (sum);
+    };
+
+    EXPECT_NEAR (toDb (magnitudeAt (20000.0) / magnitudeAt (1000.0)), 0.0, 0.01) << c << ": not flat to 20 kHz";
 }
 
+// Whole lookaheads, and ones that fall between two samples (25 ms at
+// 44.1 kHz is 1102.5 samples; the host is told the nearest sample, halves
+// away from zero).
 // clang-format off
 INSTANTIATE_TEST_SUITE_P (Rates, KestrumLookaheadTest, testing::Values (
     LookaheadCase { 44100.0, 1.0, 4410 },
     LookaheadCase { 48000.0, 1.0, 4800 },
     LookaheadCase { 96000.0, 1.0, 9600 },
     LookaheadCase { 48000.0, 0.5, 1200 },
-    LookaheadCase { 48000.0, 0.0, 0 }));
+    LookaheadCase { 48000.0, 0.0, 0 },
+    LookaheadCase { 44100.0, 0.5, 1103 },   // 1102.5 samples
+    LookaheadCase { 44100.0, 0.3, 397 },    // 396.9
+    LookaheadCase { 48000.0, 0.123, 73 },   // 72.62
+    LookaheadCase { 48000.0, 0.61, 1786 },  // 1786.08
+    LookaheadCase { 96000.0, 0.77, 5692 })); // 5691.84
 // clang-format on
 
 //==============================================================================

@@ -51,6 +51,74 @@ TEST_F (KestrumDelayLineTest, GlidesToANewDelayInExactlyPointThreeSeconds)
     }
 }
 
+// The delayed signal is never filtered at rest, whatever the time: a glide
+// moves the read steadily from one whole delay to the next (between two
+// samples only while it moves, so it never clicks) and stands on a whole
+// delay when it ends, even when the target changes halfway.
+TEST_F (KestrumDelayLineTest, AGlideMovesSmoothlyAndEndsOnAWholeDelay)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        double firstTarget, secondTarget; // seconds; the second arrives halfway through the first glide
+    };
+
+    const Case cases[] = {
+        { "25 ms at 44.1 kHz (1102.5 samples)", 44100.0, 0.025, 0.025 },
+        { "0 to 12.5 ms, then 9.99 ms, at 48 kHz", 48000.0, 0.0125, 0.00999 },
+        { "longest lookahead at 96 kHz, then 0.6 ms", 96000.0, 0.1, 0.0006 },
+    };
+
+    for (const auto& c : cases)
+    {
+        setRates (c.rate);
+        DelayLine line (0.0, 0.1);
+        line.prepare (c.rate);
+
+        const auto glide = (int) (0.3 * c.rate);
+        const auto frequency = 100.0;
+        auto input = [&] (int n) { return std::sin (juce::MathConstants<double>::twoPi * frequency * n / c.rate); };
+
+        // A delay moving by less than a sample per sample can steepen the
+        // signal a little, never step it.
+        const auto steepest = juce::MathConstants<double>::twoPi * frequency / c.rate;
+        auto previous = line.process (input (0));
+        auto worstStep = 0.0;
+
+        line.setTarget (c.firstTarget);
+
+        for (int n = 1; n < 3 * glide; ++n)
+        {
+            if (n == glide / 2)
+                line.setTarget (c.secondTarget);
+
+            const auto y = line.process (input (n));
+            worstStep = std::max (worstStep, std::abs (y - previous));
+            previous = y;
+        }
+
+        EXPECT_LT (worstStep, 1.5 * steepest) << c.name;
+
+        const auto whole = DelayLine::wholeSamples (c.secondTarget, c.rate);
+        EXPECT_EQ (line.getCurrentDelaySamples(), (double) whole) << c.name;
+
+        // An impulse now comes out as one sample, exactly the whole delay
+        // later (once the sine has left the line).
+        for (int n = 0; n < line.getLength(); ++n)
+            line.process (0.0);
+
+        std::vector<double> output;
+
+        for (int n = 0; n < whole + 8; ++n)
+            output.push_back (line.process (n == 0 ? 1.0 : 0.0));
+
+        for (int n = 0; n < whole + 8; ++n)
+            EXPECT_EQ (output[(size_t) n], n == whole ? 1.0 : 0.0)
+                << c.name << ", " << n << " samples after the impulse";
+    }
+}
+
 TEST_F (KestrumDelayLineTest, ZeroDelayPassesTheSampleJustWritten)
 {
     DelayLine line (0.0, 0.5);
@@ -79,9 +147,10 @@ TEST_F (KestrumDelayLineTest, AnotherInstancesRateChangeNeverReplacesTheBuffer)
     for (int n = 0; n < 50000; ++n)
         ASSERT_TRUE (std::isfinite (line.process (ramp (n))));
 
-    // Its own next preparation makes room for the new rate.
+    // Its own next preparation makes room for the new rate: the longest
+    // delay and the sample it reads.
     line.prepare (192000.0);
-    EXPECT_EQ (line.getLength(), (int) (0.5 * 192000.0));
+    EXPECT_EQ (line.getLength(), (int) (0.5 * 192000.0) + 1);
 }
 
 TEST_F (KestrumDelayLineTest, ReportedLatencyMatchesTheDelayedAudio)
