@@ -67,6 +67,11 @@ juce::Rectangle<int> CvEditorWindow::getScreenBounds() const
     return holder->getScreenBounds();
 }
 
+void CvEditorWindow::setVisible (bool shouldBeVisible)
+{
+    holder->setVisible (shouldBeVisible);
+}
+
 void CvEditorWindow::pumpMessages (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;

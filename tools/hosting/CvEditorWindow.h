@@ -19,6 +19,9 @@ public:
     juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
     // The window's area on the screen.
     juce::Rectangle<int> getScreenBounds() const;
+    // Hides or shows the window as a host does when the user closes or
+    // reopens a plug-in's window: the editor stays in it.
+    void setVisible (bool shouldBeVisible);
 
     // Lets the editor (and a hosted plug-in, through the host's run loop)
     // paint for a while.
