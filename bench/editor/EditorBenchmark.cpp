@@ -123,7 +123,9 @@ namespace
             const auto earlier = before.find (id);
             const auto known = earlier != before.end();
             const auto startedByEditor = threadsBeforeEditor != nullptr && threadsBeforeEditor->count (id) == 0;
-            const auto name = id == mainId ? juce::String ("(message)") : startedByEditor ? editorThreads : thread.name;
+            const auto name = id == mainId      ? juce::String ("(message)")
+                              : startedByEditor ? thread.name + " " + editorThreads
+                                                : thread.name;
             phase.threadIds.insert (id);
             phase.wakeUps[name] += (double) (thread.wakeUps - (known ? earlier->second.wakeUps : 0));
 
@@ -136,7 +138,7 @@ namespace
 
     bool isTimerThread (const juce::String& name)
     {
-        return name.containsIgnoreCase ("timer") || name.startsWith ("HighResolution") || name == editorThreads;
+        return name.containsIgnoreCase ("timer") || name.startsWith ("HighResolution") || name.endsWith (editorThreads);
     }
 
     double percent (double cpuSeconds, double seconds)

@@ -97,7 +97,10 @@ public:
 
     void add (Client& client) { clients.push_back (&client); }
 
-    void remove (Client& client) { clients.erase (std::remove (clients.begin(), clients.end(), &client), clients.end()); }
+    void remove (Client& client)
+    {
+        clients.erase (std::remove (clients.begin(), clients.end(), &client), clients.end());
+    }
 
     // Windows watched by more than one client stay watched until the last lets go.
     void select (::Window window)
@@ -293,8 +296,8 @@ private:
                 != Success)
                 continue;
 
-            const auto iconic = data != nullptr && format == 32 && items > 0
-                                && *reinterpret_cast<const long*> (data) == IconicState;
+            const auto iconic =
+                data != nullptr && format == 32 && items > 0 && *reinterpret_cast<const long*> (data) == IconicState;
 
             if (data != nullptr)
                 x11().xFree (data);
