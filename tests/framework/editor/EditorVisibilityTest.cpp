@@ -55,6 +55,15 @@ namespace
             host.setOpaque (true);
         }
 
+        void SetUp() override
+        {
+#if ! JUCE_LINUX
+            GTEST_SKIP() << "embeds and unmaps windows on an X display";
+#endif
+            if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+                GTEST_SKIP() << "no display (run under xvfb-run)";
+        }
+
         ~HiddenEditorTest() override
         {
             // The editor's window lives inside the host's: it goes first.
@@ -75,7 +84,10 @@ namespace
             editor().addAndMakeVisible (counter);
         }
 
-        bool isShown() { return editor().isShownOnScreen(); }
+        bool isShown()
+        {
+            return editor().isShownOnScreen();
+        }
 
         juce::Component host;
         PaintCounter counter;
@@ -99,12 +111,6 @@ namespace
 
     TEST_F (HiddenEditorTest, RestsWhileHiddenAndShowsWhatChangedTheMomentItShowsAgain)
     {
-#if ! JUCE_LINUX
-        GTEST_SKIP() << "unmaps windows on an X display";
-#endif
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "no display (run under xvfb-run)";
-
         // A sine LFO moving the gain knob, an envelope whose display ticks on
         // the panel's clock.
         manager().setModulationVisible (true);
@@ -153,12 +159,6 @@ namespace
     // its panel is on screen.
     TEST_F (HiddenEditorTest, TheStepDisplayAsksForRepaintsOnlyWhileItsPanelIsOnScreen)
     {
-#if ! JUCE_LINUX
-        GTEST_SKIP() << "unmaps windows on an X display";
-#endif
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "no display (run under xvfb-run)";
-
         manager().setModulationVisible (true);
         rack::slot (manager(), 0).getController()->setModulatorType (ModulatorTypes::stepSequencer, nullptr);
         auto& bars = dynamic_cast<StepModulator&> (rack::modulator (manager(), 0)).getMultiSlider();
@@ -246,12 +246,6 @@ namespace
 
     TEST_F (OpenGLEditorTest, RendersAFrameOnlyWhenSomethingWasRepaintedAndNoneWhileHidden)
     {
-#if ! JUCE_LINUX
-        GTEST_SKIP() << "unmaps windows on an X display";
-#endif
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "no display (run under xvfb-run)";
-
         // Kept on the virtual display's software renderer, to see the context's own behaviour.
         CvPluginEditorWindow::setLeavesSoftwareRenderers (true);
         manager().setModulationVisible (true);
@@ -289,9 +283,6 @@ namespace
 
     TEST_F (OpenGLEditorTest, ASoftwareRendererDrawsWithoutOpenGLAndLeavesTheOptionOn)
     {
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "no display (run under xvfb-run)";
-
         openInHostWindow();
         EXPECT_TRUE (window->isUsingOpenGL()) << "the option is on";
 

@@ -5,6 +5,7 @@
 // meanwhile, as an editor opened afresh would.
 
 #include "tests/host/CvHostTestProducts.h"
+#include "tests/support/CvPixelChecks.h"
 #include "tools/hosting/CvEditorWindow.h"
 #include "tools/hosting/CvScopedProductOption.h"
 #include "tools/hosting/CvTestSignal.h"
@@ -94,28 +95,6 @@ namespace
         return image.isValid() ? image.getClippedImage (control).createCopy() : juce::Image();
     }
 
-    // Pixels whose colour differs by more than a little in any channel.
-    int differingPixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-            return -1;
-
-        int count = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-
-                if (std::abs ((int) p.getRed() - (int) q.getRed()) > 8
-                    || std::abs ((int) p.getGreen() - (int) q.getGreen()) > 8
-                    || std::abs ((int) p.getBlue() - (int) q.getBlue()) > 8)
-                    ++count;
-            }
-
-        return count;
-    }
-
     class EditorHiddenScreen : public testing::TestWithParam<CvHostTestProduct>
     {
     };
@@ -172,8 +151,8 @@ namespace
         const auto fresh = captureControl (*window, change.control);
         window.reset();
 
-        EXPECT_GT (differingPixels (off, fresh), 20) << change.parameter << " looks different on and off";
-        EXPECT_EQ (differingPixels (reshown, fresh), 0) << change.parameter << " as a fresh editor shows it";
+        EXPECT_GT (CvPixelChecks::pixelsApart (off, fresh), 20) << change.parameter << " looks different on and off";
+        EXPECT_EQ (CvPixelChecks::pixelsApart (reshown, fresh), 0) << change.parameter << " as a fresh editor shows it";
     }
 
     CV_INSTANTIATE_FOR_PRODUCTS (EditorHiddenScreen);
