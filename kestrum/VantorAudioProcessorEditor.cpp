@@ -214,6 +214,15 @@ void VantorAudioProcessorEditor::stopDisplays()
             meter->stopTimer();
 }
 
+void VantorAudioProcessorEditor::shownOnScreenChanged (bool shown)
+{
+    // The visualiser's clock steps the meters too.
+    if (! shown)
+        stopDisplays();
+    else if (visualiser != nullptr)
+        visualiser->startTimer (VisualizerVantor2D::tickMilliseconds);
+}
+
 void VantorAudioProcessorEditor::buildFace()
 {
     auto* scheme = getColourScheme();

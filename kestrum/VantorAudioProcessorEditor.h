@@ -98,6 +98,7 @@ public:
     void attachButtons() override;
     void setupFonts() override;
     void timerCallback() override;
+    void shownOnScreenChanged (bool shown) override;
     void buttonClicked (juce::Button* button) override;
 
     // juce::ComboBox::Listener

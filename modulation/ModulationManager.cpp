@@ -794,11 +794,17 @@ void ModulationManager::visibilityChanged()
     updatePanelClock();
 }
 
+void ModulationManager::setShownOnScreen (bool shown)
+{
+    shownOnScreen = shown;
+    updatePanelClock();
+}
+
 void ModulationManager::updatePanelClock()
 {
     // The panel belongs to the processor and outlives its editors: out of an
-    // editor, nothing it shows is seen.
-    panelClock.setPanelShown (modulationVisible && isVisible() && getParentComponent() != nullptr);
+    // editor, or in one nobody sees, nothing it shows is seen.
+    panelClock.setPanelShown (modulationVisible && shownOnScreen && isVisible() && getParentComponent() != nullptr);
 }
 
 void ModulationManager::applyColourScheme()

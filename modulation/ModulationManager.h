@@ -166,6 +166,9 @@ public:
 
     // The clock of the panel's periodic looks (trigger lights, envelope displays).
     ModulationPanelClock& getPanelClock() noexcept { return panelClock; }
+    // Whether the editor the panel is in can be seen; the panel's looks rest while it cannot.
+    void setShownOnScreen (bool shown);
+    bool isShownOnScreen() const noexcept { return shownOnScreen; }
 
     void resized() override;
     void parentHierarchyChanged() override;
@@ -268,6 +271,7 @@ private:
     CvColourScheme* colourScheme = nullptr;
     CvTempoSync tempoSync;
     bool modulationVisible = false;
+    bool shownOnScreen = true;
     bool layoutVisible = true;
     // What the last layout was made for: the panel's bounds and the structure
     // changes begun and ended until then.

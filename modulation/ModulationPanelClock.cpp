@@ -23,13 +23,13 @@ void ModulationPanelClock::remove (Member& member)
 
 void ModulationPanelClock::setPanelShown (bool shown)
 {
-    panelShown = shown;
+    panelShown.store (shown, std::memory_order_relaxed);
     update();
 }
 
 void ModulationPanelClock::update()
 {
-    const bool needed = panelShown
+    const bool needed = isPanelShown()
                         && std::any_of (members.begin(), members.end(),
                                         [] (const Member* member) { return member->needsPanelTicks(); });
 

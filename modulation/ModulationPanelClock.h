@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <vector>
 
 /**
@@ -11,11 +12,11 @@
     once, so looks that each ran a timer of their own now share the firings
     of one.
 
-    The clock runs only while the panel is shown in an editor and some member
-    needs it: a trigger whose socket has no cable cannot be fired by the
-    audio thread, so there is nothing for it to light.
+    The clock runs only while the panel is shown in an editor that can be
+    seen and some member needs it: a trigger whose socket has no cable cannot
+    be fired by the audio thread, so there is nothing for it to light.
 
-    Message thread only.
+    Message thread only, but for isPanelShown.
 */
 class ModulationPanelClock : private juce::Timer
 {
@@ -41,6 +42,9 @@ public:
 
     // Whether the panel is on screen in an editor; nothing ticks while it is not.
     void setPanelShown (bool shown);
+    // Any thread: displays that ask for repaints from the audio thread ask
+    // only while this holds; whoever shows the panel again repaints it.
+    bool isPanelShown() const noexcept { return panelShown.load (std::memory_order_relaxed); }
     // Starts or stops the clock after what its members need may have changed.
     void update();
 
@@ -50,7 +54,7 @@ private:
     void timerCallback() override;
 
     std::vector<Member*> members;
-    bool panelShown = false;
+    std::atomic<bool> panelShown { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationPanelClock)
 };

@@ -16,7 +16,8 @@ namespace
     }
 } // namespace
 
-MultiSlider::MultiSlider()
+MultiSlider::MultiSlider (const ModulationPanelClock* panelClock)
+    : panel (panelClock)
 {
     for (auto& value : values)
         value.store (initialValue, std::memory_order_relaxed);
@@ -176,6 +177,10 @@ std::array<float, MultiSlider::numBars> MultiSlider::getValues() const noexcept
 //==============================================================================
 void MultiSlider::requestRepaint() noexcept
 {
+    // Nobody would see it.
+    if (panel != nullptr && ! panel->isPanelShown())
+        return;
+
     // A fast clock would otherwise post a message per step: the repaints
     // merge into one paint anyway.
     if (! repaintPending.exchange (true))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/controls/CvThreadSafeRepainter.h"
+#include "modulation/ModulationPanelClock.h"
 
 #include <array>
 #include <atomic>
@@ -15,7 +16,8 @@
 // they share is a single atomic word, and each new step index is worked out
 // whole before it is stored, so either side only ever sees an index in 0..15.
 // A change the display shows asks for a repaint from whichever thread made
-// it; while one request is on its way no other is posted.
+// it; while one request is on its way no other is posted, and while the panel
+// it belongs to is not on screen none is.
 class MultiSlider : public CvThreadSafeRepainter
 {
 public:
@@ -41,7 +43,9 @@ public:
         currentBarColourId = 1
     };
 
-    MultiSlider();
+    // In a panel, it asks for repaints only while the panel's clock says the
+    // panel is shown; alone, always.
+    explicit MultiSlider (const ModulationPanelClock* panelClock = nullptr);
     ~MultiSlider() override;
 
     // Any thread: one step of the movement; nested is the extra step a
@@ -103,6 +107,7 @@ private:
     std::atomic<bool> forwardDirection { true };
     std::atomic<bool> bipolar { true };
     std::atomic<bool> repaintPending { false };
+    const ModulationPanelClock* panel = nullptr;
     int top = defaultTop;
     int areaHeight = 100;
     juce::Time lastWheelTime;

@@ -65,7 +65,7 @@ StepModulator::StepModulator (ModulationManager* m, ModulationComponent* owningS
                   "between values.");
     layOutKnobRow();
 
-    multiSlider = std::make_unique<MultiSlider>();
+    multiSlider = std::make_unique<MultiSlider> (manager != nullptr ? &manager->getPanelClock() : nullptr);
     multiSlider->setTopLeftPosition (slewSlider->getRight(), barsY);
     addAndMakeVisible (*multiSlider);
 

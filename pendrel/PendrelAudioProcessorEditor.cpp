@@ -190,6 +190,8 @@ PendrelAudioProcessorEditor::PendrelAudioProcessorEditor (PendrelAudioProcessor&
             {
                 auto bar = std::make_unique<CvPresetMenu> (&processor, this);
                 bar->setSaveChecksFactoryFolder (false);
+                // This editor's tick looks at the bar's lock light, and rests while nobody sees it.
+                bar->stopTimer();
                 component = std::move (bar);
                 break;
             }

@@ -9,7 +9,7 @@
 //
 //     editor_bench [--plugin <bundle.vst3>] [--seconds S] [--scale 1|1.25|1.5|1.75|2]
 //                  [--opengl 0|1] [--panel 0|1] [--cables 0|1] [--snapshot <file.png>]
-//                  [--signal <signal>] [--set P=V ...] [--rounds N]
+//                  [--signal <signal>] [--set P=V ...] [--rounds N] [--hidden 0|1]
 //
 // Without --plugin it opens the framework's test editor over the test
 // product, with a sine LFO cabled to two of its controls; with --plugin it
@@ -22,7 +22,9 @@
 // or exact name, normalised), so that a compressor compresses. --rounds N
 // closes and opens the editor N times in turn, the window made afresh each
 // time, and prints the medians of both phases: on a loaded machine the
-// phases then share its ups and downs.
+// phases then share its ups and downs. --hidden 1 adds a third phase to each
+// round: the host hides the editor's window (as a DAW does when the user
+// closes a plug-in window) and the editor stays.
 
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvCpuClock.h"
@@ -121,7 +123,9 @@ namespace
             const auto earlier = before.find (id);
             const auto known = earlier != before.end();
             const auto startedByEditor = threadsBeforeEditor != nullptr && threadsBeforeEditor->count (id) == 0;
-            const auto name = id == mainId ? juce::String ("(message)") : startedByEditor ? editorThreads : thread.name;
+            const auto name = id == mainId      ? juce::String ("(message)")
+                              : startedByEditor ? thread.name + " " + editorThreads
+                                                : thread.name;
             phase.threadIds.insert (id);
             phase.wakeUps[name] += (double) (thread.wakeUps - (known ? earlier->second.wakeUps : 0));
 
@@ -134,7 +138,7 @@ namespace
 
     bool isTimerThread (const juce::String& name)
     {
-        return name.containsIgnoreCase ("timer") || name.startsWith ("HighResolution") || name == editorThreads;
+        return name.containsIgnoreCase ("timer") || name.startsWith ("HighResolution") || name.endsWith (editorThreads);
     }
 
     double percent (double cpuSeconds, double seconds)
@@ -197,6 +201,7 @@ int main (int argc, char** argv)
     const auto pluginPath = commandLine.getOption ("--plugin");
     const auto snapshotPath = commandLine.getOption ("--snapshot");
     const auto rounds = juce::jmax (1, commandLine.getOption ("--rounds", "1").getIntValue());
+    const auto withHiddenPhase = commandLine.getOption ("--hidden", "0").getIntValue() != 0;
     CvTestSignal signal = CvTestSignal::noise (-12.0);
 
     if (! CvTestSignal::parse (commandLine.getOption ("--signal", "noise:-12"), signal))
@@ -325,7 +330,20 @@ int main (int argc, char** argv)
         return timers;
     };
 
-    std::vector<double> closedEditor, openEditor, closedAudio, openAudio;
+    // Every thread but the audio thread: what a DAW's figure for the whole
+    // process counts.
+    auto allOf = [] (const Phase& phase)
+    {
+        double all = phase.messageThread;
+
+        for (const auto& [name, used] : phase.others)
+            all += used;
+
+        return all;
+    };
+
+    std::vector<double> closedEditor, openEditor, hiddenEditor, closedAudio, openAudio;
+    std::vector<double> closedAll, openAll, hiddenAll;
     std::unique_ptr<CvEditorWindow> window;
 
     for (int round = 0; round < rounds; ++round)
@@ -349,6 +367,19 @@ int main (int argc, char** argv)
         openEditor.push_back (percent (opened.messageThread + timersOf (opened), opened.seconds));
         closedAudio.push_back (percent (closed.audioThread, closed.seconds));
         openAudio.push_back (percent (opened.audioThread, opened.seconds));
+        closedAll.push_back (percent (allOf (closed), closed.seconds));
+        openAll.push_back (percent (allOf (opened), opened.seconds));
+
+        Phase hidden;
+
+        if (withHiddenPhase)
+        {
+            window->setVisible (false);
+            CvEditorWindow::pumpMessages (500);
+            hidden = measure (seconds, audio, &closed.threadIds);
+            hiddenEditor.push_back (percent (hidden.messageThread + timersOf (hidden), hidden.seconds));
+            hiddenAll.push_back (percent (allOf (hidden), hidden.seconds));
+        }
 
         if (rounds == 1)
         {
@@ -356,13 +387,23 @@ int main (int argc, char** argv)
             std::printf ("editor window %d x %d\n", window->getScreenBounds().getWidth(),
                          window->getScreenBounds().getHeight());
             report ("editor open", opened);
+
+            if (withHiddenPhase)
+                report ("editor hidden", hidden);
         }
         else
         {
-            std::printf ("round %d: message + timer threads %.2f %% closed, %.2f %% open; audio thread %.3f %% closed, "
-                         "%.3f %% open\n",
-                         round + 1, closedEditor.back(), openEditor.back(), closedAudio.back(), openAudio.back());
+            std::printf ("round %d: message + timer threads %.2f %% closed, %.2f %% open", round + 1,
+                         closedEditor.back(), openEditor.back());
+
+            if (withHiddenPhase)
+                std::printf (", %.2f %% hidden", hiddenEditor.back());
+
+            std::printf ("; audio thread %.3f %% closed, %.3f %% open\n", closedAudio.back(), openAudio.back());
         }
+
+        if (withHiddenPhase)
+            window->setVisible (true);
     }
 
     auto median = [] (std::vector<double> values)
@@ -372,8 +413,19 @@ int main (int argc, char** argv)
         return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
     };
 
+    const auto medians = rounds > 1 ? " (medians)" : "";
     std::printf ("the open editor adds %.2f %% of one core to the message and timer threads%s\n",
-                 median (openEditor) - median (closedEditor), rounds > 1 ? " (medians)" : "");
+                 median (openEditor) - median (closedEditor), medians);
+    std::printf ("the open editor adds %.2f %% of one core to all threads but the audio thread%s\n",
+                 median (openAll) - median (closedAll), medians);
+
+    if (withHiddenPhase)
+    {
+        std::printf ("the hidden editor adds %.2f %% of one core to the message and timer threads%s\n",
+                     median (hiddenEditor) - median (closedEditor), medians);
+        std::printf ("the hidden editor adds %.2f %% of one core to all threads but the audio thread%s\n",
+                     median (hiddenAll) - median (closedAll), medians);
+    }
 
     if (rounds > 1)
     {

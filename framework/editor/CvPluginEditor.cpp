@@ -6,6 +6,7 @@
 #include "framework/controls/CvLabeledSlider.h"
 #include "framework/controls/CvParameterLabel.h"
 #include "framework/controls/CvSlider.h"
+#include "framework/editor/CvEditorVisibility.h"
 #include "framework/editor/CvHvToolbar.h"
 #include "framework/editor/CvOptionsMenu.h"
 #include "framework/lookandfeel/CvColourScheme.h"
@@ -66,6 +67,7 @@ CvPluginEditor::CvPluginEditor (CvPluginProcessor& processorToEdit)
 
 CvPluginEditor::~CvPluginEditor()
 {
+    visibility.reset();
     stopTimer();
 
     // A box left open would outlive the plug-in's GUI when the host unloads
@@ -75,11 +77,14 @@ CvPluginEditor::~CvPluginEditor()
     // The modulation panel and its sockets belong to the processor and
     // outlive this editor: they are taken out, never deleted.
     if (auto* manager = cvProcessor.getModulationManager())
+    {
         if (manager->getParentComponent() == this)
             removeChildComponent (manager);
 
-    tooltipWindow.hideTip();
-    tooltipWindow.setLookAndFeel (nullptr);
+        manager->setShownOnScreen (true);
+    }
+
+    openTooltipWindow (false);
 
     // The product's controls are gone by now: the lists are only forgotten.
     lockSelector.reset();
@@ -127,13 +132,14 @@ void CvPluginEditor::initialiseControls()
     refreshControls();
     clearPendingComboChanges();
 
-    tooltipWindow.setLookAndFeel (&lookAndFeel);
-
     // Another instance may have changed an option since this one was made.
     cvProcessor.reloadOptionsFile();
 
     initialising = false;
-    startTimer (pollMilliseconds);
+
+    // The tick runs while the editor is on screen.
+    if (shownOnScreen)
+        startTimer (pollMilliseconds);
 }
 
 void CvPluginEditor::finishConstruction()
@@ -148,6 +154,56 @@ void CvPluginEditor::finishConstruction()
     if (auto* openGL = cvProcessor.getOpenGLOption())
         useOpenGL = openGL->value.load() != 0.0f;
 
+    // From here on the editor follows whether it can be seen; made before it
+    // is in any window, it cannot yet.
+    visibility = std::make_unique<CvEditorVisibility> (*this, [this] { applyShownState (false); });
+    applyShownState (true);
+    repaint();
+}
+
+void CvPluginEditor::openTooltipWindow (bool open)
+{
+    if (open && tooltipWindow == nullptr)
+    {
+        tooltipWindow = std::make_unique<juce::TooltipWindow>();
+        tooltipWindow->setLookAndFeel (&lookAndFeel);
+    }
+    else if (! open && tooltipWindow != nullptr)
+    {
+        tooltipWindow->hideTip();
+        tooltipWindow->setLookAndFeel (nullptr);
+        tooltipWindow.reset();
+    }
+}
+
+void CvPluginEditor::applyShownState (bool force)
+{
+    const auto shown = visibility != nullptr && visibility->isShown();
+
+    if (shown == shownOnScreen && ! force)
+        return;
+
+    shownOnScreen = shown;
+
+    if (auto* manager = cvProcessor.getModulationManager())
+        if (manager->getParentComponent() == this)
+            manager->setShownOnScreen (shown);
+
+    if (! shown)
+    {
+        stopTimer();
+
+        openTooltipWindow (false);
+        shownOnScreenChanged (false);
+        return;
+    }
+
+    openTooltipWindow (true);
+    shownOnScreenChanged (true);
+
+    // Whatever changed while nobody looked is shown at once, not a tick later.
+    timerCallback();
+    startTimer (pollMilliseconds);
     repaint();
 }
 

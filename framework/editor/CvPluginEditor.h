@@ -9,6 +9,7 @@
 
 class CvButton;
 class CvColourScheme;
+class CvEditorVisibility;
 class CvComboBox;
 class CvFonts;
 class CvHvToolbar;
@@ -109,12 +110,20 @@ public:
     CvPluginProcessor& getCvProcessor() const noexcept { return cvProcessor; }
     CvColourScheme* getColourScheme() const noexcept { return colourScheme; }
     CvFonts* getFonts() const noexcept { return fonts; }
-    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    // Null while the editor is not on screen: a hidden editor shows no tips
+    // and its tip window's timer rests.
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
     const juce::String& getWrapperTypeName() const noexcept { return wrapperTypeName; }
     int getBaseWidth() const noexcept { return baseWidth; }
     int getBaseHeight() const noexcept { return baseHeight; }
     bool getUseOpenGL() const noexcept { return useOpenGL; }
     bool isInitialising() const noexcept { return initialising; }
+
+    // Whether the editor can be seen: in a window that is on the screen, and
+    // neither it nor a parent hidden. Nothing that only shows ticks, draws or
+    // asks for a repaint while it cannot; the first tick after it shows again
+    // brings everything up to date.
+    bool isShownOnScreen() const noexcept { return shownOnScreen; }
 
     const juce::Array<CvSlider*>& getSliders() const noexcept { return sliders; }
     const juce::Array<CvParameterLabel*>& getParameterLabels() const noexcept { return parameterLabels; }
@@ -131,6 +140,10 @@ public:
     static void setMainDisplayUserAreaSource (std::function<juce::Rectangle<int>()> source);
 
 protected:
+    // The product's part of being shown or hidden (its displays' own clocks);
+    // the base has stopped or is about to start its tick.
+    virtual void shownOnScreenChanged (bool /*shown*/) {}
+
     // Product 2 refuses a scale without writing the options file, so its
     // warning comes back at every opening until a scale that fits is chosen.
     bool storeRefusedInterfaceScale = true;
@@ -138,6 +151,9 @@ protected:
 private:
     void storeHighlightControl (CvParamControl* control, int index);
     void showInterfaceScaleWarning();
+    void applyShownState (bool force);
+    // Its timer polls the mouse as long as it exists.
+    void openTooltipWindow (bool open);
 
     juce::Component::SafePointer<juce::AlertWindow> interfaceScaleWarning;
 
@@ -161,7 +177,9 @@ private:
     int baseHeight = 0;
     float interfaceScale = 1.0f;
     bool useOpenGL = false;
-    juce::TooltipWindow tooltipWindow;
+    bool shownOnScreen = false;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<CvEditorVisibility> visibility;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CvPluginEditor)
 };

@@ -3,6 +3,11 @@
 #include "framework/editor/CvPluginEditor.h"
 #include "framework/processor/CvPluginProcessor.h"
 
+namespace
+{
+    std::atomic<bool> leaveSoftwareRenderers { false };
+}
+
 CvPluginEditorWindow::CvPluginEditorWindow (CvPluginProcessor& processorToEdit, CvPluginEditor* productEditor)
     : juce::AudioProcessorEditor (processorToEdit),
       editor (productEditor)
@@ -12,7 +17,10 @@ CvPluginEditorWindow::CvPluginEditorWindow (CvPluginProcessor& processorToEdit, 
 
     if (editor->getUseOpenGL())
     {
-        openGLContext.setContinuousRepainting (true);
+        // JUCE's context renders on every repaint of the window; rendering
+        // continuously as well would draw the same picture again and again.
+        openGLContext.setContinuousRepainting (false);
+        openGLContext.setRenderer (this);
         openGLContext.attachTo (*this);
         openGLAttached = true;
     }
@@ -48,4 +56,51 @@ void CvPluginEditorWindow::setControlHighlight (ParameterControlHighlightInfo in
 int CvPluginEditorWindow::getControlParameterIndex (juce::Component& component)
 {
     return editor != nullptr ? editor->getControlParameterIndex (component) : -1;
+}
+
+//==============================================================================
+bool CvPluginEditorWindow::isSoftwareRenderer (const juce::String& glRenderer)
+{
+    for (auto* name : { "llvmpipe", "softpipe", "swrast" })
+        if (glRenderer.containsIgnoreCase (name))
+            return true;
+
+    return false;
+}
+
+void CvPluginEditorWindow::setLeavesSoftwareRenderers (bool leave) noexcept
+{
+    leaveSoftwareRenderers = leave;
+}
+
+void CvPluginEditorWindow::newOpenGLContextCreated()
+{
+    // OpenGL thread, with the new context current.
+    const auto* name = reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_RENDERER));
+    const auto text = juce::String::fromUTF8 (name != nullptr ? name : "");
+
+    juce::MessageManager::callAsync (
+        [window = juce::Component::SafePointer<CvPluginEditorWindow> (this), text]
+        {
+            if (window != nullptr)
+                window->rendererReported (text);
+        });
+}
+
+void CvPluginEditorWindow::renderOpenGL()
+{
+    // OpenGL thread; JUCE draws the components after this.
+    renderedFrames.fetch_add (1, std::memory_order_relaxed);
+}
+
+void CvPluginEditorWindow::rendererReported (const juce::String& name)
+{
+    rendererName = name;
+
+    if (! openGLAttached || ! isSoftwareRenderer (name) || leaveSoftwareRenderers)
+        return;
+
+    openGLContext.detach();
+    openGLAttached = false;
+    repaint();
 }

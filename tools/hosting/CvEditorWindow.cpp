@@ -67,6 +67,40 @@ juce::Rectangle<int> CvEditorWindow::getScreenBounds() const
     return holder->getScreenBounds();
 }
 
+void CvEditorWindow::setVisible (bool shouldBeVisible)
+{
+    holder->setVisible (shouldBeVisible);
+
+    // JUCE leaves the request in its connection's buffer until something
+    // else sends; a host's toolkit sends it at once.
+    mapNativeWindow (*holder, shouldBeVisible);
+}
+
+bool CvEditorWindow::mapNativeWindow (juce::Component& topLevel, bool mapped)
+{
+#if JUCE_LINUX
+    auto* peer = topLevel.getPeer();
+    auto* display = peer != nullptr ? XOpenDisplay (nullptr) : nullptr;
+
+    if (display == nullptr)
+        return false;
+
+    const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    if (mapped)
+        XMapWindow (display, window);
+    else
+        XUnmapWindow (display, window);
+
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
+#else
+    juce::ignoreUnused (topLevel, mapped);
+    return false;
+#endif
+}
+
 void CvEditorWindow::pumpMessages (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;

@@ -19,6 +19,14 @@ public:
     juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
     // The window's area on the screen.
     juce::Rectangle<int> getScreenBounds() const;
+    // Hides or shows the window as a host does when the user closes or
+    // reopens a plug-in's window: the editor stays in it.
+    void setVisible (bool shouldBeVisible);
+
+    // Unmaps or maps a component's native window behind JUCE's back, as a
+    // host does with a window it owns: JUCE's flags on the component stay
+    // as they were. False where there is no X display to do it on.
+    static bool mapNativeWindow (juce::Component& topLevel, bool mapped);
 
     // Lets the editor (and a hosted plug-in, through the host's run loop)
     // paint for a while.

@@ -435,6 +435,18 @@ namespace
         processor.getTooltipsOption()->value = 0.0f;
         tick();
         EXPECT_FALSE (editor().getCvLookAndFeel().tooltipsEnabled);
-        EXPECT_EQ (&editor().getTooltipWindow().getLookAndFeel(), &editor().getCvLookAndFeel());
+
+        // The tip window exists while the editor is on screen: once the
+        // display reports the window mapped.
+        EXPECT_EQ (editor().getTooltipWindow(), nullptr);
+        window->addToDesktop (0);
+        window->setVisible (true);
+        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+
+        while (editor().getTooltipWindow() == nullptr && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        ASSERT_NE (editor().getTooltipWindow(), nullptr);
+        EXPECT_EQ (&editor().getTooltipWindow()->getLookAndFeel(), &editor().getCvLookAndFeel());
     }
 }

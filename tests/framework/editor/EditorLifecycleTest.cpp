@@ -4,58 +4,8 @@
 #include "tests/framework/editor/EditorTestFixture.h"
 #include "tests/modulation/ModulationTestProduct.h"
 
-#include <atomic>
-#include <thread>
-
 namespace
 {
-    // Plays blocks on a thread of its own, as a host's audio thread does,
-    // until it is destroyed.
-    class AudioThread
-    {
-    public:
-        explicit AudioThread (juce::AudioProcessor& p)
-            : processor (p)
-        {
-            processor.setPlayConfigDetails (2, 2, 48000.0, 256);
-            processor.prepareToPlay (48000.0, 256);
-            thread = std::thread ([this] { run(); });
-        }
-
-        ~AudioThread()
-        {
-            stop = true;
-            thread.join();
-            processor.releaseResources();
-        }
-
-        int getBlocks() const noexcept { return blocks.load(); }
-
-    private:
-        void run()
-        {
-            juce::AudioBuffer<float> buffer (2, 256);
-            juce::MidiBuffer midi;
-            juce::Random random (1);
-
-            while (! stop)
-            {
-                for (int channel = 0; channel < 2; ++channel)
-                    for (int i = 0; i < buffer.getNumSamples(); ++i)
-                        buffer.setSample (channel, i, random.nextFloat() - 0.5f);
-
-                processor.processBlock (buffer, midi);
-                ++blocks;
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-        }
-
-        juce::AudioProcessor& processor;
-        std::atomic<bool> stop { false };
-        std::atomic<int> blocks { 0 };
-        std::thread thread;
-    };
-
     void pump (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -77,7 +27,7 @@ namespace
     TEST_F (EditorTest, OpensAndClosesTwentyTimesWhileAudioRuns)
     {
         wireRack (manager(), processor);
-        AudioThread audio (processor);
+        EditorTestAudioThread audio (processor);
         auto* gainSocket = parameter (CvTestEditorProcessor::gainIndex).getInputPin();
         auto* optionsMenu = processor.getOptionsMenu();
         const auto desktopWindows = juce::Desktop::getInstance().getNumComponents();
@@ -119,8 +69,8 @@ namespace
     {
         CvTestEditorProcessor second;
         second.getOpenGLOption()->value = 0.0f;
-        AudioThread firstAudio (processor);
-        AudioThread secondAudio (second);
+        EditorTestAudioThread firstAudio (processor);
+        EditorTestAudioThread secondAudio (second);
 
         std::unique_ptr<juce::AudioProcessorEditor> firstWindow (processor.createEditorIfNeeded());
         std::unique_ptr<juce::AudioProcessorEditor> secondWindow (second.createEditorIfNeeded());

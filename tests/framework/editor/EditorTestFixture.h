@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 // The test product with its editor opened as a host opens it, against a
 // display of known size. OpenGL stays off unless a test turns it on.
 struct EditorTest : public ::testing::Test
@@ -83,4 +86,51 @@ struct EditorTest : public ::testing::Test
     juce::Rectangle<int> display { 0, 0, 1920, 1080 };
     CvTestEditorProcessor processor;
     std::unique_ptr<CvPluginEditorWindow> window;
+};
+
+// Plays blocks on a thread of its own, as a host's audio thread does, until
+// it is destroyed.
+class EditorTestAudioThread
+{
+public:
+    explicit EditorTestAudioThread (juce::AudioProcessor& p)
+        : processor (p)
+    {
+        processor.setPlayConfigDetails (2, 2, 48000.0, 256);
+        processor.prepareToPlay (48000.0, 256);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~EditorTestAudioThread()
+    {
+        stop = true;
+        thread.join();
+        processor.releaseResources();
+    }
+
+    int getBlocks() const noexcept { return blocks.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (1);
+
+        while (! stop)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+
+            processor.processBlock (buffer, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
 };

@@ -3,6 +3,7 @@
 // window opened over theirs would be read instead.
 
 #include "tests/host/CvHostTestProducts.h"
+#include "tests/support/CvPixelChecks.h"
 #include "tools/hosting/CvEditorWindow.h"
 #include "tools/hosting/CvScopedProductOption.h"
 
@@ -29,7 +30,7 @@ namespace
         return image.getClippedImage ({ 0, 65, 200, 200 }).createCopy();
     }
 
-    int pixelsApart (const juce::Image& a, const juce::Image& b);
+    using CvPixelChecks::pixelsApart;
 
     // The delay section once the screen has drawn it and stopped changing:
     // two captures a tick apart agree (within reason: three seconds).
@@ -51,30 +52,6 @@ namespace
         }
 
         return face;
-    }
-
-    // How many pixels of two pictures of the same size differ by more than
-    // what drawing a region again may change (the edge of a curve).
-    int pixelsApart (const juce::Image& a, const juce::Image& b)
-    {
-        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-            return -1;
-
-        int apart = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-        {
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                const auto d = std::max ({ std::abs ((int) p.getRed() - (int) q.getRed()),
-                                           std::abs ((int) p.getGreen() - (int) q.getGreen()),
-                                           std::abs ((int) p.getBlue() - (int) q.getBlue()) });
-                apart += d > 8 ? 1 : 0;
-            }
-        }
-
-        return apart;
     }
 
     // The editor lays its knobs out again at its next tick (two ticks at the

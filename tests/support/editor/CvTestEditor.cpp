@@ -12,6 +12,8 @@ CvTestEditor::CvTestEditor (CvTestEditorProcessor& processor)
 {
     initLockSelectorGroups();
     presetBar = std::make_unique<CvPresetMenu> (&processor, this);
+    // The tick looks at the lock light, as the products' do.
+    presetBar->stopTimer();
 
     gainKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     widthBar.setSliderStyle (juce::Slider::LinearBar);
