@@ -4,7 +4,7 @@
 // threads rest while the face moves), the user's option stays on, and the
 // face is drawn.
 
-#include "framework/processor/CvOptionsFileLocation.h"
+#include "framework/processor/CvOptionsFile.h"
 #include "tests/host/CvHostTestProducts.h"
 #include "tools/hosting/CvEditorWindow.h"
 #include "tools/hosting/CvScopedProductOption.h"
@@ -85,8 +85,8 @@ namespace
         EXPECT_FALSE (CvEditorWindow::showsOneColour (picture)) << "the face is drawn";
         window.reset();
 
-        juce::PropertiesFile options (CvOptionsFileLocation::settingsFor (product.displayName));
-        EXPECT_EQ (options.getIntValue ("EnableOpenGL", -1), 1) << "the user's choice stays";
+        const auto options = CvOptionsFile::open (product.displayName);
+        EXPECT_EQ (options->getIntValue ("EnableOpenGL", -1), 1) << "the user's choice stays";
     }
 
     CV_INSTANTIATE_FOR_PRODUCTS (EditorOpenGLScreen);
