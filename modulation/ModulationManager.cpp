@@ -954,7 +954,7 @@ bool ModulationManager::linkToAutomationSlot (CvParameter* parameter, int slotIn
     }
 
     // The automation slot takes over the control's value.
-    parameter->setValueAndForward (parameter->getValue());
+    processor->forwardLinkedValue (*parameter);
 
     if (parameter->control != nullptr)
         addAutomationBadge (parameter->control, slotIndex);
@@ -996,6 +996,12 @@ void ModulationManager::setPendingState (const juce::XmlElement& state)
 
     const juce::ScopedLock lock (pendingLock);
     pendingModulation = std::make_unique<juce::XmlElement> (*modulation);
+}
+
+void ModulationManager::clearPendingState()
+{
+    const juce::ScopedLock lock (pendingLock);
+    pendingModulation.reset();
 }
 
 void ModulationManager::clearPendingStateIfApplied (const juce::XmlElement& modulation)

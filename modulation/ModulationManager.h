@@ -206,6 +206,8 @@ public:
     // Host thread: a state was just set and its message is on its way to
     // readState; until then writeState answers with its set-up.
     void setPendingState (const juce::XmlElement& state);
+    // The rack was replaced otherwise ("Reset to Defaults"): nothing is pending.
+    void clearPendingState();
     juce::XmlElement writeSlotXml (ModulationComponent* slot);
     void readConnections (const juce::XmlElement& snapshot, int slotIndex);
     bool isLoading() const noexcept { return loading.load(); }
