@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 class CvPluginProcessor;
 class CvParameter;
@@ -291,6 +292,8 @@ private:
     std::atomic<bool> structureBusy { false };
     std::atomic<bool> passRunning { false };
     juce::OwnedArray<AutomationBadge> automationBadges;
+    // The controls in automationBadges, each there once.
+    std::unordered_set<const juce::Component*> badgedControls;
     juce::int64 lastRightClickTime = 0;
     // Weak: most modulator parameters have no socket whose going could clear it.
     juce::WeakReference<CvParameter> lastRightClickedParameter;

@@ -177,4 +177,9 @@ public:
     const juce::String slotNumberText;
     juce::Array<CvParameter*> linkedParameters;
     float lastPushedValue = 0.0f;
+
+private:
+    // Copies this slot's badge into a linked parameter; its control repaints
+    // only when that changes what it draws.
+    void showBadgeOf (CvParameter& parameter);
 };
