@@ -1,5 +1,6 @@
 #include "tools/corvane-host/CvHostTool.h"
 
+#include "framework/processor/CvOptionsFile.h"
 #include "framework/processor/CvOutsideXml.h"
 #include "tools/hosting/CvAudioFile.h"
 #include "tools/hosting/CvEditorWindow.h"
@@ -15,9 +16,9 @@
 
 namespace
 {
-    const juce::StringArray valueOptions { "--in",    "--signal", "--seconds",   "--out",   "--rate",
-                                           "--block", "--tempo",  "--sidechain", "--state", "--set",
-                                           "--lv2",   "--bits",   "--preroll",   "--scale", "--wait" };
+    const juce::StringArray valueOptions { "--in",      "--signal",    "--seconds", "--out",    "--rate",  "--block",
+                                           "--tempo",   "--sidechain", "--state",   "--set",    "--lv2",   "--bits",
+                                           "--preroll", "--scale",     "--wait",    "--option", "--ignore" };
     const juce::StringArray flagOptions { "--bypass", "--stopped", "--product", "--help" };
     constexpr double minimumSampleRate = 8000.0, maximumSampleRate = 768000.0;
 
@@ -131,6 +132,8 @@ namespace
     // How much longer a snapshot waits, at most, for a window to show its first frame.
     constexpr int maxExtraPaintWaits = 100;
     constexpr int extraPaintWaitMilliseconds = 100;
+    // How long the window is given to draw itself whole before a snapshot.
+    constexpr int exposePaintMilliseconds = 300;
 }
 
 //==============================================================================
@@ -143,7 +146,7 @@ juce::String CvHostTool::getUsage()
            "  render <plugin> (--in <file.wav> | --signal <signal>) --out <file.wav>\n"
            "         [--seconds S] [--rate HZ] [--block N] [--tempo BPM] [--stopped]\n"
            "         [--sidechain <file.wav>|<signal>] [--state <file.xml>] [--set P=V ...]\n"
-           "         [--bypass] [--preroll S] [--bits 16|24|32]\n"
+           "         [--bypass] [--preroll S] [--bits 16|24|32] [--option K=V ...]\n"
            "      renders audio through the plug-in in blocks and writes the main output;\n"
            "      --preroll runs S seconds of silence first (a new instance fades its first\n"
            "      block in, and a delay clears its lines shortly after being prepared)\n"
@@ -157,7 +160,7 @@ juce::String CvHostTool::getUsage()
            "      CPU seconds per second of audio; several plug-ins are run block by block in\n"
            "      turn and compared with the first (--state and --set apply to the first)\n"
            "  snapshot <plugin> --out <file.png> [--state <file.xml>] [--scale S] [--set P=V ...]\n"
-           "           [--wait MS] [--signal <signal>] [--sidechain <signal>]\n"
+           "           [--wait MS] [--signal <signal>] [--sidechain <signal>] [--option K=V ...]\n"
            "      opens the plug-in's editor on the current display (e.g. under xvfb-run) and\n"
            "      writes a PNG of what the screen shows of it, every child window included;\n"
            "      --scale 1|1.25|1.5|1.75|2 opens it at that interface scale (the product's\n"
@@ -165,11 +168,18 @@ juce::String CvHostTool::getUsage()
            "      paint for MS milliseconds first (default 1000), and up to ten seconds more\n"
            "      while the window still shows nothing but one colour; --signal plays the signal\n"
            "      through it in real time while the editor is open, as a playing host does\n"
+           "  compare <a.png> <b.png> [--ignore \"x,y,w,h ...\"] [--out <file.png>]\n"
+           "      says whether two pictures are the same pixel for pixel (outside the\n"
+           "      rectangles ignored), and if not how many pixels differ and where (--out:\n"
+           "      the second picture faded, the differing pixels in magenta); exit code 0\n"
+           "      when they are the same, 1 when not\n"
            "\n"
            "  <plugin>   a .vst3 bundle path, or lv2:<uri>\n"
            "  <signal>   impulse[:levelDb] | sine[:frequencyHz[:levelDb]] | noise[:levelDb[:seed]] | silence\n"
            "             | drums[:bpm[:levelDb]] | phrase[:bpm[:levelDb]]\n"
            "  P=V        host parameter P (index, or exact name) set to the normalised value V (0..1)\n"
+           "  K=V        the product's global option K (as its options file names it, e.g. DarkMode)\n"
+           "             set to V for the run and put back as it was afterwards\n"
            "  defaults   --rate 48000 (or the input file's rate), --block 512, --tempo 120 (playing),\n"
            "             --seconds 1 (bench: 10), bench signal noise:-12\n";
 }
@@ -195,6 +205,9 @@ int CvHostTool::run (const juce::StringArray& arguments)
         // clang-format on
         if (command == "snapshot")
             return runSnapshot (parsed);
+
+        if (command == "compare")
+            return runCompare (parsed);
 
         if (command == "state")
         {
@@ -255,6 +268,8 @@ CvHostTool::Arguments CvHostTool::parse (const juce::StringArray& arguments) con
 
             if (argument == "--set")
                 parsed.settings.add (value);
+            else if (argument == "--option")
+                parsed.productOptions.add (value);
             else if (argument == "--lv2")
                 parsed.lv2Plugins.add (value);
             else
@@ -369,7 +384,69 @@ void CvHostTool::applyStateFile (CvHostedPlugin& plugin, const juce::String& pat
         throw Failure { "cannot apply the state in " + file.getFullPathName() };
 
     CvHostedPlugin::pumpMessages (50);
+
+    // A rack is rebuilt by a posted message, on a busy machine later than
+    // the pause above: handed over again, the plug-in's own element is waited
+    // for until it is, so that what follows (blocks played, a picture taken)
+    // always finds the rack the state holds.
+    const auto product = CvHostedPlugin::unwrapProductStateXml (*xml);
+    const auto* productState = product != nullptr ? product.get() : xml.get();
+
+    if (productState->getChildByName ("modulation") != nullptr && ! plugin.setProductStates ({ productState }))
+        throw Failure { "the plug-in did not rebuild the rack in " + file.getFullPathName() };
     print ("applied state <" + xml->getTagName() + "> from " + file.getFullPathName());
+}
+
+std::vector<CvHostTool::ProductOption> CvHostTool::readProductOptions (const Arguments& arguments) const
+{
+    std::vector<ProductOption> options;
+
+    for (const auto& text : arguments.productOptions)
+    {
+        const auto key = text.upToFirstOccurrenceOf ("=", false, false).trim();
+
+        if (! text.contains ("=") || key.isEmpty())
+            throw UsageError { "--option needs K=V, not \"" + text + "\"" };
+
+        try
+        {
+            options.push_back ({ key, parseNumber (text.fromFirstOccurrenceOf ("=", false, false), "--option " + key,
+                                                   -1.0e6, 1.0e6) });
+        }
+        catch (const std::invalid_argument& error)
+        {
+            throw UsageError { error.what() };
+        }
+    }
+
+    return options;
+}
+
+std::vector<std::unique_ptr<CvScopedProductOption>>
+CvHostTool::setProductOptions (const juce::String& pluginArgument, const std::vector<ProductOption>& options,
+                               const CvHostedPlugin::ProcessSetup& setup)
+{
+    std::vector<std::unique_ptr<CvScopedProductOption>> scoped;
+
+    if (options.empty())
+        return scoped;
+
+    // A product reads its options when an instance is created, from a file
+    // named after it: an instance made only to learn the name tells which.
+    const auto productName = loadPlugin (pluginArgument, setup.sampleRate, setup.blockSize)->getInstance().getName();
+
+    for (const auto& option : options)
+    {
+        // The instance has written every option it has to the file: a key
+        // that is not there is one the product would never read.
+        if (! CvOptionsFile::open (productName)->containsKey (option.key))
+            throw UsageError { productName + " has no option \"" + option.key + "\"" };
+
+        scoped.push_back (std::make_unique<CvScopedProductOption> (productName, option.key, option.value));
+        print ("option " + option.key + " = " + juce::String (option.value) + " for " + productName);
+    }
+
+    return scoped;
 }
 
 void CvHostTool::applySettings (CvHostedPlugin& plugin, const juce::StringArray& settings)
@@ -602,6 +679,9 @@ int CvHostTool::runRender (const Arguments& arguments)
     if (hasInput && std::abs (setup.sampleRate - sampleRate) > 0.5)
         throw BadInput { arguments.get ("--in") + " is at " + juce::String (sampleRate) + " Hz, not "
                          + juce::String (setup.sampleRate) + " Hz (no resampling)" };
+
+    // Before the plug-in, so that they are put back after it has gone.
+    const auto scopedOptions = setProductOptions (arguments.positional[1], readProductOptions (arguments), setup);
     auto plugin = loadPlugin (arguments.positional[1], setup.sampleRate, setup.blockSize);
 
     if (! plugin->prepare (setup))
@@ -894,19 +974,18 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
     const auto setup = readSetup (arguments, 48000.0);
     const auto& pluginArgument = arguments.positional[1];
 
-    // Declared first, so that it puts the option back after the plug-in,
-    // which writes its options when it goes, is gone.
-    std::unique_ptr<CvScopedProductOption> scaleOption;
+    auto options = readProductOptions (arguments);
 
     if (scaleItem.has_value())
-    {
-        // The plug-in reads the option when it is created, and its options
-        // file is named after it.
-        const auto productName =
-            loadPlugin (pluginArgument, setup.sampleRate, setup.blockSize)->getInstance().getName();
-        scaleOption = std::make_unique<CvScopedProductOption> (productName, "InterfaceSize", *scaleItem);
-        print ("interface scale " + juce::String (100 + 25 * *scaleItem) + "% for " + productName);
-    }
+        options.insert (options.begin(), { "InterfaceSize", (double) *scaleItem });
+
+    // Declared first, so that they put the options back after the plug-in,
+    // which writes its options when it goes, is gone.
+    const auto scopedOptions = setProductOptions (pluginArgument, options, setup);
+
+    if (scaleItem.has_value())
+        print ("interface scale " + juce::String (100 + 25 * *scaleItem) + "% for "
+               + scopedOptions.front()->getProductName());
 
     auto plugin = loadPlugin (pluginArgument, setup.sampleRate, setup.blockSize);
 
@@ -991,6 +1070,12 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
         throw Failure { error };
 
     CvEditorWindow::pumpMessages (waitMilliseconds);
+
+    // The last paint draws the window whole, so that a picture of the same
+    // face is the same picture whatever repaints went before.
+    if (window->exposeWhole())
+        CvEditorWindow::pumpMessages (exposePaintMilliseconds);
+
     auto image = window->capture (error);
 
     // An editor drawing through OpenGL on a busy software display may take
@@ -1016,14 +1101,7 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
                   ? " (cut to the screen)"
                   : ""));
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.get ("--out"));
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-
-    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
-        throw Failure { "cannot write " + file.getFullPathName() };
-
-    stream.flush();
+    const auto file = writePicture (image, arguments.get ("--out"));
 
     // A window that never painted shows one colour.
     std::set<juce::uint32> colours;
@@ -1035,6 +1113,115 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
     print ("wrote " + file.getFullPathName() + " (" + juce::String (image.getWidth()) + " x "
            + juce::String (image.getHeight()) + " pixels, " + juce::String ((int) colours.size()) + " colours)");
     return 0;
+}
+
+juce::File CvHostTool::writePicture (const juce::Image& image, const juce::String& path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+
+    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+        throw Failure { "cannot write " + file.getFullPathName() };
+
+    stream.flush();
+    return file;
+}
+
+int CvHostTool::runCompare (const Arguments& arguments)
+{
+    if (arguments.positional.size() != 3)
+        throw UsageError { "compare needs two pictures" };
+
+    auto load = [] (const juce::String& path)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+
+        if (! file.existsAsFile())
+            throw BadInput { "no such picture: " + file.getFullPathName() };
+
+        auto image = juce::ImageFileFormat::loadFrom (file);
+
+        if (! image.isValid())
+            throw BadInput { "cannot read a picture from " + file.getFullPathName() };
+
+        return image.convertedToFormat (juce::Image::ARGB);
+    };
+
+    const auto first = load (arguments.positional[1]);
+    const auto second = load (arguments.positional[2]);
+
+    auto describeSize = [] (const juce::Image& image)
+    { return juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()); };
+
+    if (first.getBounds() != second.getBounds())
+    {
+        print ("differ: " + describeSize (first) + " against " + describeSize (second) + " pixels");
+        return 1;
+    }
+
+    // Areas left out: "x,y,w,h" rectangles, separated by spaces or semicolons.
+    juce::RectangleList<int> ignored;
+
+    auto rectangles = juce::StringArray::fromTokens (arguments.get ("--ignore"), " ;\n", "");
+    rectangles.removeEmptyStrings();
+
+    for (const auto& text : rectangles)
+    {
+        const auto numbers = juce::StringArray::fromTokens (text, ",", "");
+
+        if (numbers.size() != 4 || ! text.containsOnly ("0123456789,"))
+            throw UsageError { "--ignore needs x,y,w,h rectangles, not \"" + text + "\"" };
+
+        ignored.add (
+            { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue() });
+    }
+
+    const juce::Image::BitmapData a (first, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (second, juce::Image::BitmapData::readOnly);
+    juce::int64 differing = 0;
+    juce::Rectangle<int> where;
+
+    for (int y = 0; y < first.getHeight(); ++y)
+    {
+        for (int x = 0; x < first.getWidth(); ++x)
+        {
+            if (a.getPixelColour (x, y) != b.getPixelColour (x, y) && ! ignored.containsPoint ({ x, y }))
+            {
+                where = differing == 0 ? juce::Rectangle<int> (x, y, 1, 1)
+                                       : where.getUnion (juce::Rectangle<int> (x, y, 1, 1));
+                ++differing;
+            }
+        }
+    }
+
+    if (differing == 0)
+    {
+        print ("same: " + describeSize (first) + " pixels");
+        return 0;
+    }
+
+    if (arguments.has ("--out"))
+    {
+        // The second picture faded, with every differing pixel in magenta.
+        juce::Image marked (juce::Image::ARGB, first.getWidth(), first.getHeight(), false);
+
+        for (int y = 0; y < first.getHeight(); ++y)
+            for (int x = 0; x < first.getWidth(); ++x)
+                marked.setPixelAt (x, y,
+                                   a.getPixelColour (x, y) != b.getPixelColour (x, y)
+                                           && ! ignored.containsPoint ({ x, y })
+                                       ? juce::Colours::magenta
+                                       : b.getPixelColour (x, y).interpolatedWith (juce::Colours::grey, 0.75f));
+
+        writePicture (marked, arguments.get ("--out"));
+    }
+
+    print ("differ: " + juce::String (differing) + " of "
+           + juce::String ((juce::int64) first.getWidth() * first.getHeight()) + " pixels, within "
+           + juce::String (where.getWidth()) + " x " + juce::String (where.getHeight()) + " at ("
+           + juce::String (where.getX()) + ", " + juce::String (where.getY()) + ")");
+    return 1;
 }
 
 void CvHostTool::print (const juce::String& line)
