@@ -35,13 +35,11 @@
 #include "tools/hosting/CvTestSignal.h"
 #include "tools/hosting/CvThreadTimes.h"
 
-#if CORVANE_EDITOR_BENCH_TEST_EDITOR
- #include "framework/processor/CvBaseOptions.h"
- #include "framework/processor/CvParameter.h"
- #include "modulation/ModulationComponent.h"
- #include "modulation/ModulationManager.h"
- #include "tests/support/editor/CvTestEditorProcessor.h"
-#endif
+#include "framework/processor/CvBaseOptions.h"
+#include "framework/processor/CvParameter.h"
+#include "modulation/ModulationComponent.h"
+#include "modulation/ModulationManager.h"
+#include "tools/edittest/CvTestEditorProcessor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -277,7 +275,6 @@ int main (int argc, char** argv)
     }
     else
     {
-#if CORVANE_EDITOR_BENCH_TEST_EDITOR
         auto product = std::make_unique<CvTestEditorProcessor>();
         product->getInterfaceScaleOption()->value = (float) scaleItem;
         product->getOpenGLOption()->value = openGL ? 1.0f : 0.0f;
@@ -297,10 +294,6 @@ int main (int argc, char** argv)
         processor = product.get();
         local = std::move (product);
         description = "the test editor";
-#else
-        std::printf ("built without the test editor (tests off): give --plugin <bundle.vst3>\n");
-        return 2;
-#endif
     }
 
     const auto numChannels = juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());

@@ -5,10 +5,10 @@
 
 #include "framework/processor/CvOutsideXml.h"
 #include "tests/host/CvHostTestProducts.h"
-#include "tests/support/CvLinkedRack.h"
 #include "tests/support/CvSignalChecks.h"
 #include "tests/support/CvStateTexts.h"
 #include "tools/hosting/CvEditorWindow.h"
+#include "tools/hosting/CvLinkedRack.h"
 #include "tools/hosting/CvTestSignal.h"
 
 #include <algorithm>
