@@ -1,9 +1,9 @@
 #include "tools/edittest/CvTestEditor.h"
 
+#include "framework/editor/CvLockSelector.h"
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/lookandfeel/CvFonts.h"
 #include "framework/processor/CvBaseOptions.h"
-#include "framework/processor/CvLockSelector.h"
 #include "modulation/ModulationManager.h"
 #include "tools/edittest/CvTestEditorProcessor.h"
 

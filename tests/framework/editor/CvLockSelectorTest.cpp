@@ -1,5 +1,5 @@
+#include "framework/editor/CvLockSelector.h"
 #include "framework/lookandfeel/CvColourScheme.h"
-#include "framework/processor/CvLockSelector.h"
 #include "framework/processor/CvParameter.h"
 #include "tools/edittest/CvTestEditorProcessor.h"
 
