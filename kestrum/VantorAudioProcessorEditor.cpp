@@ -8,7 +8,6 @@
 #include "kestrum/KestrumOptions.h"
 #include "kestrum/VantorAudioProcessor.h"
 #include "kestrum/VantorDSP.h"
-#include "modulation/ModulationManager.h"
 
 #include <cmath>
 

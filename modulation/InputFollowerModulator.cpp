@@ -6,6 +6,7 @@
 #include "framework/processor/CvMappingCurves.h"
 #include "framework/processor/CvParameterBoolean.h"
 #include "modulation/ModulationManager.h"
+#include "modulation/PinComponent.h"
 #include "modulation/ModulationSlider.h"
 #include "modulation/ModulatorIcon.h"
 
@@ -248,7 +249,7 @@ void InputFollowerModulator::followSideBySide (Modulator* const* group, int grou
 
 bool InputFollowerModulator::readsEveryPass (const PinComponent* socket) const
 {
-    return socket == ampParameter->getInputPin();
+    return socket == PinComponent::of (ampParameter->getInputPin());
 }
 
 void InputFollowerModulator::updateControlRate()

@@ -76,7 +76,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         slot.endShown = (int) shownOutputs.size();
 
         for (auto* slider : modulator->getSliders())
-            if (auto* pin = slider->getParameter()->getInputPin())
+            if (auto* pin = PinComponent::of (slider->getParameter()->getInputPin()))
                 if (modulator->readsEveryPass (pin))
                     everyPassSockets.emplace_back (pin, slotIndex);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modulation/CvMinimizableComponent.h"
-#include "modulation/ModulationContext.h"
+#include "framework/processor/ModulationContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

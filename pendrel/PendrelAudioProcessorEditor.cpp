@@ -10,8 +10,7 @@
 #include "framework/lookandfeel/CvFonts.h"
 #include "framework/processor/CvBaseOptions.h"
 #include "framework/processor/CvParameter.h"
-#include "modulation/ModulationManager.h"
-#include "modulation/PinComponent.h"
+#include "framework/processor/CvModulationSocket.h"
 #include "pendrel/PendrelAudioProcessor.h"
 
 namespace
@@ -415,10 +414,10 @@ void PendrelAudioProcessorEditor::updateSocketVisibility (bool force)
     if (manager == nullptr)
         return;
 
-    auto markSocket = [] (juce::Component& control, PinComponent* pin)
+    auto markSocket = [] (juce::Component& control, CvModulationSocket* pin)
     {
-        if (pin != nullptr && pin->getParentComponent() == &control)
-            pin->hiddenByControl = ! control.isVisible();
+        if (pin != nullptr && pin->getComponent().getParentComponent() == &control)
+            pin->setHiddenByControl (! control.isVisible());
     };
 
     for (auto* slider : getSliders())

@@ -281,7 +281,7 @@ int main (int argc, char** argv)
 
         // A sine LFO on the gain knob and the switch: sockets that move, as
         // in a patched rack.
-        auto& manager = *product->getModulationManager();
+        auto& manager = *ModulationManager::of (*product);
         manager.setModulationVisible (showPanel);
 
         for (auto index : { CvTestEditorProcessor::gainIndex, CvTestEditorProcessor::enableIndex })

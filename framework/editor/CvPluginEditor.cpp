@@ -4,6 +4,7 @@
 #include "framework/controls/CvComboBox.h"
 #include "framework/controls/CvComboBoxLR.h"
 #include "framework/controls/CvLabeledSlider.h"
+#include "framework/controls/CvModulationPanel.h"
 #include "framework/controls/CvParameterLabel.h"
 #include "framework/controls/CvSlider.h"
 #include "framework/editor/CvEditorVisibility.h"
@@ -12,14 +13,21 @@
 #include "framework/editor/CvOptionsMenu.h"
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/processor/CvBaseOptions.h"
+#include "framework/processor/CvModulationManager.h"
+#include "framework/processor/CvModulationSocket.h"
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvParameterComboBox.h"
 #include "framework/processor/CvPluginProcessor.h"
-#include "modulation/ModulationManager.h"
-#include "modulation/ModulationViewport.h"
 
 namespace
 {
+    // The processor's modulation panel; none without a modulation manager.
+    CvModulationPanel* modulationPanelOf (const CvPluginProcessor& processor)
+    {
+        auto* manager = processor.getModulationManager();
+        return manager != nullptr ? &manager->getPanel() : nullptr;
+    }
+
     constexpr int parameterLabelTextLength = 3;
     // Each step of the "InterfaceSize" option adds a quarter to the scale.
     constexpr float scalePerOptionStep = 0.25f;
@@ -76,12 +84,12 @@ CvPluginEditor::~CvPluginEditor()
 
     // The modulation panel and its sockets belong to the processor and
     // outlive this editor: they are taken out, never deleted.
-    if (auto* manager = cvProcessor.getModulationManager())
+    if (auto* panel = modulationPanelOf (cvProcessor))
     {
-        if (manager->getParentComponent() == this)
-            removeChildComponent (manager);
+        if (panel->getComponent().getParentComponent() == this)
+            removeChildComponent (&panel->getComponent());
 
-        manager->setShownOnScreen (true);
+        panel->setShownOnScreen (true);
     }
 
     openTooltipWindow (false);
@@ -104,10 +112,8 @@ void CvPluginEditor::initialiseControls()
     wrapperTypeName = cvProcessor.getWrapperTypeName();
     initialising = true;
 
-    auto* manager = cvProcessor.getModulationManager();
-
-    if (manager != nullptr)
-        lastModulationVisible = manager->isModulationVisible();
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        lastModulationVisible = panel->isModulationVisible();
 
     if (colourScheme != nullptr)
         colourScheme->resetToDefaults();
@@ -144,8 +150,8 @@ void CvPluginEditor::initialiseControls()
 
 void CvPluginEditor::finishConstruction()
 {
-    if (auto* manager = cvProcessor.getModulationManager())
-        addAndMakeVisible (*manager);
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        addAndMakeVisible (panel->getComponent());
 
     baseWidth = getWidth();
     baseHeight = getHeight();
@@ -185,9 +191,9 @@ void CvPluginEditor::applyShownState (bool force)
 
     shownOnScreen = shown;
 
-    if (auto* manager = cvProcessor.getModulationManager())
-        if (manager->getParentComponent() == this)
-            manager->setShownOnScreen (shown);
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        if (panel->getComponent().getParentComponent() == this)
+            panel->setShownOnScreen (shown);
 
     if (! shown)
     {
@@ -308,8 +314,8 @@ void CvPluginEditor::refreshControls()
     for (auto* box : comboBoxes)
         box->updateFromParameter();
 
-    if (auto* manager = cvProcessor.getModulationManager())
-        manager->refreshControls();
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        panel->refreshControls();
 }
 
 void CvPluginEditor::sliderValueChanged (juce::Slider* slider)
@@ -353,8 +359,8 @@ void CvPluginEditor::setInterfaceScale (float scale)
     if (auto* optionsMenu = cvProcessor.getOptionsMenu())
         optionsMenu->setInterfaceScale (scale);
 
-    if (auto* manager = cvProcessor.getModulationManager())
-        manager->setInterfaceScale (scale);
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        panel->setInterfaceScale (scale);
 
     sizeChanged = true;
 }
@@ -452,28 +458,26 @@ int CvPluginEditor::getFullEditorHeight()
 {
     // A panel that may be shown counts, so a scale is only kept when the
     // editor fits with the panel open.
-    auto* manager = cvProcessor.getModulationManager();
-    const auto panel = manager != nullptr
-                           ? manager->getViewport()->getScrollBarThickness() + ModulationManager::slotRowHeight
-                           : getModulationPanelHeight();
+    auto* modulationPanel = modulationPanelOf (cvProcessor);
+    const auto panel = modulationPanel != nullptr ? modulationPanel->getPanelHeight() : getModulationPanelHeight();
     return baseHeight + toolbarHeight + panel;
 }
 
 //==============================================================================
 int CvPluginEditor::getModulationPanelHeight()
 {
-    auto* manager = cvProcessor.getModulationManager();
+    auto* panel = modulationPanelOf (cvProcessor);
 
-    if (manager == nullptr || ! manager->isModulationVisible())
+    if (panel == nullptr || ! panel->isModulationVisible())
         return 0;
 
-    return manager->getViewport()->getScrollBarThickness() + ModulationManager::slotRowHeight;
+    return panel->getPanelHeight();
 }
 
 bool CvPluginEditor::isModulationVisible()
 {
-    auto* manager = cvProcessor.getModulationManager();
-    return manager != nullptr && manager->isModulationVisible();
+    auto* panel = modulationPanelOf (cvProcessor);
+    return panel != nullptr && panel->isModulationVisible();
 }
 
 void CvPluginEditor::updateEditorSize (bool force)
@@ -535,17 +539,17 @@ void CvPluginEditor::updateControlColours()
 //==============================================================================
 void CvPluginEditor::layoutModulationPanel()
 {
-    if (auto* manager = cvProcessor.getModulationManager())
+    if (auto* panel = modulationPanelOf (cvProcessor))
     {
         const auto s = getEffectiveScale();
-        manager->setBounds (0, 0, (int) ((float) getWidth() / s), (int) ((float) getHeight() / s));
+        panel->getComponent().setBounds (0, 0, (int) ((float) getWidth() / s), (int) ((float) getHeight() / s));
     }
 }
 
 void CvPluginEditor::applyColourSchemeToModulationPanel()
 {
-    if (auto* manager = cvProcessor.getModulationManager())
-        manager->applyColourScheme();
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        panel->applyColourScheme();
 }
 
 void CvPluginEditor::setSkinColours (juce::Colour background, juce::Colour accent, juce::Colour text,
@@ -562,8 +566,8 @@ void CvPluginEditor::setSkinColours (juce::Colour background, juce::Colour accen
 
 void CvPluginEditor::setModulationPanelTypeface (const juce::Font& typeface, float size)
 {
-    if (auto* manager = cvProcessor.getModulationManager())
-        manager->setTypeface (typeface, size);
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        panel->setTypeface (typeface, size);
 }
 
 void CvPluginEditor::updateTooltipFlag()

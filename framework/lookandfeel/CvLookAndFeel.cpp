@@ -6,7 +6,7 @@
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/lookandfeel/CvFonts.h"
 #include "framework/lookandfeel/CvLookAndFeelWindowButton.h"
-#include "modulation/PinComponent.h"
+#include "framework/processor/CvModulationSocket.h"
 
 #include <cmath>
 
@@ -137,7 +137,7 @@ juce::TextLayout CvLookAndFeel::layoutTooltipText (const juce::String& text, juc
 
 float CvLookAndFeel::shownModulation (juce::Component& control)
 {
-    PinComponent* pin = nullptr;
+    CvModulationSocket* pin = nullptr;
 
     if (auto* slider = dynamic_cast<CvSlider*> (&control))
         pin = slider->getModulationPin();

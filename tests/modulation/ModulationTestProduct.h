@@ -67,7 +67,7 @@ public:
 
     void updateParameters() override { ++parameterReadings; }
 
-    ModulationManager& manager() { return *getModulationManager(); }
+    ModulationManager& manager() { return *ModulationManager::of (*this); }
     CvParameter& mix() { return *getCvParameter (mixIndex); }
     CvParameter& level() { return *getCvParameter (levelIndex); }
 

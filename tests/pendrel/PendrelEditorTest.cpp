@@ -67,7 +67,7 @@ namespace
         }
 
         Editor& editor() { return *dynamic_cast<Editor*> (window->getEditor()); }
-        ModulationManager& manager() { return *processor.getModulationManager(); }
+        ModulationManager& manager() { return *ModulationManager::of (processor); }
         CvParameter& parameter (int index) { return *processor.getCvParameter (index); }
         void tick() { editor().timerCallback(); }
 

@@ -36,7 +36,7 @@ namespace
         {
         }
 
-        ModulationManager& manager() { return *product.getModulationManager(); }
+        ModulationManager& manager() { return *ModulationManager::of (product); }
 
         ModulationSlider& add (const juce::String& name, float defaultValue, bool registered = true)
         {
