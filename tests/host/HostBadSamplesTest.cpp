@@ -18,7 +18,7 @@
 namespace
 {
     constexpr double sampleRate = 48000.0;
-    constexpr double leadSeconds = 0.25;  // clean signal before the bad samples
+    constexpr double leadSeconds = 0.25; // clean signal before the bad samples
     constexpr double longestBadSeconds = 0.5;
     constexpr double recoverySeconds = 1.0;
     constexpr double measuredSeconds = 0.5; // the level compared, right after the recovery
@@ -60,7 +60,8 @@ namespace
     struct BadSamplesCase
     {
         const char* name;
-        int product; // index into getHostTestProducts()
+        // An index into getHostTestProducts().
+        int product;
         std::vector<std::pair<const char*, double>> hostParameters = {}; // normalised values
         std::vector<std::pair<const char*, double>> stateValues = {};    // product state keys no host sees
         Rack rack = Rack::none;
@@ -78,8 +79,9 @@ namespace
 
         for (int i = 0; i < numSamples; ++i)
             for (int channel = 0; channel < 2; ++channel)
-                sine.setSample (channel, i,
-                                (float) (0.25 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate)));
+                sine.setSample (
+                    channel, i,
+                    (float) (0.25 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate)));
 
         return sine;
     }
