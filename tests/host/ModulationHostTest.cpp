@@ -296,7 +296,7 @@ TEST_P (ModulationHostStateTest, AFullyLinkedRackAtTheStoredLimitsLoadsWithoutSt
         const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
         std::cout << product.label << (editorOpen ? ", editor open: " : ", editor closed: ") << "rack of "
                   << linksHandedOver << " links loaded in " << juce::roundToInt (elapsedMs) << " ms" << std::endl;
-        EXPECT_LT (elapsedMs, 3000.0) << "the load stalls for seconds";
+        EXPECT_LT (elapsedMs, (CORVANE_SANITIZED ? 10.0 : 1.0) * 3000.0) << "the load stalls for seconds";
 
         CvHostedPlugin::pumpMessages (150);
         const auto saved = plugin->getProductRack();
