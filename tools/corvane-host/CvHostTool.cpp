@@ -5,7 +5,6 @@
 
 #include <iostream>
 #include <limits>
-#include <stdexcept>
 
 namespace
 {
@@ -173,13 +172,12 @@ double CvHostTool::parseNumber (const juce::String& text, const juce::String& op
     const auto trimmed = text.trim();
 
     if (trimmed.isEmpty() || ! trimmed.containsOnly ("+-0123456789.eE"))
-        throw std::invalid_argument ((option + " needs a number, not \"" + text + "\"").toStdString());
+        throw UsageError { option + " needs a number, not \"" + text + "\"" };
 
     const auto value = trimmed.getDoubleValue();
 
     if (! (value >= minimum && value <= maximum))
-        throw std::invalid_argument (
-            (option + " must lie between " + juce::String (minimum) + " and " + juce::String (maximum)).toStdString());
+        throw UsageError { option + " must lie between " + juce::String (minimum) + " and " + juce::String (maximum) };
 
     return value;
 }
@@ -187,22 +185,12 @@ double CvHostTool::parseNumber (const juce::String& text, const juce::String& op
 CvHostedPlugin::ProcessSetup CvHostTool::readSetup (const Arguments& arguments, double defaultSampleRate) const
 {
     CvHostedPlugin::ProcessSetup setup;
-
-    try
-    {
-        setup.sampleRate = arguments.has ("--rate")
-                               ? parseNumber (arguments.get ("--rate"), "--rate", minimumSampleRate, maximumSampleRate)
-                               : defaultSampleRate;
-        setup.blockSize =
-            arguments.has ("--block") ? (int) parseNumber (arguments.get ("--block"), "--block", 1.0, 65536.0) : 512;
-        setup.tempoBpm =
-            arguments.has ("--tempo") ? parseNumber (arguments.get ("--tempo"), "--tempo", 1.0, 999.0) : 120.0;
-    }
-    catch (const std::invalid_argument& error)
-    {
-        throw UsageError { error.what() };
-    }
-
+    setup.sampleRate = arguments.has ("--rate")
+                           ? parseNumber (arguments.get ("--rate"), "--rate", minimumSampleRate, maximumSampleRate)
+                           : defaultSampleRate;
+    setup.blockSize =
+        arguments.has ("--block") ? (int) parseNumber (arguments.get ("--block"), "--block", 1.0, 65536.0) : 512;
+    setup.tempoBpm = arguments.has ("--tempo") ? parseNumber (arguments.get ("--tempo"), "--tempo", 1.0, 999.0) : 120.0;
     setup.playing = ! arguments.flags.contains ("--stopped");
     return setup;
 }
@@ -281,17 +269,7 @@ void CvHostTool::applySettings (CvHostedPlugin& plugin, const juce::StringArray&
         if (parameter == nullptr)
             throw UsageError { "no host parameter \"" + name + "\" (see info)" };
 
-        double value = 0.0;
-
-        try
-        {
-            value = parseNumber (valueText, "--set " + name, 0.0, 1.0);
-        }
-        catch (const std::invalid_argument& error)
-        {
-            throw UsageError { error.what() };
-        }
-
+        const auto value = parseNumber (valueText, "--set " + name, 0.0, 1.0);
         plugin.setParameter (index, (float) value);
         print ("set [" + juce::String (index) + "] " + parameter->getName (1024) + " = " + juce::String (value, 6)
                + " (\"" + parameter->getText ((float) value, 1024) + "\")");
@@ -321,19 +299,9 @@ juce::AudioBuffer<float> CvHostTool::readSource (const juce::String& text, bool 
                                                  double sampleRate, const Arguments& arguments,
                                                  const juce::String& what)
 {
-    double seconds = 1.0;
-
-    try
-    {
-        if (arguments.has ("--seconds"))
-            seconds = parseNumber (arguments.get ("--seconds"), "--seconds", 0.0, 3600.0);
-        else if (arguments.positional[0] == "bench")
-            seconds = 10.0;
-    }
-    catch (const std::invalid_argument& error)
-    {
-        throw UsageError { error.what() };
-    }
+    const auto seconds = arguments.has ("--seconds")
+                             ? parseNumber (arguments.get ("--seconds"), "--seconds", 0.0, 3600.0)
+                             : (arguments.positional[0] == "bench" ? 10.0 : 1.0);
 
     if (seconds * sampleRate > (double) std::numeric_limits<int>::max())
         throw UsageError { "--seconds " + juce::String (seconds) + " at " + juce::String (sampleRate)

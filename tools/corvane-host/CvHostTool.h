@@ -50,7 +50,7 @@ public:
 
     static constexpr double minimumSampleRate = 8000.0, maximumSampleRate = 768000.0;
 
-    // An option's number within [minimum, maximum]; std::invalid_argument otherwise.
+    // An option's number within [minimum, maximum]; a UsageError otherwise.
     static double parseNumber (const juce::String& text, const juce::String& option, double minimum, double maximum);
 
 private:

@@ -2,8 +2,6 @@
 
 #include "tools/hosting/CvAudioFile.h"
 
-#include <stdexcept>
-
 // corvane-host render <plugin> (--in <file.wav> | --signal <signal>) --out <file.wav> ...
 namespace
 {
@@ -201,17 +199,7 @@ int CvHostTool::runRender (const Arguments& arguments)
 
     if (arguments.has ("--preroll"))
     {
-        double prerollSeconds = 0.0;
-
-        try
-        {
-            prerollSeconds = parseNumber (arguments.get ("--preroll"), "--preroll", 0.0, 60.0);
-        }
-        catch (const std::invalid_argument& error)
-        {
-            throw UsageError { error.what() };
-        }
-
+        const auto prerollSeconds = parseNumber (arguments.get ("--preroll"), "--preroll", 0.0, 60.0);
         const auto numSamples = (int) std::llround (prerollSeconds * setup.sampleRate);
         juce::AudioBuffer<float> silence (input.getNumChannels(), numSamples);
         silence.clear();

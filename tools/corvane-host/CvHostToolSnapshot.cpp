@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <set>
-#include <stdexcept>
 
 // corvane-host snapshot <plugin> --out <file.png> ...
 namespace
@@ -25,27 +24,19 @@ namespace
     {
         SnapshotOptions options;
 
-        try
+        if (arguments.has ("--wait"))
+            options.waitMilliseconds = (int) CvHostTool::parseNumber (arguments.get ("--wait"), "--wait", 0.0, 60000.0);
+
+        if (arguments.has ("--scale"))
         {
-            if (arguments.has ("--wait"))
-                options.waitMilliseconds =
-                    (int) CvHostTool::parseNumber (arguments.get ("--wait"), "--wait", 0.0, 60000.0);
+            // 1, 1.25, ... 2: the items of the interface-scale option.
+            const auto scale = CvHostTool::parseNumber (arguments.get ("--scale"), "--scale", 1.0, 2.0);
+            const auto item = (scale - 1.0) / 0.25;
 
-            if (arguments.has ("--scale"))
-            {
-                // 1, 1.25, ... 2: the items of the interface-scale option.
-                const auto scale = CvHostTool::parseNumber (arguments.get ("--scale"), "--scale", 1.0, 2.0);
-                const auto item = (scale - 1.0) / 0.25;
+            if (std::abs (item - std::round (item)) > 1.0e-6)
+                throw CvHostTool::UsageError { "--scale must be 1, 1.25, 1.5, 1.75 or 2" };
 
-                if (std::abs (item - std::round (item)) > 1.0e-6)
-                    throw std::invalid_argument ("--scale must be 1, 1.25, 1.5, 1.75 or 2");
-
-                options.scaleItem = (int) std::round (item);
-            }
-        }
-        catch (const std::invalid_argument& error)
-        {
-            throw CvHostTool::UsageError { error.what() };
+            options.scaleItem = (int) std::round (item);
         }
 
         return options;
