@@ -139,6 +139,26 @@ namespace
                                        : juce::String (", silent"));
     }
 
+    // What came out against what went in.
+    juce::StringArray describeRender (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
+                                      int latencySamples, const CvHostedPlugin::ProcessSetup& setup, bool bypassed)
+    {
+        juce::StringArray lines;
+        lines.add ("rendered " + juce::String (output.getNumSamples()) + " samples in blocks of "
+                   + juce::String (setup.blockSize) + (bypassed ? " through the host bypass" : ""));
+        lines.addArray (describeLevels (input, "input"));
+        lines.addArray (describeLevels (output, "output"));
+        lines.add (describeGainAgainstInput (input, output, latencySamples, setup.sampleRate));
+
+        if (const auto tail = describeTail (input, output, setup.sampleRate); tail.isNotEmpty())
+            lines.add (tail);
+
+        if (const auto numNonFinite = countNonFinite (output); numNonFinite > 0)
+            lines.add ("warning: " + juce::String (numNonFinite) + " output samples are not finite");
+
+        return lines;
+    }
+
     int readBitsPerSample (const CvHostTool::Arguments& arguments)
     {
         if (! arguments.has ("--bits"))
@@ -209,17 +229,7 @@ int CvHostTool::runRender (const Arguments& arguments)
 
     const auto output = plugin->render (input, hasSidechain ? &sidechain : nullptr, bypassed);
 
-    print ("rendered " + juce::String (output.getNumSamples()) + " samples in blocks of "
-           + juce::String (setup.blockSize) + (bypassed ? " through the host bypass" : ""));
-    printLines (describeLevels (input, "input"));
-    printLines (describeLevels (output, "output"));
-    print (describeGainAgainstInput (input, output, plugin->getInstance().getLatencySamples(), setup.sampleRate));
-
-    if (const auto tail = describeTail (input, output, setup.sampleRate); tail.isNotEmpty())
-        print (tail);
-
-    if (const auto numNonFinite = countNonFinite (output); numNonFinite > 0)
-        print ("warning: " + juce::String (numNonFinite) + " output samples are not finite");
+    printLines (describeRender (input, output, plugin->getInstance().getLatencySamples(), setup, bypassed));
 
     const auto bitsPerSample = readBitsPerSample (arguments);
     juce::String error;
