@@ -3,6 +3,7 @@
 #include "framework/dsp/SampleRate.h"
 #include "gam/CommittedArray.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -63,6 +64,30 @@ public:
         write (x, length.load (std::memory_order_relaxed));
         lastOutput = (float) x;
         return lastOutput;
+    }
+
+    /** passThrough of n zeros: the line as n calls would leave it. */
+    void passThroughZeros (int n) noexcept
+    {
+        const auto size = length.load (std::memory_order_relaxed);
+
+        if (size <= 0 || n <= 0)
+            return;
+
+        auto index = writeIndex >= size ? writeIndex % size : writeIndex;
+
+        for (int left = n; left > 0;)
+        {
+            const auto count = std::min (left, size - index);
+            std::fill (&buffer[(size_t) index], &buffer[(size_t) index] + count, 0.0);
+            index += count;
+            left -= count;
+            lastWriteIndex = index - 1;
+            index = index < size ? index : 0;
+        }
+
+        writeIndex = index;
+        lastOutput = 0.0;
     }
 
     /** The delay to glide to, in seconds. */

@@ -2,6 +2,7 @@
 
 #include "framework/dsp/CvDecibels.h"
 #include "framework/dsp/CvDoubleLanes.h"
+#include "framework/dsp/CvSilence.h"
 #include "gam/Domain.h"
 
 #include <algorithm>
@@ -944,12 +945,115 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
     }
 }
 
+namespace
+{
+    bool restsAtZero (const MeterAmplitude& meter) noexcept
+    {
+        return meter.getLevel() == 0.0 && meter.getLastInput() == 0.0;
+    }
+
+    bool restsAtZero (const CvSmoothedBiquad& filter, bool stereo) noexcept
+    {
+        const auto& l = filter.filterLeft;
+        const auto& r = filter.filterRight;
+        return filter.isStandingStill() && l.getState1() == 0.0 && l.getState2() == 0.0
+               && (! stereo || (r.getState1() == 0.0 && r.getState2() == 0.0));
+    }
+
+    // Silent samples through a filter whose states are zero: each sample's
+    // state comes out as +0.
+    void settleFilterOnSilence (gam::Biquad& filter, int n) noexcept
+    {
+        filter.setState (0.0, n >= 2 ? 0.0 : filter.getState1());
+    }
+
+    bool isSilentInput (const float* a, const float* b, int n) noexcept
+    {
+        return CvSilence::isDigitalSilence (a, n) && (b == nullptr || b == a || CvSilence::isDigitalSilence (b, n));
+    }
+} // namespace
+
+bool VantorDSP::passSilentStretch (const float* xL, const float* xR, const float* dL, const float* dR, float* outL,
+                                   float* outR, float* gainDb, int n) noexcept
+{
+    const bool stereo = outR != nullptr;
+
+    // Silence reads as full level in Quietness mode and steps the analyser's
+    // frames in the spectral ones; a running level moves the threshold.
+    if (analysisMode != amplitudeMode || autoThreshold || n <= 0)
+        return false;
+
+    // As processStretch starts.
+    keepMakeupRatioTerm();
+    makeupAmount.target = getAutoMakeupGain();
+    updateKneePointsIfThresholdMoved();
+    const bool limiting = stereo ? limitStereoHook == limitStereo : limitMonoHook == limitMono;
+
+    if (limiting)
+        limiter.updateKneePointsIfThresholdMoved();
+
+    const bool standing = outputGain.current == outputGain.target && colourAmount.isStandingStill()
+                          && ! (colourAmount.current > 0.0) && wetAmount.isStandingStill()
+                          && makeupAmount.isStandingStill() && auditionRamp.isDone() && auditionTarget == 0.0f;
+
+    const bool resting = restsOnSilence() && (! limiting || limiter.restsOnSilence()) && restsAtZero (processedMeter)
+                         && restsAtZero (inputLeftMeter) && restsAtZero (outputLeftMeter)
+                         && (! stereo || (restsAtZero (inputRightMeter) && restsAtZero (outputRightMeter)))
+                         && restsAtZero (sidechainLowPass, stereo) && restsAtZero (sidechainHighPass, stereo)
+                         && delayLeft.isPassingThrough() && (! stereo || delayRight.isPassingThrough());
+
+    if (! (standing && resting && isSilentInput (xL, xR, n) && isSilentInput (dL, dR, n)))
+        return false;
+
+    settleOnSilence();
+
+    if (limiting)
+        limiter.settleOnSilence();
+
+    for (auto* meter : { &processedMeter, &inputLeftMeter, &outputLeftMeter })
+        meter->setTrackedState (0.0, 0.0);
+
+    // The running level falls over seconds, long after everything heard
+    // has come to rest: it goes on falling here, step by step as before,
+    // until it reaches 0.
+    for (int k = 0; k == 0 || (k < n && followerValue != 0.0); ++k)
+        followLevel (0.0);
+
+    for (auto* filter : { &sidechainLowPass, &sidechainHighPass })
+        settleFilterOnSilence (filter->filterLeft, n);
+
+    delayLeft.passThroughZeros (n);
+    std::fill (outL, outL + n, 0.0f);
+
+    if (stereo)
+    {
+        for (auto* meter : { &inputRightMeter, &outputRightMeter })
+            meter->setTrackedState (0.0, 0.0);
+
+        for (auto* filter : { &sidechainLowPass, &sidechainHighPass })
+            settleFilterOnSilence (filter->filterRight, n);
+
+        delayRight.passThroughZeros (n);
+        std::fill (outR, outR + n, 0.0f);
+    }
+
+    std::fill (gainDb, gainDb + n, (float) currentGainDb);
+    return true;
+}
+
 void VantorDSP::processStereoBlock (const float* xL, const float* xR, const float* dL, const float* dR, float* outL,
                                     float* outR, float* gainDb, int n) noexcept
 {
     for (int done = 0; done < n;)
     {
         const auto count = std::min (n - done, stretchLength);
+
+        if (passSilentStretch (xL + done, xR + done, dL + done, dR + done, outL + done, outR + done, gainDb + done,
+                               count))
+        {
+            done += count;
+            continue;
+        }
 
         // The detector's filters run ahead over the stretch: they read only
         // the detector inputs, all of which are read before any output of
@@ -965,6 +1069,13 @@ void VantorDSP::processMonoBlock (const float* x, const float* d, float* out, fl
     for (int done = 0; done < n;)
     {
         const auto count = std::min (n - done, stretchLength);
+
+        if (passSilentStretch (x + done, nullptr, d + done, nullptr, out + done, nullptr, gainDb + done, count))
+        {
+            done += count;
+            continue;
+        }
+
         filterSidechainStretch (d + done, count);
         processStretch<false> (x + done, nullptr, out + done, nullptr, gainDb + done, count);
         done += count;

@@ -231,6 +231,14 @@ private:
     void filterSidechainStretch (const float* xL, const float* xR, const float* dL, const float* dR, int n) noexcept;
     void filterSidechainStretch (const float* d, int n) noexcept;
 
+    // A stretch of digital silence on the inputs and the detector that would
+    // leave every state where it stands (tails ended, nothing gliding) comes
+    // out as zeros in one go, every state left as the whole way would leave
+    // it. False, with nothing changed, when the stretch has to go the whole
+    // way. Mono: xR, dR and outR are null.
+    bool passSilentStretch (const float* xL, const float* xR, const float* dL, const float* dR, float* outL,
+                            float* outR, float* gainDb, int n) noexcept;
+
     template <bool stereo>
     void processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept;
 
