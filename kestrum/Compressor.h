@@ -134,6 +134,9 @@ public:
     */
     double detectLevelDb (float x) noexcept { return detectLevelDbFor (x, getThreshold()); }
 
+    /** Keeps the shortcut of levelDbForCurve clear of the logarithm's rounding. */
+    static constexpr double levelShortcutMargin = 1.0e-9;
+
     /** detectLevelDb for a threshold the caller already knows to be the one
         in force (getThreshold ()).
     */
@@ -152,9 +155,8 @@ public:
     */
     double levelDbForCurve (double level) const noexcept
     {
-        // The margin keeps the shortcut clear of the logarithm's rounding; below
-        // the meter's floor of -120 dB levels no longer read lower, so no shortcut.
-        constexpr double margin = 1.0e-9;
+        // Below the meter's floor of -120 dB levels no longer read lower, so no shortcut.
+        constexpr double margin = levelShortcutMargin;
 
         if (! expand && kneeLow > CvDecibels::floorDb && level < kneeLowLinear * (1.0 - margin))
             return kneeLow;

@@ -790,6 +790,105 @@ void VantorDSP::filterSidechainStretch (const float* d, int n) noexcept
 }
 
 template <bool stereo>
+bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb,
+                                  int n) noexcept
+{
+    const bool limiting = stereo ? limitStereoHook == limitStereo : limitMonoHook == limitMono;
+
+    if (analysisMode != amplitudeMode || autoThreshold || expand || limiting || n <= 0)
+        return false;
+
+    updateKneePointsIfThresholdMoved();
+
+    // (processStretch has set the make-up's target.)
+    if (! (kneeLow > CvDecibels::floorDb && currentGainDb < 1.0e-6 && currentGainDb > -1.0e-6
+           && outputGain.current == outputGain.target && colourAmount.isStandingStill()
+           && ! (colourAmount.current > 0.0) && wetAmount.isStandingStill() && makeupAmount.isStandingStill()
+           && auditionRamp.isDone() && auditionTarget == 0.0f && delayLeft.isPassingThrough()
+           && (! stereo || delayRight.isPassingThrough())))
+        return false;
+
+    // The detector and the running level first, on copies: they decide
+    // whether the stretch stays below the knee. Side by side they are one
+    // follower each (MeterAmplitude::track, followLevel): a falling level
+    // takes the fall coefficient, any other the rise one (a peak meter's
+    // rise is 0, which takes the magnitude at once), and within 1e-6 it
+    // lands on the magnitude.
+    const bool meanCombine = combine == combineMean;
+    const auto below = kneeLowLinear * (1.0 - levelShortcutMargin);
+    const auto coefficient = detector.getCoefficient();
+    const Lanes rise { detector.isPeakMode() ? 0.0 : coefficient, followerRise };
+    const Lanes fall { coefficient, followerFall };
+    Lanes level { detector.getLevel(), followerValue };
+    Lanes magnitude { detector.getLastInput(), followerLastMagnitude };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto e0 = detectorLeft[(size_t) i];
+        double h = e0;
+
+        if constexpr (stereo)
+        {
+            const auto e1 = detectorRight[(size_t) i];
+            h = meanCombine ? combineMean (e0, e1) : combineLouder (e0, e1);
+        }
+
+        magnitude = abs (Lanes { (double) (float) h, h });
+        const auto distance = level - magnitude;
+        const auto moved = magnitude + distance * select (distance > 0.0, fall, rise);
+        level = select (abs (distance) < 1.0e-6, magnitude, moved);
+
+        if (! (level[0] < below))
+            return false;
+    }
+
+    detector.setTrackedState (level[0], magnitude[0]);
+    followerValue = level[1];
+    followerLastMagnitude = magnitude[1];
+    currentGainDb = targetGainDb = 0.0;
+
+    const double k = (float) currentLinearGain();
+    const double makeup = (float) makeupAmount.current;
+    const auto wet = wetAmount.current;
+
+    delayLeft.passThroughRun (xL, n);
+
+    if constexpr (stereo)
+    {
+        delayRight.passThroughRun (xR, n);
+        const double gain = (float) (outputGain.current * makeup);
+        MeterLanes outputMeters (outputLeftMeter, outputRightMeter, true);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Lanes dry { xL[i], xR[i] };
+            const auto s = k * dry * gain;
+            processedMeter.track ((float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1])));
+            const auto out = roundedToFloat ((1.0 - wet) * dry + wet * s);
+            outputMeters.track (out);
+            outL[i] = (float) out[0];
+            outR[i] = (float) out[1];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double dry = xL[i];
+            inputLeftMeter.track ((float) dry);
+            const auto s = k * dry * outputGain.current * makeup;
+            processedMeter.track ((float) s);
+            const auto out = (1.0 - wet) * dry + wet * s;
+            outputLeftMeter.track ((float) out);
+            outL[i] = (float) out;
+        }
+    }
+
+    std::fill (gainDb, gainDb + n, 0.0f);
+    return true;
+}
+
+template <bool stereo>
 void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb,
                                 int n) noexcept
 {
@@ -810,6 +909,9 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
         keepMakeupRatioTerm();
         makeupAmount.target = getAutoMakeupGain();
     }
+
+    if (passQuietStretch<stereo> (xL, xR, outL, outR, gainDb, n))
+        return;
 
     const bool makeupMoves = autoThreshold || ! makeupAmount.isStandingStill();
     const double standingMakeup = (float) makeupAmount.current;
