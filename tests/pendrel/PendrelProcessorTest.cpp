@@ -325,3 +325,123 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
 
     gam::Domain::setSampleRate (44100.0);
 }
+
+// Digital silence that finds both channels at rest takes a shortcut: its
+// outputs, and every state a later sample depends on (the line, the clocks,
+// the jitter values drawn, the loop's filters), must be what the sample-by-
+// sample way gives. Noise, a long silence (a setting changed in it), noise
+// again, and silence to the end.
+TEST (PendrelProcessor, SilenceAfterSignalMatchesSampleBySample)
+{
+    using P = PendrelAudioProcessor;
+
+    struct Row
+    {
+        const char* name;
+        int blockSize, numChannels;
+        std::vector<std::pair<int, float>> settings, inSilence;
+    };
+
+    // clang-format off
+    const Row rows[] = {
+        { "defaults, blocks of 512", 512, 2, {}, {} },
+        { "defaults, blocks of 37", 37, 2, {}, {} },
+        { "feedback, resonance and jitter, free time", 100, 2,
+          { { P::tempoSyncIndex, 0.0f }, { P::delayTimeIndex, 0.3f }, { P::feedbackIndex, 0.8f },
+            { P::resonanceIndex, 0.5f }, { P::jitterIndex, 0.5f } }, {} },
+        // The lines still hold the noise a long time back: a longer delay
+        // taken up in the silence reads it.
+        { "a longer delay taken up in the silence", 512, 2, { { P::tempoSyncIndex, 0.0f }, { P::delayTimeIndex, 0.2f } },
+          { { P::delayTimeIndex, 0.6f } } },
+        { "mono, feedback, a high-pass taken up in the silence", 64, 1, { { P::feedbackIndex, 0.5f } },
+          { { P::filterModeIndex, 0.5f }, { P::filterIndex, 0.3f } } },
+    };
+    // clang-format on
+
+    const double rate = 48000.0;
+    const int burst = (int) (0.2 * rate), rest = (int) (2.5 * rate), total = 2 * burst + 2 * rest;
+    const int changeAt = burst + (int) (1.8 * rate);
+
+    for (const auto& row : rows)
+    {
+        gam::Domain::setSampleRate (rate);
+
+        auto make = [&row, rate]
+        {
+            auto p = std::make_unique<P>();
+
+            if (row.numChannels == 1)
+            {
+                juce::AudioProcessor::BusesLayout mono;
+                mono.inputBuses = { juce::AudioChannelSet::mono() };
+                mono.outputBuses = { juce::AudioChannelSet::mono() };
+                EXPECT_TRUE (p->setBusesLayout (mono)) << row.name;
+            }
+
+            p->setRateAndBufferSizeDetails (rate, row.blockSize);
+            p->prepareToPlay (rate, row.blockSize);
+            p->getLeftChannel()->seedJitter (21u);
+            p->getRightChannel()->seedJitter (22u);
+
+            for (const auto& [index, value] : row.settings)
+                p->getCvParameter (index)->setValue (value);
+
+            return p;
+        };
+
+        auto inBlocks = make();
+        auto reference = make();
+        SampleBySample sampleBySample;
+
+        juce::AudioBuffer<float> blocks (row.numChannels, total), samples (row.numChannels, total);
+        blocks.clear();
+        juce::Random random (7);
+
+        for (const auto start : { 0, burst + rest })
+            for (int c = 0; c < row.numChannels; ++c)
+                for (int i = start; i < start + burst; ++i)
+                    blocks.setSample (c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+        samples.makeCopyOf (blocks);
+        juce::MidiBuffer midi;
+        int mismatches = 0, firstMismatch = -1;
+
+        for (int position = 0; position < total;)
+        {
+            if (position == changeAt)
+                for (auto* p : { inBlocks.get(), reference.get() })
+                    for (const auto& [index, value] : row.inSilence)
+                        p->getCvParameter (index)->setValue (value);
+
+            auto n = std::min (row.blockSize, total - position);
+
+            if (position < changeAt && position + n > changeAt)
+                n = changeAt - position;
+
+            juce::AudioBuffer<float> block (blocks.getArrayOfWritePointers(), row.numChannels, position, n);
+            juce::AudioBuffer<float> sampleBlock (samples.getArrayOfWritePointers(), row.numChannels, position, n);
+
+            inBlocks->updateParameters();
+            inBlocks->processAudioBlock (block, midi);
+            sampleBySample.process (*reference, sampleBlock);
+
+            for (int c = 0; c < row.numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    if (block.getSample (c, i) != sampleBlock.getSample (c, i))
+                    {
+                        firstMismatch = firstMismatch < 0 ? position + i : firstMismatch;
+                        ++mismatches;
+                    }
+
+            position += n;
+        }
+
+        EXPECT_EQ (mismatches, 0) << row.name << ", first at sample " << firstMismatch;
+
+        if (row.name == std::string ("a longer delay taken up in the silence"))
+            EXPECT_GT (samples.getMagnitude (0, changeAt, burst + rest - changeAt), 0.0f)
+                << row.name << ": the old noise was not heard";
+    }
+
+    gam::Domain::setSampleRate (44100.0);
+}
