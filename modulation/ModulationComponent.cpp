@@ -83,13 +83,19 @@ void ModulationComponent::setColour (juce::Colour newColour)
 //==============================================================================
 void ModulationComponent::addOutput()
 {
+    appendOutput();
+    updateLayout();
+}
+
+ModulationOutput* ModulationComponent::appendOutput()
+{
     const ModulationManager::ScopedStructureChange change (*manager);
 
     auto* output = outputs.add (new ModulationOutput (manager, this));
     output->setKnobLookAndFeel (manager->getAmpKnobLookAndFeel());
     addAndMakeVisible (output);
     output->getPin()->setVisible (manager->isModulationVisible());
-    updateLayout();
+    return output;
 }
 
 void ModulationComponent::deleteOutput (int i)
@@ -242,21 +248,27 @@ void ModulationComponent::readState (const juce::XmlElement& element)
     deleteAllOutputs();
 
     if (auto* outputList = element.getChildByName ("outputs"))
-    {
-        for (auto* child : ModulationStateValues::entriesOf (*outputList))
-        {
-            if (outputs.size() >= maxStoredOutputs)
-                break;
-
-            addOutput();
-            outputs.getLast()->readState (*child);
-        }
-    }
+        readOutputs (*outputList);
 
     controller->loadType (element);
 
     if (element.hasAttribute ("minimized"))
         minimized = element.getBoolAttribute ("minimized");
+}
+
+void ModulationComponent::readOutputs (const juce::XmlElement& outputList)
+{
+    // Laid out once, when all are there: laying the slot out for each one
+    // placed every column again and again, on screen at each step.
+    for (auto* child : ModulationStateValues::entriesOf (outputList))
+    {
+        if (outputs.size() >= maxStoredOutputs)
+            break;
+
+        appendOutput()->readState (*child);
+    }
+
+    updateLayout();
 }
 
 void ModulationComponent::saveLayout (int outputCount)
@@ -293,15 +305,7 @@ void ModulationComponent::restoreLayout (int outputCount)
                 if (auto* outputList = slotElement->getChildByName ("outputs"))
                 {
                     deleteAllOutputs();
-
-                    for (auto* child : ModulationStateValues::entriesOf (*outputList))
-                    {
-                        if (outputs.size() >= maxStoredOutputs)
-                            break;
-
-                        addOutput();
-                        outputs.getLast()->readState (*child);
-                    }
+                    readOutputs (*outputList);
                 }
             }
         }

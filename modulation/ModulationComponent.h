@@ -76,6 +76,11 @@ public:
     void handleMenuResult (int result, CvParameter* rightClickedParameter);
 
 private:
+    // An output added without laying the slot out.
+    ModulationOutput* appendOutput();
+    // Appends the stored outputs, then lays the slot out once.
+    void readOutputs (const juce::XmlElement& outputList);
+
     juce::OwnedArray<ModulationOutput> outputs;
     int index = 0;
     juce::OwnedArray<juce::XmlElement> layoutCache;

@@ -148,6 +148,7 @@ ModulationManager::~ModulationManager()
         deleteAllCables();
         deleteAllSlots();
         automationBadges.clear();
+        badgedControls.clear();
     }
 
     header.reset();
@@ -912,6 +913,7 @@ void ModulationManager::addAutomationBadge (juce::Component* control, int slotIn
     auto* badge = automationBadges.add (new AutomationBadge());
     badge->control = control;
     badge->slotIndex = slotIndex;
+    badgedControls.insert (control);
 
     updateLayout (false);
     repaint();
@@ -919,7 +921,13 @@ void ModulationManager::addAutomationBadge (juce::Component* control, int slotIn
 
 void ModulationManager::removeAutomationBadge (juce::Component* control)
 {
-    for (int i = 0; i < automationBadges.size(); ++i)
+    // A rack restored with thousands of links adds a badge for each, and
+    // each first removes the control's old one: most have none, and those
+    // that have are found from the end, where the latest went.
+    if (badgedControls.erase (control) == 0)
+        return;
+
+    for (int i = automationBadges.size(); --i >= 0;)
     {
         if (automationBadges.getUnchecked (i)->control == control)
         {
@@ -954,7 +962,7 @@ bool ModulationManager::linkToAutomationSlot (CvParameter* parameter, int slotIn
     }
 
     // The automation slot takes over the control's value.
-    parameter->setValueAndForward (parameter->getValue());
+    processor->forwardLinkedValue (*parameter);
 
     if (parameter->control != nullptr)
         addAutomationBadge (parameter->control, slotIndex);
@@ -996,6 +1004,12 @@ void ModulationManager::setPendingState (const juce::XmlElement& state)
 
     const juce::ScopedLock lock (pendingLock);
     pendingModulation = std::make_unique<juce::XmlElement> (*modulation);
+}
+
+void ModulationManager::clearPendingState()
+{
+    const juce::ScopedLock lock (pendingLock);
+    pendingModulation.reset();
 }
 
 void ModulationManager::clearPendingStateIfApplied (const juce::XmlElement& modulation)
@@ -1104,8 +1118,12 @@ void ModulationManager::readState (const juce::XmlElement& state)
 
                 auto* slot = slots.add (new ModulationComponent (this));
                 slot->setIndex (slots.size() - 1);
-                slotRow.addAndMakeVisible (slot);
+
+                // Read off screen: a slot on screen asks the window system,
+                // for every column it places, whether its window is minimised.
+                slotRow.addChildComponent (slot);
                 slot->readState (*element);
+                slot->setVisible (true);
             }
         }
 

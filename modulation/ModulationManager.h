@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 class CvPluginProcessor;
 class CvParameter;
@@ -206,6 +207,8 @@ public:
     // Host thread: a state was just set and its message is on its way to
     // readState; until then writeState answers with its set-up.
     void setPendingState (const juce::XmlElement& state);
+    // The rack was replaced otherwise ("Reset to Defaults"): nothing is pending.
+    void clearPendingState();
     juce::XmlElement writeSlotXml (ModulationComponent* slot);
     void readConnections (const juce::XmlElement& snapshot, int slotIndex);
     bool isLoading() const noexcept { return loading.load(); }
@@ -289,6 +292,8 @@ private:
     std::atomic<bool> structureBusy { false };
     std::atomic<bool> passRunning { false };
     juce::OwnedArray<AutomationBadge> automationBadges;
+    // The controls in automationBadges, each there once.
+    std::unordered_set<const juce::Component*> badgedControls;
     juce::int64 lastRightClickTime = 0;
     // Weak: most modulator parameters have no socket whose going could clear it.
     juce::WeakReference<CvParameter> lastRightClickedParameter;

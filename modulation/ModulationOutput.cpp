@@ -167,7 +167,7 @@ void ModulationOutput::setKnobLookAndFeel (juce::LookAndFeel* lookAndFeel)
 void ModulationOutput::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == scaleSlider.get())
-        scale->setValueAndForward ((float) scaleSlider->getValue());
+        scale->setValueFromKnob ((float) scaleSlider->getValue());
 }
 
 void ModulationOutput::sliderDragStarted (juce::Slider*)

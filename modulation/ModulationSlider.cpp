@@ -219,7 +219,7 @@ void ModulationSlider::sliderValueChanged (juce::Slider* slider)
     if (slider != knob.get())
         return;
 
-    parameter->setValueAndForward ((float) knob->getValue());
+    parameter->setValueFromKnob ((float) knob->getValue());
     showValueText();
 }
 

@@ -193,32 +193,6 @@ int main (int argc, char** argv)
                    ? 0
                    : 1;
 
-    bool allRan = true;
-
-    for (const char* name : { "kestrum", "pendrel" })
-    {
-        juce::StringArray command (commandLine.getArguments());
-        command.insert (0, juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
-        command.addArray ({ "--product", name });
-
-        juce::ChildProcess child;
-
-        if (! child.start (command))
-        {
-            allRan = false;
-            continue;
-        }
-
-        const auto output = child.readAllProcessOutput();
-        const auto lines = juce::StringArray::fromLines (output);
-
-        // The child's first line repeats the set-up printed above.
-        for (int i = 1; i < lines.size(); ++i)
-            if (lines[i].isNotEmpty())
-                std::printf ("%s\n", lines[i].toRawUTF8());
-
-        allRan = allRan && child.getExitCode() == 0;
-    }
-
-    return allRan ? 0 : 1;
+    // The child's first line repeats the set-up printed above.
+    return commandLine.runForEachProduct ({ "kestrum", "pendrel" }, 1) ? 0 : 1;
 }

@@ -198,6 +198,12 @@ void CvParameter::setValueAndForward (float normalised)
         modulationSlot->setValueFromUI (normalised);
 }
 
+void CvParameter::setValueFromKnob (float normalised)
+{
+    if (normalised != getValue())
+        setValueAndForward (normalised);
+}
+
 void CvParameter::createInputPin (ModulationManager* manager, float placementX, float placementY)
 {
     if (manager == nullptr)

@@ -88,6 +88,10 @@ public:
     void setValueFromUI (float normalised);
     // setValue, then forward to the linked automation slot so the host records it.
     void setValueAndForward (float normalised);
+    // A modulator knob's move: setValueAndForward, unless the parameter holds
+    // the value already. A knob restored from a state reports its move only
+    // later, when a state set since may have given the slot a value of its own.
+    void setValueFromKnob (float normalised);
 
     void createInputPin (ModulationManager* manager, float placementX, float placementY);
     PinComponent* getInputPin() const noexcept { return inputPin.get(); }
@@ -173,4 +177,9 @@ public:
     const juce::String slotNumberText;
     juce::Array<CvParameter*> linkedParameters;
     float lastPushedValue = 0.0f;
+
+private:
+    // Copies this slot's badge into a linked parameter; its control repaints
+    // only when that changes what it draws.
+    void showBadgeOf (CvParameter& parameter);
 };

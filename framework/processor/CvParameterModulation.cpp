@@ -40,7 +40,11 @@ void CvParameterModulation::addLinkedParameter (CvParameter* parameter)
 
     linkedParameters.add (parameter);
     parameter->modulationSlot = this;
-    updateLinkedControls();
+
+    // The parameters linked before already show this slot's badge: a rack
+    // that links thousands of controls to one slot must not repaint them all
+    // on every link.
+    showBadgeOf (*parameter);
 }
 
 void CvParameterModulation::removeLinkedParameter (CvParameter* parameter)
@@ -61,14 +65,23 @@ void CvParameterModulation::removeLinkedParameter (CvParameter* parameter)
 void CvParameterModulation::updateLinkedControls()
 {
     for (auto* parameter : linkedParameters)
-    {
-        parameter->automationBadge.slotIndex = slotIndex;
-        parameter->automationBadge.shown = automationBadge.shown;
-        parameter->automationBadge.colour = automationBadge.colour;
+        showBadgeOf (*parameter);
+}
 
-        if (parameter->control != nullptr)
-            parameter->control->repaint();
-    }
+void CvParameterModulation::showBadgeOf (CvParameter& parameter)
+{
+    auto& badge = parameter.automationBadge;
+
+    if (badge.slotIndex == slotIndex && badge.shown == automationBadge.shown && badge.colour == automationBadge.colour)
+        return;
+
+    badge.slotIndex = slotIndex;
+    badge.shown = automationBadge.shown;
+    badge.colour = automationBadge.colour;
+
+    // The control draws its badge from its parameter's record.
+    if (parameter.control != nullptr)
+        parameter.control->repaint();
 }
 
 void CvParameterModulation::pushValueToLinkedParameters()

@@ -527,8 +527,12 @@ void CvPluginProcessor::writeStateXml (juce::XmlElement& state)
 
 void CvPluginProcessor::readStateXml (const juce::XmlElement& state)
 {
+    // Another product's element changes nothing, its message neither.
+    auto serial = stateSerial.load();
+
     if (state.hasTagName (settingsTag))
     {
+        serial = takeStateSerial (state.getChildByName ("modulation") != nullptr);
         setPresetName (state.getStringAttribute ("presetName").substring (0, maxPresetNameLength));
 
         for (auto* parameter : parameters)
@@ -572,7 +576,19 @@ void CvPluginProcessor::readStateXml (const juce::XmlElement& state)
     if (modulationManager != nullptr && state.hasTagName (settingsTag))
         modulationManager->setPendingState (state);
 
-    postMessage (new CvXMLMessage (state, false));
+    postMessage (new CvXMLMessage (state, false, serial));
+}
+
+juce::uint32 CvPluginProcessor::takeStateSerial (bool bringsRack)
+{
+    const juce::ScopedLock lock (stateSerialLock);
+    const auto serial = stateSerial.load() + 1;
+    stateSerial.store (serial);
+
+    if (bringsRack)
+        rackSerial.store (serial);
+
+    return serial;
 }
 
 bool CvPluginProcessor::savePresetFile (const juce::File& file)
@@ -618,12 +634,57 @@ void CvPluginProcessor::handleMessage (const juce::Message& message)
     if (stateMessage == nullptr || ! stateMessage->xml.hasTagName (settingsTag) || modulationManager == nullptr)
         return;
 
-    modulationManager->readState (stateMessage->xml);
+    // A host may restore a preset and then its project without a turn of
+    // this loop between them. When a later state brought a rack of its own,
+    // or "Reset to Defaults" put the default one back, rebuilding this one
+    // would only be undone, after its links had written their controls'
+    // values over the automation slots the later state set.
+    if (stateMessage->serial != rackSerial.load())
+        return;
+
+    {
+        const juce::ScopedValueSetter<juce::uint32> rebuilding (rebuildingSerial, stateMessage->serial);
+        modulationManager->readState (stateMessage->xml);
+    }
+
     modulationManager->updateLayout (true);
+}
+
+void CvPluginProcessor::forwardLinkedValue (CvParameter& parameter)
+{
+    const float value = parameter.getValue();
+    auto* slot = parameter.modulationSlot;
+
+    if (rebuildingSerial == 0 || slot == nullptr)
+    {
+        parameter.setValueAndForward (value);
+        return;
+    }
+
+    parameter.setValue (value);
+
+    {
+        // A state set on a host's thread while this rebuild runs wins.
+        const juce::ScopedLock lock (stateSerialLock);
+
+        if (stateSerial.load() != rebuildingSerial)
+            return;
+
+        slot->setValue (value);
+    }
+
+    // What setValueFromUI tells the host, told outside the lock: the host's
+    // thread may be waiting for the lock to set a state, holding what the
+    // host needs to take the news.
+    if (slot->isAutomatable())
+        slot->sendValueChangedMessageToListeners (value);
 }
 
 void CvPluginProcessor::resetToDefaults()
 {
+    // The rack of a state set before, still waiting for its rebuild, is
+    // replaced here as well.
+    const auto serial = takeStateSerial (true);
     setPresetName ("Default");
 
     for (auto* parameter : parameters)
@@ -631,7 +692,16 @@ void CvPluginProcessor::resetToDefaults()
             parameter->setValueFromUI (parameter->getDefaultValue());
 
     if (modulationManager != nullptr)
+    {
         modulationManager->resetToDefault();
+
+        // Saved from now on is the default rack, unless a host has set
+        // another state meanwhile: that one's rack stays pending.
+        const juce::ScopedLock lock (stateSerialLock);
+
+        if (stateSerial.load() == serial)
+            modulationManager->clearPendingState();
+    }
 
     showPresetName();
 }

@@ -188,6 +188,11 @@ public:
     bool loadPresetFile (const juce::File& file);
     void resetToDefaults();
     void randomizeParameters();
+    // Message thread: a control just linked to an automation slot hands the
+    // slot its value. While the rack of a loaded state is rebuilt, a state
+    // set since (or "Reset to Defaults") has given the slots values of its
+    // own, and those are kept.
+    void forwardLinkedValue (CvParameter& parameter);
     void setRandomSeed (juce::uint32 seed) noexcept { randomState = seed; }
 
     // Options and the options file.
@@ -258,6 +263,18 @@ private:
     CvOptionInterfaceScale* interfaceScaleOption = nullptr;
     int productLatency = 0;
     bool sampleRateArmed = false;
+
+    // Every state read (and every reset) takes the next serial, before it
+    // writes a parameter; rackSerial is the serial of the latest one that
+    // brought a rack. A posted rebuild of an older rack is dropped, and a
+    // rebuild writes automation slots only while its state is the latest.
+    // The lock makes taking a serial and a rebuild's check-and-write one
+    // step each; nothing that calls out of the plug-in runs under it.
+    juce::CriticalSection stateSerialLock;
+    std::atomic<juce::uint32> stateSerial { 0 };
+    std::atomic<juce::uint32> rackSerial { 0 };
+    juce::uint32 rebuildingSerial = 0; // message thread; 0 outside a rebuild
+    juce::uint32 takeStateSerial (bool bringsRack);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CvPluginProcessor)
 };

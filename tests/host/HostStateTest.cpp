@@ -1,12 +1,14 @@
 // The state a host keeps in its project: it has the form a VST 2 build of
 // the product reads too, it reads back byte for byte, it undoes any parameter
 // changes made since it was taken, it recreates an instance in another
-// instance, a state an earlier build saved still loads, and state that is not
-// the product's own, or is crafted to break the reading, changes nothing.
+// instance, a state an earlier build saved still loads, state that is not
+// the product's own, or is crafted to break the reading, changes nothing, and
+// of two states set back to back the last one wins whole.
 
 #include "tests/host/CvClientPrivateData.h"
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvSignalChecks.h"
+#include "tools/hosting/CvEditorWindow.h"
 #include "tools/hosting/CvTestSignal.h"
 
 #include <condition_variable>
@@ -351,6 +353,200 @@ TEST_P (HostStateTest, IgnoresStateThatIsNotItsOwn)
         const auto after = plugin->getState();
         EXPECT_TRUE (after == original) << describeDifference (original, after);
     }
+}
+
+namespace
+{
+    // The slot row and its scroll bar, which the editor adds while the panel is shown.
+    constexpr int panelSectionHeight = 97;
+
+    // One sine LFO slot as the product writes it, its AMP knob at amp; each
+    // link ties a knob ("AMP", "FREQ") or the output's "scale" to an
+    // automation slot.
+    std::unique_ptr<juce::XmlElement>
+    makeLinkedRack (double amp, const std::vector<std::pair<juce::String, int>>& links, bool shown)
+    {
+        auto linkOf = [&links] (const juce::String& name)
+        {
+            for (const auto& [control, slot] : links)
+                if (control == name)
+                    return slot;
+
+            return -1;
+        };
+
+        auto rack = std::make_unique<juce::XmlElement> ("modulation");
+        rack->setAttribute ("isModulationVisible", shown ? 1 : 0);
+        rack->setAttribute ("mute", 0);
+
+        auto* slot = rack->createNewChildElement ("mods")->createNewChildElement ("mod_0");
+        slot->setAttribute ("index", 0);
+        slot->setAttribute ("bipolar", 1);
+        slot->setAttribute ("tempoSync", 0);
+        slot->setAttribute ("minimized", 0);
+        slot->setAttribute ("type", "sine");
+
+        auto* output = slot->createNewChildElement ("outputs")->createNewChildElement ("out_0");
+        output->setAttribute ("scale", 0.75);
+
+        if (linkOf ("scale") >= 0)
+            output->setAttribute ("automationIndex", linkOf ("scale"));
+
+        auto* sliders = slot->createNewChildElement ("sliders");
+
+        for (const auto& [name, value] : { std::pair<juce::String, double> { "AMP", amp }, { "FREQ", 0.4 } })
+        {
+            auto* slider = sliders->createNewChildElement ("slider");
+            slider->setAttribute ("name", name);
+            slider->setAttribute ("value", value);
+
+            if (linkOf (name) >= 0)
+                slider->setAttribute ("automationIndex", linkOf (name));
+        }
+
+        slot->createNewChildElement ("buttons");
+        rack->createNewChildElement ("connections");
+        return rack;
+    }
+
+    struct StatePairCase
+    {
+        const char* name;
+        std::unique_ptr<juce::XmlElement> firstRack, secondRack; // none: a state without a rack
+        const char* secondPresetName;
+    };
+}
+
+TEST_P (HostStateTest, TheLastOfTwoStatesSetBackToBackWinsWhole)
+{
+    // A host restores a preset and then the project's state with no message-
+    // loop turn between them. Each state's rack is rebuilt later, on the
+    // plug-in's message thread: with an editor open that is the host's thread,
+    // with none a thread of the plug-in's own, running beside the host's. The
+    // result must be what the two states give with the loop running between
+    // them: the first one's rebuild must not write the values of its linked
+    // controls over the automation slots the second state set.
+    const auto& product = GetParam();
+    auto source = loadPreparedHostTestProduct (product);
+    auto spaced = loadPreparedHostTestProduct (product);
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (spaced, nullptr);
+
+    // A state as the product saves it: every host parameter at a value of the
+    // seed's, then the rack rebuilt, so a linked automation slot holds its
+    // control's value.
+    auto makeSavedState = [&source] (int seed, const juce::XmlElement* rack, const char* presetName)
+    {
+        setRandomValues (*source, seed);
+
+        if (rack != nullptr && ! applyHostTestRack (*source, *rack))
+            return std::unique_ptr<juce::XmlElement>();
+
+        auto state = source->getProductStateXml();
+
+        if (state != nullptr)
+        {
+            state->setAttribute ("presetName", presetName);
+
+            if (rack == nullptr)
+                state->removeChildElement (state->getChildByName ("modulation"), true);
+        }
+
+        return state;
+    };
+
+    // clang-format off
+    const StatePairCase cases[] {
+        { "a link, then none", makeLinkedRack (0.5, { { "AMP", 0 } }, true), makeLinkedRack (0.3, {}, false), "Project" },
+        { "links of other values and controls", makeLinkedRack (0.5, { { "AMP", 0 } }, false),
+          makeLinkedRack (0.8, { { "scale", 0 }, { "FREQ", 1 } }, true), "Project" },
+        { "no link, then a preset with links", makeLinkedRack (0.5, {}, true),
+          makeLinkedRack (0.2, { { "AMP", 0 }, { "FREQ", 2 } }, false), "Preset" },
+        { "a link, then a state without a rack", makeLinkedRack (0.5, { { "AMP", 0 } }, true), nullptr, "Project" },
+    };
+    // clang-format on
+
+    struct StatePair
+    {
+        const char* name;
+        std::unique_ptr<juce::XmlElement> first, second, expected;
+        std::vector<float> expectedValues;
+    };
+
+    std::vector<StatePair> pairs;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int seed = (int) pairs.size();
+        StatePair pair { c.name,
+                         makeSavedState (10 + seed, c.firstRack.get(), "First"),
+                         makeSavedState (20 + seed, c.secondRack.get(), c.secondPresetName),
+                         {},
+                         {} };
+        ASSERT_NE (pair.first, nullptr);
+        ASSERT_NE (pair.second, nullptr);
+        ASSERT_NE (pair.first->getStringAttribute ("ModControl1"), pair.second->getStringAttribute ("ModControl1"));
+
+        ASSERT_TRUE (spaced->setProductStates ({ pair.first.get() }));
+        ASSERT_TRUE (spaced->setProductStates ({ pair.second.get() }));
+        pair.expected = spaced->getProductStateXml();
+        pair.expectedValues = getValues (*spaced);
+        ASSERT_NE (pair.expected, nullptr);
+        pairs.push_back (std::move (pair));
+    }
+
+    // With an editor open, its height follows the panel of the rack that won.
+    auto expectSecondWins = [&pairs] (CvHostedPlugin& plugin, juce::AudioProcessorEditor* editor)
+    {
+        const int heightPanelHidden = editor != nullptr ? editor->getHeight() : 0;
+
+        for (const auto& pair : pairs)
+        {
+            SCOPED_TRACE (pair.name);
+            ASSERT_TRUE (plugin.setProductStates ({ pair.first.get(), pair.second.get() }))
+                << "the last rack was not rebuilt within 5 s";
+            CvHostedPlugin::pumpMessages (150);
+
+            EXPECT_EQ (plugin.getParameter (plugin.findParameter ("Modulation Control 1"))->getValue(),
+                       (float) pair.second->getDoubleAttribute ("ModControl1"));
+            expectSameValues (plugin, pair.expectedValues, pair.name);
+
+            const auto loaded = plugin.getProductStateXml();
+            ASSERT_NE (loaded, nullptr);
+            EXPECT_TRUE (loaded->isEquivalentTo (pair.expected.get(), false))
+                << "\n--- expected\n"
+                << pair.expected->toString() << "\n--- loaded\n"
+                << loaded->toString();
+
+            if (editor != nullptr)
+            {
+                const bool shown =
+                    pair.expected->getChildByName ("modulation")->getBoolAttribute ("isModulationVisible");
+                EXPECT_EQ (editor->getHeight(), heightPanelHidden + (shown ? panelSectionHeight : 0))
+                    << "editor height";
+            }
+        }
+    };
+
+    {
+        SCOPED_TRACE ("no editor open");
+        auto plugin = loadPreparedHostTestProduct (product);
+        ASSERT_NE (plugin, nullptr);
+        expectSecondWins (*plugin, nullptr);
+    }
+
+    if (! CvEditorWindow::haveDisplay())
+        GTEST_SKIP() << "no display for the editor (run under xvfb-run)";
+
+    SCOPED_TRACE ("editor open");
+    auto plugin = loadPreparedHostTestProduct (product);
+    ASSERT_NE (plugin, nullptr);
+    juce::String error;
+    const auto window = CvEditorWindow::open (plugin->getInstance(), error);
+    ASSERT_NE (window, nullptr) << error;
+    CvEditorWindow::pumpMessages (100);
+    expectSecondWins (*plugin, &window->getEditor());
 }
 
 CV_INSTANTIATE_FOR_PRODUCTS (HostStateTest);

@@ -23,11 +23,6 @@ namespace
     constexpr int heightPanelHidden = 356;
     constexpr int heightPanelShown = 453;
 
-    bool haveDisplay()
-    {
-        return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-    }
-
     // A scale is kept only when the editor fits the display with its panel
     // shown, with room for a title bar.
     bool scaleFits (double scale)
@@ -40,7 +35,7 @@ namespace
 
 TEST (KestrumEditorHost, OpensAtTheFaceSizeForEachScaleWithThePanelHiddenAndShown)
 {
-    if (! haveDisplay())
+    if (! CvEditorWindow::haveDisplay())
         GTEST_SKIP() << "no display (run under xvfb-run)";
 
     CvEditorWindow::ignoreDisplayErrors();
@@ -77,7 +72,7 @@ TEST (KestrumEditorHost, OpensAtTheFaceSizeForEachScaleWithThePanelHiddenAndShow
 
 TEST (KestrumEditorHost, OpensAndClosesTwentyTimesWhileAudioPlaysAndParametersMove)
 {
-    if (! haveDisplay())
+    if (! CvEditorWindow::haveDisplay())
         GTEST_SKIP() << "no display (run under xvfb-run)";
 
     CvEditorWindow::ignoreDisplayErrors();
@@ -166,7 +161,7 @@ TEST (KestrumEditorHost, AScaleTooLargeForTheScreenOpensAt100PercentWithAWarning
     GTEST_SKIP() << "reads the window titles from an X display";
 #endif
 
-    if (! haveDisplay())
+    if (! CvEditorWindow::haveDisplay())
         GTEST_SKIP() << "no display (run under xvfb-run)";
 
     if (scaleFits (2.0))

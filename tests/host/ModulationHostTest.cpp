@@ -5,12 +5,15 @@
 
 #include "framework/processor/CvOutsideXml.h"
 #include "tests/host/CvHostTestProducts.h"
+#include "tests/support/CvLinkedRack.h"
 #include "tests/support/CvSignalChecks.h"
 #include "tests/support/CvStateTexts.h"
+#include "tools/hosting/CvEditorWindow.h"
 #include "tools/hosting/CvTestSignal.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <vector>
 
 namespace
@@ -252,6 +255,54 @@ TEST_P (ModulationHostStateTest, StatesTheReaderRefusesChangeNothing)
         EXPECT_TRUE (rackAfter->isEquivalentTo (rackBefore.get(), false)) << rackAfter->toString();
         EXPECT_EQ (plugin->getProductStateXml()->getStringAttribute ("presetName"), "Default");
         EXPECT_TRUE (plugin->getState() == before);
+    }
+}
+
+TEST_P (ModulationHostStateTest, AFullyLinkedRackAtTheStoredLimitsLoadsWithoutStalling)
+{
+    // Linking a control repaints the controls of its automation slot, and
+    // each output a slot takes lays the slot out: done for every one of some
+    // four thousand links in one rebuild, that once held the message thread
+    // for seconds. Loading, the message thread's rebuild included, must take
+    // nothing like that, with the editor closed or open on the shown panel,
+    // and give the rack it was handed.
+    const auto& product = getHostTestProducts()[(size_t) GetParam()];
+    const auto rack = CvLinkedRack::makeFullyLinked();
+    const int linksHandedOver = CvLinkedRack::countLinks (*rack);
+    ASSERT_EQ (linksHandedOver, CvLinkedRack::maxStoredSlots * CvLinkedRack::linksPerSlot);
+
+    for (const bool editorOpen : { false, true })
+    {
+        SCOPED_TRACE (editorOpen ? "editor open" : "editor closed");
+
+        if (editorOpen && ! CvEditorWindow::haveDisplay())
+            GTEST_SKIP() << "no display for the editor (run under xvfb-run)";
+
+        auto plugin = loadPreparedHostTestProduct (product);
+        ASSERT_NE (plugin, nullptr);
+        showHostTestPanel (*plugin, true); // the slots are on screen as they are rebuilt
+        std::unique_ptr<CvEditorWindow> window;
+
+        if (editorOpen)
+        {
+            juce::String error;
+            window = CvEditorWindow::open (plugin->getInstance(), error);
+            ASSERT_NE (window, nullptr) << error;
+            CvEditorWindow::pumpMessages (100);
+        }
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (plugin->setProductRack (*rack, 60000)) << "not rebuilt within a minute";
+        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+        std::cout << product.label << (editorOpen ? ", editor open: " : ", editor closed: ") << "rack of "
+                  << linksHandedOver << " links loaded in " << juce::roundToInt (elapsedMs) << " ms" << std::endl;
+        EXPECT_LT (elapsedMs, 3000.0) << "the load stalls for seconds";
+
+        CvHostedPlugin::pumpMessages (150);
+        const auto saved = plugin->getProductRack();
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getChildByName ("mods")->getNumChildElements(), CvLinkedRack::maxStoredSlots);
+        EXPECT_EQ (CvLinkedRack::countLinks (*saved), linksHandedOver);
     }
 }
 

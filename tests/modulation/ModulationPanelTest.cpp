@@ -1,5 +1,8 @@
 #include "tests/modulation/ModulationTestProduct.h"
+#include "tests/support/CvLinkedRack.h"
+#include "tests/support/CvRepaintCounter.h"
 
+#include "framework/controls/AutomatableCvSVGButton.h"
 #include "modulation/ModulationHeader.h"
 #include "modulation/ModulationViewport.h"
 #include "modulation/SineModulator.h"
@@ -144,24 +147,6 @@ namespace
         EXPECT_TRUE (manager.isModulationVisible());
         EXPECT_NE (dynamic_cast<SineModulator*> (&rack::modulator (manager, 0)), nullptr);
     }
-    // Counts the repaints that reach a component, through its cached image.
-    struct RepaintCounter : public juce::CachedComponentImage
-    {
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override
-        {
-            ++count;
-            return true;
-        }
-        bool invalidate (const juce::Rectangle<int>&) override
-        {
-            ++count;
-            return true;
-        }
-        void releaseResources() override {}
-
-        int count = 0;
-    };
 
     // Lays the panel out while another thread holds the structure lock, as the
     // host's thread does while it writes the state; true when the layout had
@@ -231,7 +216,7 @@ namespace
     TEST_F (ModulationPanel, AHiddenPanelLaidOutUnchangedRepaintsNothing)
     {
         manager.updateLayout (true);
-        auto* counter = new RepaintCounter();
+        auto* counter = new CvRepaintCounter();
         editor.setCachedComponentImage (counter); // the editor owns it
         counter->count = 0;
 
@@ -249,6 +234,68 @@ namespace
         manager.setModulationVisible (true);
         manager.updateLayout (false);
         EXPECT_TRUE (manager.getViewport()->isVisible());
+    }
+
+    TEST_F (ModulationPanel, AFullyLinkedRackAtTheStoredLimitsKeepsEveryLinkAndItsLayout)
+    {
+        // Restored as a host restores it, through the state and its posted
+        // rebuild, onto the shown panel: its outputs are laid out once the
+        // slot has them all, its links show their badges without repainting
+        // the others, and what results is what a link and a column at a time
+        // gave.
+        show();
+        juce::XmlElement state ("MODTESTSETTINGS");
+        state.addChildElement (CvLinkedRack::makeFullyLinked().release());
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (state, blob);
+        product.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        for (int waited = 0; waited < 5000 && manager.getNumSlots() != CvLinkedRack::maxStoredSlots; waited += 10)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        ASSERT_EQ (manager.getNumSlots(), CvLinkedRack::maxStoredSlots);
+        auto* automationSlot = product.getModulationParameter (0);
+        EXPECT_EQ (automationSlot->linkedParameters.size(), CvLinkedRack::maxStoredSlots * CvLinkedRack::linksPerSlot);
+        EXPECT_EQ (manager.getAutomationBadges().size(), automationSlot->linkedParameters.size());
+
+        auto expectLinked = [automationSlot] (const CvParameter& parameter, const juce::String& what)
+        {
+            EXPECT_EQ (parameter.modulationSlot, automationSlot) << what;
+            EXPECT_EQ (parameter.automationBadge.slotIndex, 0) << what;
+        };
+
+        int x = 5;
+
+        for (int i = 0; i < manager.getNumSlots(); ++i)
+        {
+            auto& slot = rack::slot (manager, i);
+            const auto where = "slot " + juce::String (i);
+            EXPECT_EQ (slot.getPosition(), juce::Point<int> (x, 5)) << where;
+            x += slot.getWidth() + 5;
+
+            for (auto* knob : slot.getModulator()->getSliders())
+                expectLinked (*knob->getParameter(), where + " " + knob->getParameter()->xmlName);
+
+            for (auto* button : slot.getModulator()->getButtons())
+                expectLinked (*button->parameter, where + " " + button->parameter->xmlName);
+
+            ASSERT_EQ (slot.getNumOutputs(), CvLinkedRack::maxStoredOutputs) << where;
+            int columnX = slot.getController()->getWidth();
+
+            for (int j = 0; j < slot.getNumOutputs(); ++j)
+            {
+                auto* output = slot.getOutput (j);
+                const auto column = where + ", output " + juce::String (j);
+                expectLinked (*output->getScaleParameter(), column);
+                EXPECT_EQ (output->getBounds(), juce::Rectangle<int> (columnX, 0, 30, slot.getHeight())) << column;
+                EXPECT_TRUE (output->getPin()->isVisible()) << column;
+                columnX += output->getWidth();
+            }
+
+            EXPECT_EQ (slot.getWidth(), columnX) << where;
+        }
+
+        EXPECT_EQ (manager.getSlotRow().getWidth(), x);
     }
 
     TEST_F (ModulationPanel, RepeatedUnchangedLayoutsNeverTurnThePassAway)

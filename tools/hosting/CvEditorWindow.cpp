@@ -18,7 +18,7 @@ namespace
 
 std::unique_ptr<CvEditorWindow> CvEditorWindow::open (juce::AudioProcessor& processor, juce::String& errorMessage)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (! haveDisplay())
     {
         errorMessage = "no display to open the editor on (run under xvfb-run)";
         return {};
@@ -42,6 +42,11 @@ std::unique_ptr<CvEditorWindow> CvEditorWindow::open (juce::AudioProcessor& proc
     window->holder->addToDesktop (0);
     window->holder->setVisible (true);
     return window;
+}
+
+bool CvEditorWindow::haveDisplay()
+{
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
 CvEditorWindow::~CvEditorWindow()

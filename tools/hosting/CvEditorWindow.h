@@ -16,6 +16,9 @@ public:
 
     ~CvEditorWindow() override;
 
+    // Whether there is a display to open an editor on (under xvfb-run, say).
+    static bool haveDisplay();
+
     juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
     // The window's area on the screen.
     juce::Rectangle<int> getScreenBounds() const;

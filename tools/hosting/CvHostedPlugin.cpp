@@ -462,25 +462,35 @@ std::unique_ptr<juce::XmlElement> CvHostedPlugin::getProductRack()
 
 bool CvHostedPlugin::setProductRack (const juce::XmlElement& rack, int timeoutMilliseconds)
 {
-    // Until the rack is rebuilt, the state the plug-in gives back carries the
-    // rack as it came; a rebuilt rack is written by the product, which drops
-    // attributes it does not know. A mark on the rack handed over therefore
-    // tells when the rebuild has happened.
-    static constexpr const char* notYetRebuilt = "corvaneHostNotYetRebuilt";
-    static constexpr int pollMilliseconds = 20;
-
     auto state = getProductStateXml();
 
     if (state == nullptr)
         return false;
 
-    auto marked = std::make_unique<juce::XmlElement> (rack);
-    marked->setAttribute (notYetRebuilt, 1);
     state->removeChildElement (state->getChildByName ("modulation"), true);
-    state->addChildElement (marked.release());
+    state->addChildElement (new juce::XmlElement (rack));
+    return setProductStates ({ state.get() }, timeoutMilliseconds);
+}
 
-    if (! setStateXml (*state))
-        return false;
+bool CvHostedPlugin::setProductStates (const std::vector<const juce::XmlElement*>& states, int timeoutMilliseconds)
+{
+    // Until a rack is rebuilt, the state the plug-in gives back carries the
+    // rack as it came; a rebuilt rack is written by the product, which drops
+    // attributes it does not know. A mark on each rack handed over therefore
+    // tells when the rebuild has happened.
+    static constexpr const char* notYetRebuilt = "corvaneHostNotYetRebuilt";
+    static constexpr int pollMilliseconds = 20;
+
+    for (const auto* state : states)
+    {
+        juce::XmlElement marked (*state);
+
+        if (auto* rack = marked.getChildByName ("modulation"))
+            rack->setAttribute (notYetRebuilt, 1);
+
+        if (! setStateXml (marked))
+            return false;
+    }
 
     for (int waited = 0; waited <= timeoutMilliseconds; waited += pollMilliseconds)
     {

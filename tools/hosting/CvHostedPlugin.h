@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 // One plug-in instance loaded through JUCE's own hosting, the path a DAW
 // takes: a VST3 bundle by its path, or an LV2 plug-in by its URI. It is
 // created, prepared, asked for its state and deleted on the message thread;
@@ -127,6 +129,13 @@ public:
     // the rack by a posted message). False when the state was refused or the
     // rebuild did not happen within the time given.
     bool setProductRack (const juce::XmlElement& rack, int timeoutMilliseconds = 5000);
+
+    // Hands over the plug-in's own state elements one after another with no
+    // message-loop turn between them, as a host restoring a preset and then
+    // its project does, then waits, pumping messages, until the plug-in has
+    // rebuilt the last rack among them. False when a state was refused or the
+    // rebuild did not happen within the time given.
+    bool setProductStates (const std::vector<const juce::XmlElement*>& states, int timeoutMilliseconds = 5000);
 
     // The VST3 component's state inside the host's state, as the component
     // wrote it; empty when the host state holds none.

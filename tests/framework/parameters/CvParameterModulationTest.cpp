@@ -1,7 +1,10 @@
 #include "framework/processor/CvMappingCurves.h"
 #include "framework/processor/CvParameter.h"
+#include "tests/support/CvRepaintCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -107,6 +110,62 @@ namespace
         EXPECT_FALSE (rate->automationBadge.shown);
         EXPECT_EQ (rate->automationBadge.colour, 0xff00ff00u);
         EXPECT_TRUE (slot.linkedParameters.isEmpty());
+    }
+
+    // A control that counts its repaints.
+    struct CountedControl : juce::Component
+    {
+        CountedControl()
+        {
+            setSize (20, 20);
+            setVisible (true);
+            setCachedComponentImage (counter);
+            counter->count = 0;
+        }
+
+        int repaints() const { return counter->count; }
+
+        CvRepaintCounter* counter = new CvRepaintCounter(); // owned by the component
+    };
+
+    TEST (CvParameterModulation, ALinkRepaintsOnlyTheControlsWhoseBadgeChanged)
+    {
+        // Thousands of controls may be linked to one slot as a rack is
+        // restored: each link repaints the new control only.
+        constexpr int numControls = 300;
+        CvParameterModulation slot (2);
+        std::vector<std::unique_ptr<CvParameter>> knobs;
+        std::vector<std::unique_ptr<CountedControl>> controls;
+
+        for (int i = 0; i < numControls; ++i)
+        {
+            knobs.emplace_back (knob ("K" + juce::String (i), 0.5f));
+            controls.push_back (std::make_unique<CountedControl>());
+            knobs.back()->control = controls.back().get();
+            slot.addLinkedParameter (knobs.back().get());
+        }
+
+        auto repaintsOf = [&controls] (int i) { return controls[(size_t) i]->repaints(); };
+
+        for (const int i : { 0, numControls / 2, numControls - 1 })
+        {
+            EXPECT_EQ (repaintsOf (i), 1) << "control " << i << " once linked";
+            EXPECT_EQ (knobs[(size_t) i]->automationBadge.slotIndex, 2);
+        }
+
+        slot.setAutomationBadge ({ 2, true, 0xff0000ffu });
+        slot.setAutomationBadge ({ 2, true, 0xff0000ffu });
+
+        for (const int i : { 0, numControls - 1 })
+        {
+            EXPECT_EQ (repaintsOf (i), 2) << "control " << i << ": a new badge once, the same badge again not";
+            EXPECT_TRUE (knobs[(size_t) i]->automationBadge.shown);
+        }
+
+        slot.removeLinkedParameter (knobs[0].get());
+        knobs[0]->modulationSlot = nullptr;
+        EXPECT_EQ (repaintsOf (0), 3) << "unlinked, it drops its badge";
+        EXPECT_EQ (repaintsOf (1), 2) << "the others keep theirs";
     }
 
     TEST (CvParameterModulation, EitherSideMayGoFirst)

@@ -274,6 +274,105 @@ TEST (State, TextInALoadedStateIsNotSavedAgain)
                manager.getNumSlots());
 }
 
+TEST (State, TheLastOfTwoLoadsInARowWins)
+{
+    // A state, a preset or "Reset to Defaults" right after a state, before
+    // the message loop has rebuilt that state's rack: once the loop has run,
+    // parameters, rack and what is saved are what the two give with the loop
+    // running between them. The first rack links its AMP knob to slot 1,
+    // whose rebuild hands the slot the knob's value. (It leaves the panel
+    // hidden and unmuted: a reset keeps both as the panel has them, and a
+    // rack it replaces before its rebuild never reached the panel.)
+    const auto folder = scratchFolder();
+    const juce::String first =
+        "<TESTSETTINGS presetName=\"First\" DryWet=\"0.3\" Level=\"0.7\" ModControl1=\"0.5\">"
+        "<modulation><mods><mod_0 type=\"sine\"><outputs><out_0 scale=\"1\"/></outputs>"
+        "<sliders><slider name=\"AMP\" value=\"0.5\" automationIndex=\"0\"/></sliders></mod_0></mods></modulation>"
+        "</TESTSETTINGS>";
+    const juce::String second = "<TESTSETTINGS presetName=\"Second\" DryWet=\"0.6\" ModControl1=\"0.2\">"
+                                "<modulation mute=\"1\"><mods><mod_0 type=\"saw\"/><mod_1 type=\"square\"/></mods>"
+                                "</modulation></TESTSETTINGS>";
+    const juce::String secondWithoutRack = "<TESTSETTINGS presetName=\"Second\" DryWet=\"0.6\" ModControl1=\"0.2\"/>";
+    const juce::String foreign = "<PENDRELSETTINGS presetName=\"Foreign\" ModControl1=\"0.9\"/>";
+
+    enum class Way
+    {
+        hostState,
+        presetFile,
+        reset
+    };
+
+    auto apply = [&folder] (TestProduct& product, Way way, const juce::String& text)
+    {
+        if (way == Way::hostState)
+        {
+            juce::MemoryBlock blob;
+            juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), blob);
+            product.setStateInformation (blob.getData(), (int) blob.getSize());
+        }
+        else if (way == Way::presetFile)
+        {
+            const auto file = folder.getChildFile ("Preset.cvp");
+            ASSERT_TRUE (file.replaceWithText (text));
+            product.loadPresetFile (file);
+        }
+        else
+        {
+            product.resetToDefaults();
+        }
+    };
+
+    auto saved = [] (TestProduct& product)
+    {
+        juce::XmlElement state ("TESTSETTINGS");
+        product.writeStateXml (state);
+        return state.toString (juce::XmlElement::TextFormat().singleLine());
+    };
+
+    struct Case
+    {
+        const char* name;
+        Way firstWay, secondWay;
+        juce::String secondText;
+        float modControl1;
+        bool rackOfTheSecond; // saved as it is at once, before the loop runs
+    };
+
+    const Case cases[] = {
+        { "a state, then a preset", Way::hostState, Way::presetFile, second, 0.2f, false },
+        { "a preset, then a state", Way::presetFile, Way::hostState, second, 0.2f, false },
+        { "a preset, then a preset without a rack", Way::presetFile, Way::presetFile, secondWithoutRack, 0.2f, false },
+        { "a state, then Reset to Defaults", Way::hostState, Way::reset, {}, 0.0f, true },
+        { "a state, then another product's", Way::hostState, Way::hostState, foreign, 0.5f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestProduct spaced;
+        apply (spaced, c.firstWay, first);
+        pumpMessages();
+        apply (spaced, c.secondWay, c.secondText);
+        pumpMessages();
+        const auto expected = saved (spaced);
+
+        TestProduct product;
+        apply (product, c.firstWay, first);
+        apply (product, c.secondWay, c.secondText);
+
+        if (c.rackOfTheSecond)
+        {
+            EXPECT_EQ (saved (product), expected) << "saved before the loop runs";
+        }
+
+        pumpMessages();
+        EXPECT_EQ (product.getModulationParameter (0)->getValue(), c.modControl1);
+        EXPECT_EQ (saved (product), expected);
+    }
+
+    folder.deleteRecursively();
+}
+
 TEST (Presets, RoundTripAndFailures)
 {
     const auto folder = scratchFolder();

@@ -3,6 +3,7 @@
 // the test runs alone: a machine busy with other tests could starve it.
 
 #include "tests/host/CvHostTestProducts.h"
+#include "tools/hosting/CvEditorWindow.h"
 
 #include <set>
 
@@ -15,11 +16,6 @@ namespace
 
     // The visualiser's place on the face, at 100 %.
     const juce::Rectangle<int> visualiserArea { 19, 46, 232, 232 };
-
-    bool haveDisplay()
-    {
-        return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-    }
 
     // The pixels of the visualiser in a picture of the editor: how many
     // colours, and how many look like the strokes of the processed signal
@@ -56,7 +52,7 @@ namespace
 
 TEST (KestrumEditorScreen, HostToolPicturesShowTheVisualiser)
 {
-    if (! haveDisplay())
+    if (! CvEditorWindow::haveDisplay())
         GTEST_SKIP() << "no display (run under xvfb-run)";
 
     struct Case
