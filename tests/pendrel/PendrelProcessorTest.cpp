@@ -439,8 +439,10 @@ TEST (PendrelProcessor, SilenceAfterSignalMatchesSampleBySample)
         EXPECT_EQ (mismatches, 0) << row.name << ", first at sample " << firstMismatch;
 
         if (row.name == std::string ("a longer delay taken up in the silence"))
+        {
             EXPECT_GT (samples.getMagnitude (0, changeAt, burst + rest - changeAt), 0.0f)
                 << row.name << ": the old noise was not heard";
+        }
     }
 
     gam::Domain::setSampleRate (44100.0);
