@@ -21,8 +21,8 @@
 // six slots' triggers (fired ADSRs). --block sets the block size (512), and
 // --silence feeds digital silence instead of noise.
 
+#include "bench/BenchHome.h"
 #include "bench/modulation/BenchRack.h"
-#include "framework/processor/CvOptionsFile.h"
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvCpuClock.h"
 #include "tools/hosting/CvHostedPlugin.h"
@@ -108,18 +108,9 @@ int main (int argc, char** argv)
     const auto bundleB = commandLine.getOption ("--b", bundleA);
     const auto blockSize = juce::jlimit (1, 8192, commandLine.getOption ("--block", "512").getIntValue());
 
-    // The options file lives under HOME (or XDG_CONFIG_HOME): keep the
-    // user's own file out of it.
-    const auto home = juce::File::createTempFile ("ab-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
+    const auto home = BenchHome::useOwnHome ("ab-bench-home");
 
-    {
-        const auto options = CvOptionsFile::open ("Corvane Kestrum");
-        options->setValue ("Limiter", arguments.contains ("--limiter") ? 1 : 0);
-        options->saveIfNeeded();
-    }
+    BenchHome::setKestrumLimiter (arguments.contains ("--limiter"));
 
     CvHostedPlugin::ProcessSetup setup;
     setup.sampleRate = sampleRate;

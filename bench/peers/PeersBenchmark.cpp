@@ -10,7 +10,7 @@
 //     peers_bench [--seconds <audio seconds per run>] [--repeats <runs>] [--only <text in a row's name>]
 //                 [--kestrum <bundle>] [--pendrel <bundle>] [--core <cpu>]
 
-#include "framework/processor/CvOptionsFile.h"
+#include "bench/BenchHome.h"
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvCpuClock.h"
 #include "tools/hosting/CvHostedPlugin.h"
@@ -53,15 +53,6 @@ namespace
         std::string one, five, fifteen;
         file >> one >> five >> fifteen;
         return juce::String (one) + " " + five + " " + fifteen;
-    }
-
-    // The Limiter is a global option, read from the options file when an
-    // instance is created; the benchmark keeps that file in its own HOME.
-    void writeKestrumOptions (bool limiter)
-    {
-        const auto file = CvOptionsFile::open ("Corvane Kestrum");
-        file->setValue ("Limiter", limiter ? 1 : 0);
-        file->saveIfNeeded();
     }
 
     struct Setup
@@ -199,18 +190,13 @@ int main (int argc, char** argv)
     if (sched_setaffinity (0, sizeof (cpus), &cpus) != 0)
         std::printf ("could not pin to core %d; running unpinned\n", core);
 
-    // The options file lives under HOME (or XDG_CONFIG_HOME): keep the
-    // user's own file out of it.
-    const auto home = juce::File::createTempFile ("peers-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
+    const auto home = BenchHome::useOwnHome ("peers-bench-home");
 
     auto kestrum = [&] (bool limiter, int costliestMode)
     {
         return [&, limiter, costliestMode] (Setup setup)
         {
-            writeKestrumOptions (limiter);
+            BenchHome::setKestrumLimiter (limiter);
             auto plugin = load (kestrumBundle, setup);
 
             if (plugin != nullptr && costliestMode >= 0)
@@ -374,5 +360,7 @@ int main (int argc, char** argv)
     }
 
     std::printf ("targets missed: %d; load average %s\n", missed, loadAverage().toRawUTF8());
+    contestants.clear();
+    home.deleteRecursively();
     return 0;
 }

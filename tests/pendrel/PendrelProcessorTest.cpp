@@ -165,12 +165,57 @@ namespace
             }
         }
 
+        // A block at position through the block forms of inBlocks (in
+        // blocks) and sample by sample through reference (in samples); the
+        // number of samples in which they differ.
+        int compare (PendrelAudioProcessor& inBlocks, PendrelAudioProcessor& reference,
+                     juce::AudioBuffer<float>& blocks, juce::AudioBuffer<float>& samples, int position, int n)
+        {
+            const auto numChannels = blocks.getNumChannels();
+            juce::AudioBuffer<float> block (blocks.getArrayOfWritePointers(), numChannels, position, n);
+            juce::AudioBuffer<float> sampleBlock (samples.getArrayOfWritePointers(), numChannels, position, n);
+            juce::MidiBuffer midi;
+
+            inBlocks.updateParameters();
+            inBlocks.processAudioBlock (block, midi);
+            process (reference, sampleBlock);
+
+            int differing = 0;
+
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    differing += block.getSample (c, i) != sampleBlock.getSample (c, i);
+
+            return differing;
+        }
+
         void read (PendrelAudioProcessor& p)
         {
             inputGain.target = (double) p.getParameterScaledValue (PendrelAudioProcessor::driveIndex);
             dryWet.setMixTarget ((double) p.getParameterScaledValue (PendrelAudioProcessor::dryWetIndex));
         }
     };
+
+    // A prepared instance (mono or stereo) whose channels draw their jitter
+    // from seed and seed + 1, so that two of them sound alike.
+    std::unique_ptr<PendrelAudioProcessor> makeSeeded (int numChannels, int blockSize, double rate, uint32_t seed)
+    {
+        auto p = std::make_unique<PendrelAudioProcessor>();
+
+        if (numChannels == 1)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses = { juce::AudioChannelSet::mono() };
+            mono.outputBuses = { juce::AudioChannelSet::mono() };
+            EXPECT_TRUE (p->setBusesLayout (mono));
+        }
+
+        p->setRateAndBufferSizeDetails (rate, blockSize);
+        p->prepareToPlay (rate, blockSize);
+        p->getLeftChannel()->seedJitter (seed);
+        p->getRightChannel()->seedJitter (seed + 1);
+        return p;
+    }
 }
 
 TEST (PendrelProcessor, StartUpClearTakesItsLengthFromThePreparation)
@@ -246,20 +291,7 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
 
         auto make = [&row, rate]
         {
-            auto p = std::make_unique<P>();
-
-            if (row.numChannels == 1)
-            {
-                juce::AudioProcessor::BusesLayout mono;
-                mono.inputBuses = { juce::AudioChannelSet::mono() };
-                mono.outputBuses = { juce::AudioChannelSet::mono() };
-                EXPECT_TRUE (p->setBusesLayout (mono)) << row.name;
-            }
-
-            p->setRateAndBufferSizeDetails (rate, row.blockSize);
-            p->prepareToPlay (rate, row.blockSize);
-            p->getLeftChannel()->seedJitter (11u);
-            p->getRightChannel()->seedJitter (12u);
+            auto p = makeSeeded (row.numChannels, row.blockSize, rate, 11u);
             p->getCvParameter (P::tempoSyncIndex)->setValue (0.0f);
             p->getCvParameter (P::delayTimeIndex)->setValue (0.2f);
             p->getCvParameter (P::filterIndex)->setValue (0.6f);
@@ -303,17 +335,8 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
         for (int position = 0; position < total; position += row.blockSize)
         {
             const auto n = std::min (row.blockSize, total - position);
-            juce::AudioBuffer<float> block (blocks.getArrayOfWritePointers(), row.numChannels, position, n);
-            juce::AudioBuffer<float> sampleBlock (samples.getArrayOfWritePointers(), row.numChannels, position, n);
-
-            inBlocks->updateParameters();
-            inBlocks->processAudioBlock (block, midi);
-            sampleBySample.process (*reference, sampleBlock);
-
-            for (int c = 0; c < row.numChannels; ++c)
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (block.getSample (c, i), sampleBlock.getSample (c, i))
-                        << row.name << ", channel " << c << ", sample " << position + i;
+            ASSERT_EQ (sampleBySample.compare (*inBlocks, *reference, blocks, samples, position, n), 0)
+                << row.name << ", block at sample " << position;
 
             for (size_t k = 0; k < row.cabled.size(); ++k)
                 parametersMoved =
@@ -368,20 +391,7 @@ TEST (PendrelProcessor, SilenceAfterSignalMatchesSampleBySample)
 
         auto make = [&row, rate]
         {
-            auto p = std::make_unique<P>();
-
-            if (row.numChannels == 1)
-            {
-                juce::AudioProcessor::BusesLayout mono;
-                mono.inputBuses = { juce::AudioChannelSet::mono() };
-                mono.outputBuses = { juce::AudioChannelSet::mono() };
-                EXPECT_TRUE (p->setBusesLayout (mono)) << row.name;
-            }
-
-            p->setRateAndBufferSizeDetails (rate, row.blockSize);
-            p->prepareToPlay (rate, row.blockSize);
-            p->getLeftChannel()->seedJitter (21u);
-            p->getRightChannel()->seedJitter (22u);
+            auto p = makeSeeded (row.numChannels, row.blockSize, rate, 21u);
 
             for (const auto& [index, value] : row.settings)
                 p->getCvParameter (index)->setValue (value);
@@ -418,20 +428,9 @@ TEST (PendrelProcessor, SilenceAfterSignalMatchesSampleBySample)
             if (position < changeAt && position + n > changeAt)
                 n = changeAt - position;
 
-            juce::AudioBuffer<float> block (blocks.getArrayOfWritePointers(), row.numChannels, position, n);
-            juce::AudioBuffer<float> sampleBlock (samples.getArrayOfWritePointers(), row.numChannels, position, n);
-
-            inBlocks->updateParameters();
-            inBlocks->processAudioBlock (block, midi);
-            sampleBySample.process (*reference, sampleBlock);
-
-            for (int c = 0; c < row.numChannels; ++c)
-                for (int i = 0; i < n; ++i)
-                    if (block.getSample (c, i) != sampleBlock.getSample (c, i))
-                    {
-                        firstMismatch = firstMismatch < 0 ? position + i : firstMismatch;
-                        ++mismatches;
-                    }
+            const auto differing = sampleBySample.compare (*inBlocks, *reference, blocks, samples, position, n);
+            firstMismatch = firstMismatch < 0 && differing > 0 ? position : firstMismatch;
+            mismatches += differing;
 
             position += n;
         }
