@@ -727,6 +727,10 @@ namespace
 void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const float* dL, const float* dR,
                                         int n) noexcept
 {
+    inputMetersBefore[0] = inputLeftMeter.getTrackedState();
+    inputMetersBefore[1] = inputRightMeter.getTrackedState();
+    detectorHeardInput = false;
+
     // The input meters ride along: their recursion fills the time the
     // filters' own recursion leaves idle.
     MeterLanes inputMeters (inputLeftMeter, inputRightMeter, true);
@@ -754,6 +758,8 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
 
     if (rLow == 0.0 && rHigh == 0.0)
     {
+        detectorHeardInput = dL == xL && dR == xR;
+
         // Both switched off: the detector hears its input, while the filters
         // keep their state running for the next time they fade in.
         for (int i = 0; i < n; ++i)
@@ -821,6 +827,8 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
     const Lanes fall { coefficient, followerFall };
     Lanes level { detector.getLevel(), followerValue };
     Lanes magnitude { detector.getLastInput(), followerLastMagnitude };
+    const auto detectorBefore = detector.getTrackedState();
+    const auto processedBefore = processedMeter.getTrackedState();
 
     for (int i = 0; i < n; ++i)
     {
@@ -857,6 +865,30 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
     {
         delayRight.passThroughRun (xR, n);
         const double gain = (float) (outputGain.current * makeup);
+
+        // At unity (0 dB, wet) the stretch passes its input unchanged: the
+        // processed meter then sees what the detector saw when the detector
+        // heard the input, and the output meters what the input meters saw.
+        // Where each pair stood alike before the stretch, they stand alike
+        // after it.
+        if (k == 1.0 && gain == 1.0 && wet == 1.0 && detectorHeardInput && processedBefore == detectorBefore
+            && outputLeftMeter.getTrackedState() == inputMetersBefore[0]
+            && outputRightMeter.getTrackedState() == inputMetersBefore[1])
+        {
+            processedMeter.setTrackedState (detector.getLevel(), detector.getLastInput());
+            outputLeftMeter.setTrackedState (inputLeftMeter.getLevel(), inputLeftMeter.getLastInput());
+            outputRightMeter.setTrackedState (inputRightMeter.getLevel(), inputRightMeter.getLastInput());
+
+            if (outL != xL)
+                std::copy (xL, xL + n, outL);
+
+            if (outR != xR)
+                std::copy (xR, xR + n, outR);
+
+            std::fill (gainDb, gainDb + n, 0.0f);
+            return true;
+        }
+
         MeterLanes outputMeters (outputLeftMeter, outputRightMeter, true);
 
         for (int i = 0; i < n; ++i)

@@ -253,6 +253,12 @@ private:
     static constexpr int stretchLength = 128;
     std::array<double, stretchLength> detectorLeft {}, detectorRight {};
 
+    // Left by the stereo filter pass for the stretch after it: whether the
+    // detector heard the main inputs themselves (both filters off and
+    // standing), and the input meters as they stood before it.
+    bool detectorHeardInput = false;
+    MeterAmplitude::TrackedState inputMetersBefore[2];
+
     int analysisMode = amplitudeMode;
     int envelopeStyle = classicStyle;
     MeterAmplitude processedMeter { 0.2 };

@@ -32,6 +32,19 @@ namespace
     // clang-format off
     const Setup setups[] = {
         { "defaults", [] (VantorDSP& dsp) { dsp.setSidechainFilter (1000.0, 0.5); } },
+        // As the processor wires a fresh engine: the limiter option is off.
+        { "defaults without the limiter", [] (VantorDSP& dsp)
+          {
+              dsp.setSidechainFilter (1000.0, 0.5);
+              dsp.setLimiterEnabled (false);
+          } },
+        { "below the threshold, without the limiter", [] (VantorDSP& dsp)
+          {
+              compress (dsp);
+              dsp.setThreshold (-2.0);
+              dsp.setSidechainFilter (1000.0, 0.5);
+              dsp.setLimiterEnabled (false);
+          } },
         { "compressing", [] (VantorDSP& dsp) { compress (dsp); dsp.setSidechainFilter (1000.0, 0.5); } },
         { "expanding, peaks, goopy", [] (VantorDSP& dsp)
           {
@@ -93,16 +106,28 @@ namespace
 
 TEST_F (KestrumBlockEngineTest, BlocksMatchSampleBySampleProcessing)
 {
-    constexpr int length = 9000;
-    const auto inL = noise (length, 1, 0.8f), inR = noise (length, 2, 0.5f);
-    const auto scL = noise (length, 3, 0.3f), scR = noise (length, 4, 0.6f);
+    // A little silence first: the fades an engine starts with end in it,
+    // so that afterwards meters that see the same samples stand alike.
+    constexpr int lead = 1000, length = lead + 9000;
+    auto leadIn = [] (std::vector<float> samples)
+    {
+        samples.insert (samples.begin(), (size_t) lead, 0.0f);
+        return samples;
+    };
+    const auto inL = leadIn (noise (length - lead, 1, 0.8f)), inR = leadIn (noise (length - lead, 2, 0.5f));
+    const auto scL = leadIn (noise (length - lead, 3, 0.3f)), scR = leadIn (noise (length - lead, 4, 0.6f));
     const int stretches[] = { 1, 37, 100, 300 };
 
+    // The detector hears the sidechain, or (as the processor hands it over
+    // when it listens to the input) the very channels of the input.
     for (const auto& setup : setups)
     {
-        for (const bool stereo : { true, false })
+        for (const auto& [stereo, detectorIsInput] : { std::pair { true, false }, std::pair { false, false },
+                                                       std::pair { true, true }, std::pair { false, true } })
         {
             VantorDSP reference, blocks;
+            const auto& detectorL = detectorIsInput ? inL : scL;
+            const auto& detectorR = detectorIsInput ? inR : scR;
             setup.apply (reference);
             setup.apply (blocks);
 
@@ -113,13 +138,13 @@ TEST_F (KestrumBlockEngineTest, BlocksMatchSampleBySampleProcessing)
                 if (stereo)
                 {
                     const auto out = reference.processStereoSample ({ inL[(size_t) i], inR[(size_t) i] },
-                                                                    { scL[(size_t) i], scR[(size_t) i] });
+                                                                    { detectorL[(size_t) i], detectorR[(size_t) i] });
                     expectedL[(size_t) i] = (float) out.left;
                     expectedR[(size_t) i] = (float) out.right;
                 }
                 else
                 {
-                    expectedL[(size_t) i] = (float) reference.processSample (inL[(size_t) i], scL[(size_t) i]);
+                    expectedL[(size_t) i] = (float) reference.processSample (inL[(size_t) i], detectorL[(size_t) i]);
                 }
             }
 
@@ -132,16 +157,20 @@ TEST_F (KestrumBlockEngineTest, BlocksMatchSampleBySampleProcessing)
                 const auto n = std::min (stretches[turn % 4], length - start);
                 const auto at = (size_t) start;
 
+                // In place, the detector reading the same buffer when it hears the input.
+                const auto* dL = detectorIsInput ? &bufL[at] : &scL[at];
+                const auto* dR = detectorIsInput ? &bufR[at] : &scR[at];
+
                 if (stereo)
-                    blocks.processStereoBlock (&bufL[at], &bufR[at], &scL[at], &scR[at], &bufL[at], &bufR[at],
-                                               &gainDb[at], n);
+                    blocks.processStereoBlock (&bufL[at], &bufR[at], dL, dR, &bufL[at], &bufR[at], &gainDb[at], n);
                 else
-                    blocks.processMonoBlock (&bufL[at], &scL[at], &bufL[at], &gainDb[at], n);
+                    blocks.processMonoBlock (&bufL[at], dL, &bufL[at], &gainDb[at], n);
 
                 start += n;
             }
 
-            const auto label = std::string (setup.name) + (stereo ? ", stereo" : ", mono");
+            const auto label = std::string (setup.name) + (stereo ? ", stereo" : ", mono")
+                               + (detectorIsInput ? ", detector on the input" : "");
             int mismatches = 0;
 
             for (int i = 0; i < length; ++i)
@@ -192,6 +221,7 @@ TEST_F (KestrumBlockEngineTest, SilenceAfterSignalMatchesSampleBySampleProcessin
     // clang-format off
     const Case cases[] = {
         { "defaults", [] (VantorDSP&) {}, [] (VantorDSP&) {} },
+        { "defaults without the limiter", [] (VantorDSP& dsp) { dsp.setLimiterEnabled (false); }, [] (VantorDSP&) {} },
         { "compressing, limiter, louder channel", [] (VantorDSP& dsp)
           {
               compress (dsp);
