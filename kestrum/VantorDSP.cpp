@@ -1136,7 +1136,10 @@ bool VantorDSP::passSilentStretch (const float* xL, const float* xR, const float
                          && restsAtZero (sidechainLowPass, stereo) && restsAtZero (sidechainHighPass, stereo)
                          && delayLeft.isPassingThrough() && (! stereo || delayRight.isPassingThrough());
 
-    if (! (standing && resting && isSilentInput (xL, xR, n) && isSilentInput (dL, dR, n)))
+    // (The detector mostly reads the input itself.)
+    const bool detectorIsInput = dL == xL && dR == xR;
+
+    if (! (standing && resting && isSilentInput (xL, xR, n) && (detectorIsInput || isSilentInput (dL, dR, n))))
         return false;
 
     settleOnSilence();
@@ -1157,7 +1160,10 @@ bool VantorDSP::passSilentStretch (const float* xL, const float* xR, const float
         settleFilterOnSilence (filter->filterLeft, n);
 
     delayLeft.passThroughZeros (n);
-    std::fill (outL, outL + n, 0.0f);
+
+    // (In place, the buffer holds the zeros already.)
+    if (outL != xL)
+        std::fill (outL, outL + n, 0.0f);
 
     if (stereo)
     {
@@ -1168,7 +1174,9 @@ bool VantorDSP::passSilentStretch (const float* xL, const float* xR, const float
             settleFilterOnSilence (filter->filterRight, n);
 
         delayRight.passThroughZeros (n);
-        std::fill (outR, outR + n, 0.0f);
+
+        if (outR != xR)
+            std::fill (outR, outR + n, 0.0f);
     }
 
     std::fill (gainDb, gainDb + n, (float) currentGainDb);
