@@ -4,6 +4,7 @@
 #include "kestrum/VantorAudioProcessorEditor.h"
 
 #include "framework/dsp/CvDecibels.h"
+#include "framework/dsp/CvSilence.h"
 #include "framework/dsp/SampleRate.h"
 #include "framework/processor/CvMappingCurves.h"
 #include "framework/processor/CvParameter.h"
@@ -295,6 +296,10 @@ VantorAudioProcessor::InputMeterState VantorAudioProcessor::getInputMeterState()
 // one another.
 float VantorAudioProcessor::rmsLevel (const float* data, int numSamples) noexcept
 {
+    // Digital silence sums to 0, and telling it costs a fraction of summing.
+    if (CvSilence::isDigitalSilence (data, numSamples))
+        return 0.0f;
+
     double sums[4] {};
     int i = 0;
 
