@@ -134,20 +134,29 @@ public:
     */
     double detectLevelDb (float x) noexcept { return detectLevelDbFor (x, getThreshold()); }
 
+    /** Keeps the shortcut of levelDbForCurve clear of the logarithm's rounding. */
+    static constexpr double levelShortcutMargin = 1.0e-9;
+
     /** detectLevelDb for a threshold the caller already knows to be the one
         in force (getThreshold ()).
     */
     double detectLevelDbFor (float x, double thresholdInForce) noexcept
     {
         detector.track (x);
-        const auto level = detector.getLevel();
 
         if (thresholdInForce != kneeThreshold)
             updateKneePoints();
 
-        // The margin keeps the shortcut clear of the logarithm's rounding; below
-        // the meter's floor of -120 dB levels no longer read lower, so no shortcut.
-        constexpr double margin = 1.0e-9;
+        return levelDbForCurve (detector.getLevel());
+    }
+
+    /** A detector level in dB as the gain curve needs it, for knee points up
+        to date with the threshold in force.
+    */
+    double levelDbForCurve (double level) const noexcept
+    {
+        // Below the meter's floor of -120 dB levels no longer read lower, so no shortcut.
+        constexpr double margin = levelShortcutMargin;
 
         if (! expand && kneeLow > CvDecibels::floorDb && level < kneeLowLinear * (1.0 - margin))
             return kneeLow;
@@ -156,6 +165,24 @@ public:
             return kneeHigh;
 
         return CvDecibels::gainToDb (level);
+    }
+
+    /** True when a detector fed digital silence would leave the meter and the
+        gain where they are, once the gain has landed on its target (within
+        the 1e-6 dB that makes it land in one step), for knee points up to
+        date with the threshold in force.
+    */
+    bool restsOnSilence() const noexcept
+    {
+        const auto distance = currentGainDb - staticGainDb (levelDbForCurve (0.0));
+        return detector.getLevel() == 0.0 && detector.getLastInput() == 0.0 && distance < 1.0e-6 && distance > -1.0e-6;
+    }
+
+    /** Where any number of silent samples leave a detector that restsOnSilence. */
+    void settleOnSilence() noexcept
+    {
+        detector.setTrackedState (0.0, 0.0);
+        currentGainDb = targetGainDb = staticGainDb (levelDbForCurve (0.0));
     }
 
     void setThreshold (double db) noexcept { threshold = db; }

@@ -3,6 +3,7 @@
 #include "framework/dsp/SampleRate.h"
 #include "gam/CommittedArray.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -65,6 +66,18 @@ public:
         return lastOutput;
     }
 
+    /** passThrough of n zeros: the line as n calls would leave it. */
+    void passThroughZeros (int n) noexcept
+    {
+        writeRun (n, [] (double* to, int, int count) { std::fill (to, to + count, 0.0); });
+    }
+
+    /** passThrough of n samples, which the caller takes as they are. */
+    void passThroughRun (const float* x, int n) noexcept
+    {
+        writeRun (n, [x] (double* to, int from, int count) { std::copy (x + from, x + from + count, to); });
+    }
+
     /** The delay to glide to, in seconds. */
     void setTarget (double seconds) noexcept { targetDelaySeconds = seconds; }
 
@@ -96,6 +109,33 @@ private:
     // Stores x at the write position for a line of size samples; returns the
     // next write position.
     int write (double x, int size) noexcept;
+
+    // n writes in slices up to the end of the buffer: fill (to, from, count)
+    // stores samples from .. from + count - 1 of the run; the last is the
+    // line's last output.
+    template <typename Fill>
+    void writeRun (int n, Fill&& fill) noexcept
+    {
+        const auto size = length.load (std::memory_order_relaxed);
+
+        if (size <= 0 || n <= 0)
+            return;
+
+        auto index = writeIndex >= size ? writeIndex % size : writeIndex;
+
+        for (int done = 0; done < n;)
+        {
+            const auto count = std::min (n - done, size - index);
+            fill (&buffer[(size_t) index], done, count);
+            index += count;
+            done += count;
+            lastWriteIndex = index - 1;
+            index = index < size ? index : 0;
+        }
+
+        writeIndex = index;
+        lastOutput = (float) buffer[(size_t) lastWriteIndex];
+    }
 
     gam::CommittedArray<double> buffer;
     std::atomic<int> capacity { 0 };

@@ -4,6 +4,8 @@
 #include "kestrum/VantorAudioProcessorEditor.h"
 
 #include "framework/dsp/CvDecibels.h"
+#include "framework/dsp/CvSilence.h"
+#include "framework/dsp/SampleRate.h"
 #include "framework/processor/CvMappingCurves.h"
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvParameterBoolean.h"
@@ -197,13 +199,14 @@ void VantorAudioProcessor::createProductOptions()
 void VantorAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     lookaheadStarts.store (true, std::memory_order_release);
-    currentSampleRate = sampleRate > 0.0 ? sampleRate : currentSampleRate;
+    const bool usableRate = SampleRate::isUsable (sampleRate);
+    currentSampleRate = usableRate ? sampleRate : currentSampleRate;
     updateParameters();
     updateTempo();
     setSharedSampleRate (sampleRate);
 
     // The lookahead buffers grow here, never while any instance processes.
-    if (sampleRate > 0.0)
+    if (usableRate)
         engine->prepare (sampleRate);
 
     transportRestarted();
@@ -294,6 +297,10 @@ VantorAudioProcessor::InputMeterState VantorAudioProcessor::getInputMeterState()
 // one another.
 float VantorAudioProcessor::rmsLevel (const float* data, int numSamples) noexcept
 {
+    // Digital silence sums to 0, and telling it costs a fraction of summing.
+    if (CvSilence::isDigitalSilence (data, numSamples))
+        return 0.0f;
+
     double sums[4] {};
     int i = 0;
 

@@ -2,6 +2,7 @@
 
 #include "framework/dsp/CvDecibels.h"
 #include "framework/dsp/CvDoubleLanes.h"
+#include "framework/dsp/CvSilence.h"
 #include "gam/Domain.h"
 
 #include <algorithm>
@@ -726,6 +727,10 @@ namespace
 void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const float* dL, const float* dR,
                                         int n) noexcept
 {
+    inputMetersBefore[0] = inputLeftMeter.getTrackedState();
+    inputMetersBefore[1] = inputRightMeter.getTrackedState();
+    detectorHeardInput = false;
+
     // The input meters ride along: their recursion fills the time the
     // filters' own recursion leaves idle.
     MeterLanes inputMeters (inputLeftMeter, inputRightMeter, true);
@@ -753,6 +758,8 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
 
     if (rLow == 0.0 && rHigh == 0.0)
     {
+        detectorHeardInput = dL == xL && dR == xR;
+
         // Both switched off: the detector hears its input, while the filters
         // keep their state running for the next time they fade in.
         for (int i = 0; i < n; ++i)
@@ -789,6 +796,131 @@ void VantorDSP::filterSidechainStretch (const float* d, int n) noexcept
 }
 
 template <bool stereo>
+bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb,
+                                  int n) noexcept
+{
+    const bool limiting = stereo ? limitStereoHook == limitStereo : limitMonoHook == limitMono;
+
+    if (analysisMode != amplitudeMode || autoThreshold || expand || limiting || n <= 0)
+        return false;
+
+    updateKneePointsIfThresholdMoved();
+
+    // (processStretch has set the make-up's target.)
+    if (! (kneeLow > CvDecibels::floorDb && currentGainDb < 1.0e-6 && currentGainDb > -1.0e-6
+           && outputGain.current == outputGain.target && colourAmount.isStandingStill()
+           && ! (colourAmount.current > 0.0) && wetAmount.isStandingStill() && makeupAmount.isStandingStill()
+           && auditionRamp.isDone() && auditionTarget == 0.0f && delayLeft.isPassingThrough()
+           && (! stereo || delayRight.isPassingThrough())))
+        return false;
+
+    // The detector and the running level first, on copies: they decide
+    // whether the stretch stays below the knee. Side by side they are one
+    // follower each (MeterAmplitude::track, followLevel): a falling level
+    // takes the fall coefficient, any other the rise one (a peak meter's
+    // rise is 0, which takes the magnitude at once), and within 1e-6 it
+    // lands on the magnitude.
+    const bool meanCombine = combine == combineMean;
+    const auto below = kneeLowLinear * (1.0 - levelShortcutMargin);
+    const auto coefficient = detector.getCoefficient();
+    const Lanes rise { detector.isPeakMode() ? 0.0 : coefficient, followerRise };
+    const Lanes fall { coefficient, followerFall };
+    Lanes level { detector.getLevel(), followerValue };
+    Lanes magnitude { detector.getLastInput(), followerLastMagnitude };
+    const auto detectorBefore = detector.getTrackedState();
+    const auto processedBefore = processedMeter.getTrackedState();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto e0 = detectorLeft[(size_t) i];
+        double h = e0;
+
+        if constexpr (stereo)
+        {
+            const auto e1 = detectorRight[(size_t) i];
+            h = meanCombine ? combineMean (e0, e1) : combineLouder (e0, e1);
+        }
+
+        magnitude = abs (Lanes { (double) (float) h, h });
+        const auto distance = level - magnitude;
+        const auto moved = magnitude + distance * select (distance > 0.0, fall, rise);
+        level = select (abs (distance) < 1.0e-6, magnitude, moved);
+
+        if (! (level[0] < below))
+            return false;
+    }
+
+    detector.setTrackedState (level[0], magnitude[0]);
+    followerValue = level[1];
+    followerLastMagnitude = magnitude[1];
+    currentGainDb = targetGainDb = 0.0;
+
+    const double k = (float) currentLinearGain();
+    const double makeup = (float) makeupAmount.current;
+    const auto wet = wetAmount.current;
+
+    delayLeft.passThroughRun (xL, n);
+
+    if constexpr (stereo)
+    {
+        delayRight.passThroughRun (xR, n);
+        const double gain = (float) (outputGain.current * makeup);
+
+        // At unity (0 dB, wet) the stretch passes its input unchanged: the
+        // processed meter then sees what the detector saw when the detector
+        // heard the input, and the output meters what the input meters saw.
+        // Where each pair stood alike before the stretch, they stand alike
+        // after it.
+        if (k == 1.0 && gain == 1.0 && wet == 1.0 && detectorHeardInput && processedBefore == detectorBefore
+            && outputLeftMeter.getTrackedState() == inputMetersBefore[0]
+            && outputRightMeter.getTrackedState() == inputMetersBefore[1])
+        {
+            processedMeter.setTrackedState (detector.getLevel(), detector.getLastInput());
+            outputLeftMeter.setTrackedState (inputLeftMeter.getLevel(), inputLeftMeter.getLastInput());
+            outputRightMeter.setTrackedState (inputRightMeter.getLevel(), inputRightMeter.getLastInput());
+
+            if (outL != xL)
+                std::copy (xL, xL + n, outL);
+
+            if (outR != xR)
+                std::copy (xR, xR + n, outR);
+
+            std::fill (gainDb, gainDb + n, 0.0f);
+            return true;
+        }
+
+        MeterLanes outputMeters (outputLeftMeter, outputRightMeter, true);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Lanes dry { xL[i], xR[i] };
+            const auto s = k * dry * gain;
+            processedMeter.track ((float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1])));
+            const auto out = roundedToFloat ((1.0 - wet) * dry + wet * s);
+            outputMeters.track (out);
+            outL[i] = (float) out[0];
+            outR[i] = (float) out[1];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double dry = xL[i];
+            inputLeftMeter.track ((float) dry);
+            const auto s = k * dry * outputGain.current * makeup;
+            processedMeter.track ((float) s);
+            const auto out = (1.0 - wet) * dry + wet * s;
+            outputLeftMeter.track ((float) out);
+            outL[i] = (float) out;
+        }
+    }
+
+    std::fill (gainDb, gainDb + n, 0.0f);
+    return true;
+}
+
+template <bool stereo>
 void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb,
                                 int n) noexcept
 {
@@ -809,6 +941,9 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
         keepMakeupRatioTerm();
         makeupAmount.target = getAutoMakeupGain();
     }
+
+    if (passQuietStretch<stereo> (xL, xR, outL, outR, gainDb, n))
+        return;
 
     const bool makeupMoves = autoThreshold || ! makeupAmount.isStandingStill();
     const double standingMakeup = (float) makeupAmount.current;
@@ -944,12 +1079,123 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
     }
 }
 
+namespace
+{
+    bool restsAtZero (const MeterAmplitude& meter) noexcept
+    {
+        return meter.getLevel() == 0.0 && meter.getLastInput() == 0.0;
+    }
+
+    bool restsAtZero (const CvSmoothedBiquad& filter, bool stereo) noexcept
+    {
+        const auto& l = filter.filterLeft;
+        const auto& r = filter.filterRight;
+        return filter.isStandingStill() && l.getState1() == 0.0 && l.getState2() == 0.0
+               && (! stereo || (r.getState1() == 0.0 && r.getState2() == 0.0));
+    }
+
+    // Silent samples through a filter whose states are zero: each sample's
+    // state comes out as +0.
+    void settleFilterOnSilence (gam::Biquad& filter, int n) noexcept
+    {
+        filter.setState (0.0, n >= 2 ? 0.0 : filter.getState1());
+    }
+
+    bool isSilentInput (const float* a, const float* b, int n) noexcept
+    {
+        return CvSilence::isDigitalSilence (a, n) && (b == nullptr || b == a || CvSilence::isDigitalSilence (b, n));
+    }
+} // namespace
+
+bool VantorDSP::passSilentStretch (const float* xL, const float* xR, const float* dL, const float* dR, float* outL,
+                                   float* outR, float* gainDb, int n) noexcept
+{
+    const bool stereo = outR != nullptr;
+
+    // Silence reads as full level in Quietness mode and steps the analyser's
+    // frames in the spectral ones; a running level moves the threshold.
+    if (analysisMode != amplitudeMode || autoThreshold || n <= 0)
+        return false;
+
+    // As processStretch starts.
+    keepMakeupRatioTerm();
+    makeupAmount.target = getAutoMakeupGain();
+    updateKneePointsIfThresholdMoved();
+    const bool limiting = stereo ? limitStereoHook == limitStereo : limitMonoHook == limitMono;
+
+    if (limiting)
+        limiter.updateKneePointsIfThresholdMoved();
+
+    const bool standing = outputGain.current == outputGain.target && colourAmount.isStandingStill()
+                          && ! (colourAmount.current > 0.0) && wetAmount.isStandingStill()
+                          && makeupAmount.isStandingStill() && auditionRamp.isDone() && auditionTarget == 0.0f;
+
+    const bool resting = restsOnSilence() && (! limiting || limiter.restsOnSilence()) && restsAtZero (processedMeter)
+                         && restsAtZero (inputLeftMeter) && restsAtZero (outputLeftMeter)
+                         && (! stereo || (restsAtZero (inputRightMeter) && restsAtZero (outputRightMeter)))
+                         && restsAtZero (sidechainLowPass, stereo) && restsAtZero (sidechainHighPass, stereo)
+                         && delayLeft.isPassingThrough() && (! stereo || delayRight.isPassingThrough());
+
+    // (The detector mostly reads the input itself.)
+    const bool detectorIsInput = dL == xL && dR == xR;
+
+    if (! (standing && resting && isSilentInput (xL, xR, n) && (detectorIsInput || isSilentInput (dL, dR, n))))
+        return false;
+
+    settleOnSilence();
+
+    if (limiting)
+        limiter.settleOnSilence();
+
+    for (auto* meter : { &processedMeter, &inputLeftMeter, &outputLeftMeter })
+        meter->setTrackedState (0.0, 0.0);
+
+    // The running level falls over seconds, long after everything heard
+    // has come to rest: it goes on falling here, step by step as before,
+    // until it reaches 0.
+    for (int k = 0; k == 0 || (k < n && followerValue != 0.0); ++k)
+        followLevel (0.0);
+
+    for (auto* filter : { &sidechainLowPass, &sidechainHighPass })
+        settleFilterOnSilence (filter->filterLeft, n);
+
+    delayLeft.passThroughZeros (n);
+
+    // (In place, the buffer holds the zeros already.)
+    if (outL != xL)
+        std::fill (outL, outL + n, 0.0f);
+
+    if (stereo)
+    {
+        for (auto* meter : { &inputRightMeter, &outputRightMeter })
+            meter->setTrackedState (0.0, 0.0);
+
+        for (auto* filter : { &sidechainLowPass, &sidechainHighPass })
+            settleFilterOnSilence (filter->filterRight, n);
+
+        delayRight.passThroughZeros (n);
+
+        if (outR != xR)
+            std::fill (outR, outR + n, 0.0f);
+    }
+
+    std::fill (gainDb, gainDb + n, (float) currentGainDb);
+    return true;
+}
+
 void VantorDSP::processStereoBlock (const float* xL, const float* xR, const float* dL, const float* dR, float* outL,
                                     float* outR, float* gainDb, int n) noexcept
 {
     for (int done = 0; done < n;)
     {
         const auto count = std::min (n - done, stretchLength);
+
+        if (passSilentStretch (xL + done, xR + done, dL + done, dR + done, outL + done, outR + done, gainDb + done,
+                               count))
+        {
+            done += count;
+            continue;
+        }
 
         // The detector's filters run ahead over the stretch: they read only
         // the detector inputs, all of which are read before any output of
@@ -965,6 +1211,13 @@ void VantorDSP::processMonoBlock (const float* x, const float* d, float* out, fl
     for (int done = 0; done < n;)
     {
         const auto count = std::min (n - done, stretchLength);
+
+        if (passSilentStretch (x + done, nullptr, d + done, nullptr, out + done, nullptr, gainDb + done, count))
+        {
+            done += count;
+            continue;
+        }
+
         filterSidechainStretch (d + done, count);
         processStretch<false> (x + done, nullptr, out + done, nullptr, gainDb + done, count);
         done += count;

@@ -231,11 +231,33 @@ private:
     void filterSidechainStretch (const float* xL, const float* xR, const float* dL, const float* dR, int n) noexcept;
     void filterSidechainStretch (const float* d, int n) noexcept;
 
+    // A stretch of digital silence on the inputs and the detector that would
+    // leave every state where it stands (tails ended, nothing gliding) comes
+    // out as zeros in one go, every state left as the whole way would leave
+    // it. False, with nothing changed, when the stretch has to go the whole
+    // way. Mono: xR, dR and outR are null.
+    bool passSilentStretch (const float* xL, const float* xR, const float* dL, const float* dR, float* outL,
+                            float* outR, float* gainDb, int n) noexcept;
+
+    // A stretch in which the detector stays below the knee and nothing moves
+    // (no colour, limiter, audition or glide, no lookahead, Amplitude mode)
+    // leaves the gain at 0 dB: its samples only pass the output gain and the
+    // mix, and the meters. False, with nothing changed, when a sample of the
+    // stretch reaches the knee or anything moves.
+    template <bool stereo>
+    bool passQuietStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept;
+
     template <bool stereo>
     void processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept;
 
     static constexpr int stretchLength = 128;
     std::array<double, stretchLength> detectorLeft {}, detectorRight {};
+
+    // Left by the stereo filter pass for the stretch after it: whether the
+    // detector heard the main inputs themselves (both filters off and
+    // standing), and the input meters as they stood before it.
+    bool detectorHeardInput = false;
+    MeterAmplitude::TrackedState inputMetersBefore[2];
 
     int analysisMode = amplitudeMode;
     int envelopeStyle = classicStyle;

@@ -11,8 +11,37 @@
 #include <cstdint>
 #include <cstring>
 
+// What one rebuild learns about the rack, handed from each phase to the next.
+struct ModulationPass::Wiring
+{
+    // The every-pass sockets of each slot, by slot index.
+    std::vector<std::pair<const PinComponent*, size_t>> everyPassSockets;
+    // Which slot computes each output.
+    std::vector<size_t> outputSlots;
+    // For each entry of sourceValues, the output that computes it; -1 where no slot does.
+    std::vector<int> sourceOutputs;
+    // The every-pass sockets with cables, each with the slot reading it.
+    std::vector<std::pair<Input, size_t>> readInputs;
+    // The fed slots, each after the slots feeding it.
+    std::vector<size_t> fedOrder;
+};
+
 void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotList,
                               const juce::Array<PinComponent*>& inputSockets)
+{
+    clearLists();
+
+    Wiring wiring;
+    const bool anyReadsContext = collectSlots (slotList, wiring);
+    mapSources (inputSockets, wiring);
+    orderFedSlots (wiring);
+    allocateRuns (wiring);
+    groupSideBySideSlots();
+
+    contextRead.store (anyReadsContext, std::memory_order_relaxed);
+}
+
+void ModulationPass::clearLists()
 {
     slots.clear();
     loneFreeSlots.clear();
@@ -30,13 +59,11 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     sourceValues.clear();
     settlingSockets.clear();
     hasUncomputedSource = false;
+}
 
+bool ModulationPass::collectSlots (const juce::OwnedArray<ModulationComponent>& slotList, Wiring& wiring)
+{
     bool anyReadsContext = false;
-
-    // The every-pass sockets of each slot, by slot index.
-    std::vector<std::pair<const PinComponent*, size_t>> everyPassSockets;
-    // Which slot computes each output.
-    std::vector<size_t> outputSlots;
 
     for (auto* component : slotList)
     {
@@ -60,12 +87,12 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
             auto* output = component->getOutput (i);
 
             if (auto* scalePin = output->getScalePin())
-                everyPassSockets.emplace_back (scalePin, slotIndex);
+                wiring.everyPassSockets.emplace_back (scalePin, slotIndex);
 
             if (fixedOutputs ? i < numFixed : output->getPin()->feedsCables)
             {
                 outputs.push_back ({ output, output->getPin(), fixedOutputs ? i : -1, nullptr, nullptr });
-                outputSlots.push_back (slotIndex);
+                wiring.outputSlots.push_back (slotIndex);
             }
             else if (! fixedOutputs)
             {
@@ -78,20 +105,21 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         for (auto* slider : modulator->getSliders())
             if (auto* pin = PinComponent::of (slider->getParameter()->getInputPin()))
                 if (modulator->readsEveryPass (pin))
-                    everyPassSockets.emplace_back (pin, slotIndex);
+                    wiring.everyPassSockets.emplace_back (pin, slotIndex);
 
         for (auto* pin : modulator->getTriggerPins())
             if (modulator->readsEveryPass (pin))
-                everyPassSockets.emplace_back (pin, slotIndex);
+                wiring.everyPassSockets.emplace_back (pin, slotIndex);
 
         slot.endOutput = (int) outputs.size();
         slots.push_back (slot);
     }
 
-    std::vector<int> sourceOutputs;
-    // The every-pass sockets with cables, each with the slot reading it.
-    std::vector<std::pair<Input, size_t>> readInputs;
+    return anyReadsContext;
+}
 
+void ModulationPass::mapSources (const juce::Array<PinComponent*>& inputSockets, Wiring& wiring)
+{
     for (auto* pin : inputSockets)
     {
         const Input input { pin, (int) sourceValues.size(), (int) sourceValues.size() + pin->getSources().size() };
@@ -101,14 +129,14 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
             const auto found = std::find_if (outputs.begin(), outputs.end(),
                                              [source] (const Output& output) { return output.pin == source; });
             hasUncomputedSource = hasUncomputedSource || found == outputs.end();
-            sourceOutputs.push_back (found == outputs.end() ? -1 : (int) (found - outputs.begin()));
+            wiring.sourceOutputs.push_back (found == outputs.end() ? -1 : (int) (found - outputs.begin()));
             sourceValues.push_back (nullptr);
         }
 
-        const auto reader = std::find_if (everyPassSockets.begin(), everyPassSockets.end(),
+        const auto reader = std::find_if (wiring.everyPassSockets.begin(), wiring.everyPassSockets.end(),
                                           [pin] (const auto& entry) { return entry.first == pin; });
 
-        if (reader == everyPassSockets.end())
+        if (reader == wiring.everyPassSockets.end())
         {
             runInputs.push_back (input);
         }
@@ -120,21 +148,23 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
         else
         {
             slots[reader->second].bound = true;
-            readInputs.emplace_back (input, reader->second);
+            wiring.readInputs.emplace_back (input, reader->second);
         }
     }
+}
 
+void ModulationPass::orderFedSlots (Wiring& wiring)
+{
     // A bound slot is fed once every cable into its every-pass sockets comes
     // from a slot computed before it; what stays bound leads back to itself.
-    std::vector<size_t> fedOrder;
     auto computedBefore = [this] (size_t slotIndex) { return ! slots[slotIndex].bound || slots[slotIndex].fed; };
     auto fedFromComputed = [&] (size_t slotIndex)
     {
-        for (const auto& [input, reader] : readInputs)
+        for (const auto& [input, reader] : wiring.readInputs)
             if (reader == slotIndex)
                 for (int s = input.firstSource; s < input.endSource; ++s)
-                    if (sourceOutputs[(size_t) s] < 0
-                        || ! computedBefore (outputSlots[(size_t) sourceOutputs[(size_t) s]]))
+                    if (wiring.sourceOutputs[(size_t) s] < 0
+                        || ! computedBefore (wiring.outputSlots[(size_t) wiring.sourceOutputs[(size_t) s]]))
                         return false;
 
         return true;
@@ -149,28 +179,31 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
             if (slots[i].bound && ! slots[i].fed && fedFromComputed (i))
             {
                 slots[i].fed = true;
-                fedOrder.push_back (i);
+                wiring.fedOrder.push_back (i);
                 more = true;
             }
         }
     }
 
-    for (const auto& [input, reader] : readInputs)
+    for (const auto& [input, reader] : wiring.readInputs)
         if (! slots[reader].fed)
             everyPassInputs.push_back (input);
 
-    for (const auto slotIndex : fedOrder)
+    for (const auto slotIndex : wiring.fedOrder)
     {
         auto& slot = slots[slotIndex];
         slot.firstInput = (int) fedInputs.size();
 
-        for (const auto& [input, reader] : readInputs)
+        for (const auto& [input, reader] : wiring.readInputs)
             if (reader == slotIndex)
                 fedInputs.push_back (input);
 
         slot.endInput = (int) fedInputs.size();
     }
+}
 
+void ModulationPass::allocateRuns (const Wiring& wiring)
+{
     // One run's values per slot and per computed output, the unscaled run of
     // each fixed output, one run to discard, one run's sums and what each
     // pass of a run reads at each fed socket.
@@ -190,7 +223,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
             boundSlots.push_back (&slot);
     }
 
-    for (const auto slotIndex : fedOrder)
+    for (const auto slotIndex : wiring.fedOrder)
         fedSlots.push_back (&slots[slotIndex]);
 
     for (auto& output : outputs)
@@ -217,9 +250,12 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     }
 
     for (size_t i = 0; i < sourceValues.size(); ++i)
-        if (sourceOutputs[i] >= 0)
-            sourceValues[i] = outputs[(size_t) sourceOutputs[i]].values;
+        if (wiring.sourceOutputs[i] >= 0)
+            sourceValues[i] = outputs[(size_t) wiring.sourceOutputs[i]].values;
+}
 
+void ModulationPass::groupSideBySideSlots()
+{
     // Free slots of a type that runs side by side: one group per type that
     // two or more of them share.
     auto sideBySideRunOf = [] (const Slot& slot)
@@ -257,8 +293,6 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
 
         group.endMember = (int) groupMembers.size();
     }
-
-    contextRead.store (anyReadsContext, std::memory_order_relaxed);
 }
 
 //==============================================================================

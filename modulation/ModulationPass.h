@@ -124,6 +124,21 @@ private:
         int firstMember, endMember;
     };
 
+    // The phases of rebuild, in this order; Wiring carries what one finds to
+    // the next.
+    struct Wiring;
+    void clearLists();
+    // Every slot with a modulator, the outputs it computes or only shows and
+    // the sockets it reads every pass; returns whether any reads the context.
+    bool collectSlots (const juce::OwnedArray<ModulationComponent>& slotList, Wiring&);
+    // Which output computes each cable's source, and which list sums each socket.
+    void mapSources (const juce::Array<PinComponent*>& inputSockets, Wiring&);
+    // Which bound slots are fed, in an order that puts each after its sources.
+    void orderFedSlots (Wiring&);
+    // The runs of values in one store, and the lists of slots that point there.
+    void allocateRuns (const Wiring&);
+    void groupSideBySideSlots();
+
     bool mustRunInPassOrder() const noexcept;
     void runInPassOrder (const ModulationContext* contexts, int count, bool muted) noexcept;
     void runReordered (const ModulationContext* contexts, int count, bool muted) noexcept;

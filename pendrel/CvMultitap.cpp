@@ -2,12 +2,27 @@
 
 #include "gam/Domain.h"
 
+#include <algorithm>
+
 CvMultitap::CvMultitap (double maxSeconds, int numTaps, gam::Delay::Interpolation interpolation)
     : maxDelaySeconds (maxSeconds),
       line (maxSeconds, interpolation),
       tapOffsets ((size_t) numTaps, 0u),
-      bufferSize ((uint32_t) line.getSize())
+      bufferSize ((uint32_t) line.getSize()),
+      zeroWrites (bufferSize)
 {
+}
+
+void CvMultitap::writeZeros (int count) noexcept
+{
+    static constexpr float zeros[256] {};
+
+    for (int done = 0; done < count;)
+    {
+        const auto n = std::min (count - done, 256);
+        writeRun (zeros, n);
+        done += n;
+    }
 }
 
 void CvMultitap::prepare()
@@ -22,6 +37,7 @@ void CvMultitap::prepare()
     line = gam::Delay (maxDelaySeconds, line.getInterpolation());
     bufferSize = (uint32_t) line.getSize();
     samplesSinceClear = 0;
+    zeroWrites = bufferSize;
 }
 
 void CvMultitap::clear() noexcept
@@ -42,4 +58,5 @@ void CvMultitap::clear() noexcept
     }
 
     samplesSinceClear = 0;
+    zeroWrites = bufferSize;
 }

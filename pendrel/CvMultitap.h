@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 /**
     A delay line on a power-of-two buffer with a fixed number of taps, each a
@@ -38,7 +39,22 @@ public:
     {
         line.write (sample);
         samplesSinceClear += samplesSinceClear < bufferSize ? 1u : 0u;
+        zeroWrites = isPositiveZero (sample) ? (zeroWrites < bufferSize ? zeroWrites + 1u : bufferSize) : 0u;
     }
+
+    /** count writes of +0 at once. */
+    void writeZeros (int count) noexcept;
+
+    /** Whether every read with offsets up to this one, during writes of +0
+        from now on, reads +0: the most recent writes (or a clear) left
+        zeros that far back.
+    */
+    bool readsOnlyZeros (uint32_t longestDelayPhase) const noexcept
+    {
+        return longestDelayPhase / line.getPhaseUnitsPerSample() + 3u <= zeroWrites;
+    }
+
+    uint32_t getPhaseForSeconds (float seconds) const noexcept { return line.getPhaseForSeconds (seconds); }
 
     /** The tap's sample, read behind the (already advanced) write phase. */
     float readTap (int tap) const noexcept { return line.readDelay (tapOffsets[(std::size_t) tap]); }
@@ -77,8 +93,13 @@ public:
     void writeRun (const float* samples, int count) noexcept
     {
         line.writeRun (samples, count);
-        samplesSinceClear =
-            bufferSize - samplesSinceClear > (uint32_t) count ? samplesSinceClear + (uint32_t) count : bufferSize;
+        samplesSinceClear = addUpTo (samplesSinceClear, (uint32_t) count);
+        int trailingZeros = 0;
+
+        while (trailingZeros < count && isPositiveZero (samples[count - 1 - trailingZeros]))
+            ++trailingZeros;
+
+        zeroWrites = trailingZeros == count ? addUpTo (zeroWrites, (uint32_t) count) : (uint32_t) trailingZeros;
     }
 
     /** The line as a cursor, for a loop of writes and reads; endRun takes
@@ -89,7 +110,9 @@ public:
     void endRun (const gam::Delay::Cursor& cursor, uint32_t numWritten) noexcept
     {
         line.setWritePhase (cursor.writePhase);
-        samplesSinceClear = bufferSize - samplesSinceClear > numWritten ? samplesSinceClear + numWritten : bufferSize;
+        samplesSinceClear = addUpTo (samplesSinceClear, numWritten);
+        // What the cursor wrote is not known here.
+        zeroWrites = 0;
     }
 
     const gam::Delay& getLine() const noexcept { return line; }
@@ -102,4 +125,19 @@ private:
     gam::CommittedArray<uint32_t> tapOffsets;
     uint32_t bufferSize;
     uint32_t samplesSinceClear = 0;
+    // How many of the most recent writes were +0, up to the whole buffer
+    // (which a clear or a new line also counts as).
+    uint32_t zeroWrites;
+
+    static bool isPositiveZero (float sample) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &sample, sizeof (bits));
+        return bits == 0;
+    }
+
+    uint32_t addUpTo (uint32_t count, uint32_t more) const noexcept
+    {
+        return bufferSize - count > more ? count + more : bufferSize;
+    }
 };

@@ -1,5 +1,6 @@
 #include "pendrel/PendrelAudioProcessor.h"
 
+#include "framework/dsp/CvSilence.h"
 #include "framework/editor/CvPluginEditorWindow.h"
 #include "framework/processor/CvParameterBoolean.h"
 #include "framework/processor/CvParameterComboBox.h"
@@ -315,6 +316,29 @@ void PendrelAudioProcessor::processStereo (juce::AudioBuffer<float>& buffer)
 
 namespace
 {
+    // A stretch of digital silence whose settings all stand and that finds
+    // every channel at rest (PendrelDSP::restsOnSilence) comes out as zeros;
+    // each channel is left as the whole way would leave it. False, with
+    // nothing changed, when the stretch has to go the whole way.
+    bool passSilently (PendrelDSP* const* channels, const PendrelDSP::SteppedSettings* const* settings, int numChannels,
+                       const PendrelSmootherRun::Lane* ownerLanes, int numOwnerLanes, const float* const* inputs,
+                       int numSamples) noexcept
+    {
+        for (int i = 0; i < numOwnerLanes; ++i)
+            if (! ownerLanes[i].stands)
+                return false;
+
+        for (int c = 0; c < numChannels; ++c)
+            if (! (settings[c]->gainStands && settings[c]->cutoffStands)
+                || ! CvSilence::isDigitalSilence (inputs[c], numSamples) || ! channels[c]->restsOnSilence (numSamples))
+                return false;
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c]->passSilence (numSamples);
+
+        return true;
+    }
+
     // Calls process with an accessor for the run's values: one that returns
     // the single value when they all stand still, else one that reads each.
     template <typename Process>
@@ -339,6 +363,14 @@ void PendrelAudioProcessor::processMonoStretch (float* samples, int numSamples) 
     PendrelDSP* const channels[] = { leftChannel.get() };
     PendrelDSP::SteppedSettings* const allSettings[] = { &settings };
     PendrelDSP::stepSettings (channels, allSettings, 1, lanes, 2, numSamples);
+    const float* const inputs[] = { samples };
+
+    // Wet and dry are +0, and so is their mix.
+    if (passSilently (channels, allSettings, 1, lanes, 2, inputs, numSamples))
+    {
+        std::fill (samples, samples + numSamples, 0.0f);
+        return;
+    }
 
     withValues (gains, lanes[0].stands,
                 [&] (auto gainAt)
@@ -382,6 +414,14 @@ void PendrelAudioProcessor::processStereoStretch (float* left, float* right, con
     // the driven input is made once the gains are all there.
     PendrelDSP::LateSettings late;
     PendrelDSP::stepSettings (channels, settings, 2, lanes, 2, numSamples, late);
+    const float* const inputs[] = { left, rightInput };
+
+    if (late.glide.isDone() && passSilently (channels, settings, 2, lanes, 2, inputs, numSamples))
+    {
+        std::fill (left, left + numSamples, 0.0f);
+        std::fill (right, right + numSamples, 0.0f);
+        return;
+    }
 
     const auto driveInput = [&]
     {

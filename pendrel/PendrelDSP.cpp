@@ -394,19 +394,18 @@ namespace
     }
 }
 
-void PendrelDSP::readTaps (Run& run) noexcept
+template <typename BetweenWraps>
+void PendrelDSP::stepClocks (int n, BetweenWraps&& betweenWraps) noexcept
 {
-    const auto n = run.numSamples;
     const auto& clockA = tapCrossfader.getClockA();
     const auto& clockB = tapCrossfader.getClockB();
     const auto phaseA = clockA.getPhaseUnits(), incrementA = clockA.getIncrement();
     const auto phaseB = clockB.getPhaseUnits(), incrementB = clockB.getIncrement();
     const auto jitterPhase = jitterClock.getPhaseUnits(), jitterIncrement = jitterClock.getIncrement();
 
-    // Between the samples at which a clock wraps, the offsets stand still
-    // and each tap's reads are one straight pass. At a sample where several
-    // wrap, the order is that of updateDelayTime: jitter, A, B.
-    float taps0[maxRunLength], taps1[maxRunLength];
+    // Between the samples at which a clock wraps, the offsets stand still.
+    // At a sample where several wrap, the order is that of updateDelayTime:
+    // jitter, A, B.
     auto jitterWrap = getStepsUntilWrap (jitterPhase, jitterIncrement) - 1;
     auto wrapA = getStepsUntilWrap (phaseA, incrementA) - 1;
     auto wrapB = getStepsUntilWrap (phaseB, incrementB) - 1;
@@ -416,10 +415,7 @@ void PendrelDSP::readTaps (Run& run) noexcept
         const auto end = (int) std::min ({ jitterWrap, wrapA, wrapB, (int64_t) n });
 
         if (end > start)
-        {
-            line.readAhead (line.getTapOffset (0), start, end - start, taps0 + start);
-            line.readAhead (line.getTapOffset (1), start, end - start, taps1 + start);
-        }
+            betweenWraps (start, end);
 
         if (end == n)
             break;
@@ -447,15 +443,60 @@ void PendrelDSP::readTaps (Run& run) noexcept
         start = end;
     }
 
+    jitterClock.setPhaseUnits (jitterPhase + (uint32_t) n * jitterIncrement);
+    tapCrossfader.setClockPhases (phaseA + (uint32_t) n * incrementA, phaseB + (uint32_t) n * incrementB);
+}
+
+void PendrelDSP::readTaps (Run& run) noexcept
+{
+    const auto n = run.numSamples;
+    const auto& clockA = tapCrossfader.getClockA();
+    const auto& clockB = tapCrossfader.getClockB();
     auto& windows = tapCrossfader.getWindows();
-    const auto* windowsA = windows.getRun (phaseA, incrementA, n);
-    const auto* windowsB = windows.getRun (phaseB, incrementB, n);
+    const auto* windowsA = windows.getRun (clockA.getPhaseUnits(), clockA.getIncrement(), n);
+    const auto* windowsB = windows.getRun (clockB.getPhaseUnits(), clockB.getIncrement(), n);
+
+    float taps0[maxRunLength], taps1[maxRunLength];
+
+    stepClocks (n,
+                [&] (int start, int end)
+                {
+                    line.readAhead (line.getTapOffset (0), start, end - start, taps0 + start);
+                    line.readAhead (line.getTapOffset (1), start, end - start, taps1 + start);
+                });
 
     for (int k = 0; k < n; ++k)
         run.mixed[k] = PendrelTapCrossfader::mixTaps (windowsA[k], taps0[k], windowsB[k], taps1[k]);
+}
 
-    jitterClock.setPhaseUnits (jitterPhase + (uint32_t) n * jitterIncrement);
-    tapCrossfader.setClockPhases (phaseA + (uint32_t) n * incrementA, phaseB + (uint32_t) n * incrementB);
+bool PendrelDSP::restsOnSilence (int numSamples) noexcept
+{
+    // (What beginRun does first.)
+    updateTimeInputs();
+
+    if (movesEverySample() || ! canReadAhead (numSamples) || ! (lastOutput == 0.0f)
+        || ! (tapCrossfader.getDCBlocker().getState() == 0.0f) || ! (filter.filterLeft.getState1() == 0.0)
+        || ! (filter.filterLeft.getState2() == 0.0))
+        return false;
+
+    // The taps read nothing but zeros at the offsets they stand at and at
+    // any a wrap may give them within the run: a jittered time is at most
+    // the time and its jitter's share of it.
+    const auto longestNew =
+        line.getPhaseForSeconds (PendrelDelayTimes::limitSeconds (delayTime + std::abs (delayTime * jitterAmount)));
+    return line.readsOnlyZeros (std::max ({ line.getTapOffset (0), line.getTapOffset (1), longestNew }));
+}
+
+void PendrelDSP::passSilence (int numSamples) noexcept
+{
+    stepClocks (numSamples, [] (int, int) {});
+    line.writeZeros (numSamples);
+
+    // Where the silent samples leave the loop: each sample's states come
+    // out as +0.
+    tapCrossfader.getDCBlocker().setState (0.0f);
+    filter.filterLeft.setState (0.0, numSamples >= 2 ? 0.0 : filter.filterLeft.getState1());
+    lastOutput = 0.0f;
 }
 
 template <int numChannels>

@@ -169,6 +169,18 @@ public:
     const CvMultitap& getLine() const noexcept { return line; }
     const PendrelTapCrossfader& getTapCrossfader() const noexcept { return tapCrossfader; }
 
+    /** For a run of digital silence (every input +0) whose settings were
+        just stepped and stand still: whether the channel, nothing moving in
+        it and everything its taps could read zero, would put out only zeros.
+    */
+    bool restsOnSilence (int numSamples) noexcept;
+
+    /** The run of silence restsOnSilence found: its outputs are zeros, and
+        the channel is left as the whole way leaves it (the clocks stepped,
+        jitter values drawn, the line written).
+    */
+    void passSilence (int numSamples) noexcept;
+
 private:
     // The delay time is worked out again only when something it depends on
     // has changed, not on every sample.
@@ -219,6 +231,12 @@ private:
     bool canReadAhead (int numSamples) const noexcept;
     void processRunAlone (Run& run, const float* input, float* output) noexcept;
     void readTaps (Run& run) noexcept;
+
+    // Steps the jitter and tap clocks over n samples as updateDelayTime would
+    // (a jitter value drawn and a tap time taken where a clock wraps), calling
+    // betweenWraps (start, end) for each stretch in which the offsets stand.
+    template <typename BetweenWraps>
+    void stepClocks (int n, BetweenWraps&& betweenWraps) noexcept;
     void endRun (const Run& run, const float* input, float* output) noexcept;
 
     template <int numChannels>

@@ -10,7 +10,7 @@ packages=(
     juce-modules-source
     libgtest-dev libgmock-dev
     xvfb xauth libgl1-mesa-dri
-    lsp-plugins-lv2 calf-plugins
+    lsp-plugins-lv2 calf-plugins x42-plugins zam-plugins
 )
 
 missing=()

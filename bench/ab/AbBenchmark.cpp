@@ -9,7 +9,7 @@
 //
 //     ab_bench [--a <bundle>] [--b <bundle>] [--seconds <audio seconds per run>] [--repeats <runs>]
 //              [--set "<parameter name>=<normalised value>" ...] [--limiter] [--six-lfos]
-//              [--six <type>] [--fired]
+//              [--six <type>] [--fired] [--block <samples>] [--silence]
 //
 // The first build defaults to the Kestrum built with this tree, the second to
 // the first.
@@ -18,10 +18,11 @@
 // cabled to one of the product's parameters; --six <type> six slots of another
 // type ("inputFollower", "step", "adsrmod", "lightpad"...) the same way, and
 // --fired adds a seventh slot, a square LFO at 2.5 Hz, cabled into each of the
-// six slots' triggers (fired ADSRs).
+// six slots' triggers (fired ADSRs). --block sets the block size (512), and
+// --silence feeds digital silence instead of noise.
 
+#include "bench/BenchHome.h"
 #include "bench/modulation/BenchRack.h"
-#include "framework/processor/CvOptionsFile.h"
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvCpuClock.h"
 #include "tools/hosting/CvHostedPlugin.h"
@@ -34,7 +35,6 @@
 namespace
 {
     constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
 
     double median (std::vector<double> values)
     {
@@ -106,19 +106,11 @@ int main (int argc, char** argv)
     const auto repeats = juce::jmax (1, commandLine.getOption ("--repeats", "5").getIntValue());
     const auto bundleA = commandLine.getOption ("--a", CORVANE_KESTRUM_VST3_BUNDLE);
     const auto bundleB = commandLine.getOption ("--b", bundleA);
+    const auto blockSize = juce::jlimit (1, 8192, commandLine.getOption ("--block", "512").getIntValue());
 
-    // The options file lives under HOME (or XDG_CONFIG_HOME): keep the
-    // user's own file out of it.
-    const auto home = juce::File::createTempFile ("ab-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
+    const auto home = BenchHome::useOwnHome ("ab-bench-home");
 
-    {
-        const auto options = CvOptionsFile::open ("Corvane Kestrum");
-        options->setValue ("Limiter", arguments.contains ("--limiter") ? 1 : 0);
-        options->saveIfNeeded();
-    }
+    BenchHome::setKestrumLimiter (arguments.contains ("--limiter"));
 
     CvHostedPlugin::ProcessSetup setup;
     setup.sampleRate = sampleRate;
@@ -142,7 +134,9 @@ int main (int argc, char** argv)
     }
 
     const auto numSamples = (int) (seconds * sampleRate);
-    const auto input = CvTestSignal::noise (-12.0, 1).generate (2, numSamples + blockSize, sampleRate);
+    const auto input = arguments.contains ("--silence")
+                           ? CvTestSignal::silence().generate (2, numSamples + blockSize, sampleRate)
+                           : CvTestSignal::noise (-12.0, 1).generate (2, numSamples + blockSize, sampleRate);
     std::vector<juce::AudioBuffer<float>> blocks;
 
     for (auto& plugin : plugins)

@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -60,6 +61,161 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
+
+    struct Options
+    {
+        double seconds = 5.0;
+        int scaleItem = 0;
+        bool openGL = false, showPanel = true, withCables = true, withHiddenPhase = false;
+        juce::String pluginPath, snapshotPath;
+        int rounds = 1;
+        CvTestSignal signal = CvTestSignal::noise (-12.0);
+    };
+
+    // Nothing when --signal names no signal.
+    std::optional<Options> readOptions (const CvCommandLine& commandLine)
+    {
+        Options options;
+        options.seconds = juce::jmax (1.0, commandLine.getOption ("--seconds", "5").getDoubleValue());
+        const auto scale = juce::jlimit (1.0, 2.0, commandLine.getOption ("--scale", "1").getDoubleValue());
+        options.scaleItem = juce::roundToInt ((scale - 1.0) / 0.25);
+        options.openGL = commandLine.getOption ("--opengl", "0").getIntValue() != 0;
+        options.showPanel = commandLine.getOption ("--panel", "1").getIntValue() != 0;
+        options.withCables = commandLine.getOption ("--cables", "1").getIntValue() != 0;
+        options.pluginPath = commandLine.getOption ("--plugin");
+        options.snapshotPath = commandLine.getOption ("--snapshot");
+        options.rounds = juce::jmax (1, commandLine.getOption ("--rounds", "1").getIntValue());
+        options.withHiddenPhase = commandLine.getOption ("--hidden", "0").getIntValue() != 0;
+
+        if (! CvTestSignal::parse (commandLine.getOption ("--signal", "noise:-12"), options.signal))
+        {
+            std::printf ("not a signal: %s\n", commandLine.getOption ("--signal").toRawUTF8());
+            return std::nullopt;
+        }
+
+        return options;
+    }
+
+    // What plays: a hosted bundle, or the test product in this process. Its
+    // options are put back after the plug-in, which writes them as it goes,
+    // is gone.
+    struct Product
+    {
+        std::unique_ptr<CvScopedProductOption> scaleOption, openGLOption;
+        std::unique_ptr<CvHostedPlugin> hosted;
+        std::unique_ptr<juce::AudioProcessor> local;
+        juce::AudioProcessor* processor = nullptr;
+        juce::String description;
+        juce::MidiBuffer midi;
+
+        void processBlock (juce::AudioBuffer<float>& block)
+        {
+            if (hosted != nullptr)
+                hosted->processBlock (block);
+            else
+                processor->processBlock (block, midi);
+        }
+    };
+
+    // P=V: a host parameter by index or exact name, set to a normalised value.
+    bool applySettings (CvHostedPlugin& hosted, const juce::StringArray& words)
+    {
+        for (int i = 0; i + 1 < words.size(); ++i)
+        {
+            if (words[i] != "--set")
+                continue;
+
+            const auto setting = words[i + 1];
+            const auto name = setting.upToLastOccurrenceOf ("=", false, false);
+            const auto index = name.containsOnly ("0123456789") ? name.getIntValue() : hosted.findParameter (name);
+
+            if (! hosted.setParameter (index, setting.fromLastOccurrenceOf ("=", false, false).getFloatValue()))
+            {
+                std::printf ("no parameter \"%s\"\n", name.toRawUTF8());
+                return false;
+            }
+        }
+
+        return true;
+    }
+
+    // The panel through the state, as a host restores a project.
+    void showPanelThroughState (CvHostedPlugin& hosted, bool showPanel)
+    {
+        if (auto state = hosted.getProductStateXml())
+        {
+            if (auto* modulation = state->getChildByName ("modulation"))
+            {
+                modulation->setAttribute ("isModulationVisible", showPanel ? 1 : 0);
+                hosted.setStateXml (*state);
+                CvHostedPlugin::pumpMessages (50);
+            }
+        }
+    }
+
+    // 0, or the exit code.
+    int hostBundle (const Options& options, const CvCommandLine& commandLine, Product& product)
+    {
+        juce::String error;
+        const auto productName = [&]
+        {
+            auto probe = CvHostedPlugin::load (options.pluginPath, error);
+            return probe != nullptr ? probe->getInstance().getName() : juce::String();
+        }();
+
+        if (productName.isEmpty())
+        {
+            std::printf ("could not load %s: %s\n", options.pluginPath.toRawUTF8(), error.toRawUTF8());
+            return 1;
+        }
+
+        product.scaleOption = std::make_unique<CvScopedProductOption> (productName, "InterfaceSize", options.scaleItem);
+        product.openGLOption =
+            std::make_unique<CvScopedProductOption> (productName, "EnableOpenGL", options.openGL ? 1 : 0);
+
+        CvHostedPlugin::ProcessSetup setup;
+        setup.sampleRate = sampleRate;
+        setup.blockSize = blockSize;
+        product.hosted = CvHostedPlugin::loadPreparedOrSay (options.pluginPath, setup);
+
+        if (product.hosted == nullptr)
+            return 1;
+
+        product.processor = &product.hosted->getInstance();
+        product.description = productName + " (VST3)";
+
+        if (! applySettings (*product.hosted, commandLine.getArguments()))
+            return 2;
+
+        showPanelThroughState (*product.hosted, options.showPanel);
+        return 0;
+    }
+
+    // 0, or the exit code.
+    int openTestProduct (const Options& options, Product& product)
+    {
+        auto testProduct = std::make_unique<CvTestEditorProcessor>();
+        testProduct->getInterfaceScaleOption()->value = (float) options.scaleItem;
+        testProduct->getOpenGLOption()->value = options.openGL ? 1.0f : 0.0f;
+
+        // A sine LFO on the gain knob and the switch: sockets that move, as
+        // in a patched rack.
+        auto& manager = *ModulationManager::of (*testProduct);
+        manager.setModulationVisible (options.showPanel);
+
+        for (auto index : { CvTestEditorProcessor::gainIndex, CvTestEditorProcessor::enableIndex })
+            if (options.withCables)
+                manager.connect (manager.getSlot (0)->getOutputPin (0),
+                                 testProduct->getCvParameter (index)->getInputPin());
+
+        manager.refreshSlots();
+        testProduct->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        testProduct->prepareToPlay (sampleRate, blockSize);
+        product.processor = testProduct.get();
+        product.local = std::move (testProduct);
+        product.description = "the test editor";
+        return 0;
+    }
 
     struct Phase
     {
@@ -139,6 +295,29 @@ namespace
         return name.containsIgnoreCase ("timer") || name.startsWith ("HighResolution") || name.endsWith (editorThreads);
     }
 
+    double timerSeconds (const Phase& phase)
+    {
+        double timers = 0.0;
+
+        for (const auto& [name, used] : phase.others)
+            if (isTimerThread (name))
+                timers += used;
+
+        return timers;
+    }
+
+    // Every thread but the audio thread: what a DAW's figure for the whole
+    // process counts.
+    double allButAudioSeconds (const Phase& phase)
+    {
+        double all = phase.messageThread;
+
+        for (const auto& [name, used] : phase.others)
+            all += used;
+
+        return all;
+    }
+
     double percent (double cpuSeconds, double seconds)
     {
         return seconds > 0.0 ? 100.0 * cpuSeconds / seconds : 0.0;
@@ -146,11 +325,7 @@ namespace
 
     void report (const char* title, const Phase& phase)
     {
-        double timers = 0.0;
-
-        for (const auto& [name, used] : phase.others)
-            if (isTimerThread (name))
-                timers += used;
+        const auto timers = timerSeconds (phase);
 
         std::printf ("%s (%.1f s):\n", title, phase.seconds);
         std::printf ("  message thread                 %6.2f %% of one core\n",
@@ -175,12 +350,147 @@ namespace
         std::printf ("  audio thread (for comparison)  %6.2f %%\n", percent (phase.audioThread, phase.seconds));
     }
 
+    // One kind of phase (editor closed, open or hidden) over the rounds, in
+    // per cent of one core.
+    struct Figures
+    {
+        std::vector<double> messageAndTimers, allButAudio, audio;
+
+        void add (const Phase& phase)
+        {
+            messageAndTimers.push_back (percent (phase.messageThread + timerSeconds (phase), phase.seconds));
+            allButAudio.push_back (percent (allButAudioSeconds (phase), phase.seconds));
+            audio.push_back (percent (phase.audioThread, phase.seconds));
+        }
+    };
+
+    struct Rounds
+    {
+        Figures closed, open, hidden;
+    };
+
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        const auto n = values.size();
+        return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    }
+
+    // Closed, open and, with --hidden, hidden: false if the editor would not open.
+    bool runRound (int round, const Options& options, juce::AudioProcessor& processor, const CvRealtimeAudio& audio,
+                   std::unique_ptr<CvEditorWindow>& window, Rounds& rounds)
+    {
+        window.reset();
+        const auto closed = measure (options.seconds, audio);
+
+        juce::String error;
+        window = CvEditorWindow::open (processor, error);
+
+        if (window == nullptr)
+        {
+            std::printf ("could not open the editor: %s\n", error.toRawUTF8());
+            return false;
+        }
+
+        CvEditorWindow::pumpMessages (1000); // it opens and paints once
+        const auto opened = measure (options.seconds, audio, &closed.threadIds);
+        rounds.closed.add (closed);
+        rounds.open.add (opened);
+
+        Phase hidden;
+
+        if (options.withHiddenPhase)
+        {
+            window->setVisible (false);
+            CvEditorWindow::pumpMessages (500);
+            hidden = measure (options.seconds, audio, &closed.threadIds);
+            rounds.hidden.add (hidden);
+        }
+
+        if (options.rounds == 1)
+        {
+            report ("editor closed", closed);
+            std::printf ("editor window %d x %d\n", window->getScreenBounds().getWidth(),
+                         window->getScreenBounds().getHeight());
+            report ("editor open", opened);
+
+            if (options.withHiddenPhase)
+                report ("editor hidden", hidden);
+        }
+        else
+        {
+            std::printf ("round %d: message + timer threads %.2f %% closed, %.2f %% open", round + 1,
+                         rounds.closed.messageAndTimers.back(), rounds.open.messageAndTimers.back());
+
+            if (options.withHiddenPhase)
+                std::printf (", %.2f %% hidden", rounds.hidden.messageAndTimers.back());
+
+            std::printf ("; audio thread %.3f %% closed, %.3f %% open\n", rounds.closed.audio.back(),
+                         rounds.open.audio.back());
+        }
+
+        if (options.withHiddenPhase)
+            window->setVisible (true);
+
+        return true;
+    }
+
+    // What the editor adds, open and (with --hidden) hidden, to each group of threads.
+    void printSummary (const Options& options, const Rounds& rounds)
+    {
+        struct EditorState
+        {
+            const char* name;
+            const Figures& figures;
+            bool measured;
+        };
+
+        struct ThreadGroup
+        {
+            const char* name;
+            std::vector<double> Figures::*figures;
+        };
+
+        const EditorState states[] = { { "open", rounds.open, true },
+                                       { "hidden", rounds.hidden, options.withHiddenPhase } };
+        const ThreadGroup groups[] = { { "the message and timer threads", &Figures::messageAndTimers },
+                                       { "all threads but the audio thread", &Figures::allButAudio } };
+        const auto medians = options.rounds > 1 ? " (medians)" : "";
+
+        for (const auto& state : states)
+            if (state.measured)
+                for (const auto& group : groups)
+                    std::printf ("the %s editor adds %.2f %% of one core to %s%s\n", state.name,
+                                 median (state.figures.*group.figures) - median (rounds.closed.*group.figures),
+                                 group.name, medians);
+
+        if (options.rounds > 1)
+        {
+            const auto closedAudio = median (rounds.closed.audio), openAudio = median (rounds.open.audio);
+            std::printf ("medians of %d rounds: message + timer threads %.2f %% open, %.2f %% closed\n", options.rounds,
+                         median (rounds.open.messageAndTimers), median (rounds.closed.messageAndTimers));
+            std::printf ("medians of %d rounds: audio thread %.3f %% open, %.3f %% closed (open / closed %.3f)\n",
+                         options.rounds, openAudio, closedAudio, closedAudio > 0.0 ? openAudio / closedAudio : 0.0);
+        }
+    }
+
     bool writePng (const juce::Image& image, const juce::String& path)
     {
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
         file.deleteFile();
         juce::FileOutputStream stream (file);
         return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+
+    void writeSnapshot (const CvEditorWindow& window, const juce::String& path)
+    {
+        juce::String error;
+        const auto image = window.capture (error);
+
+        if (! image.isValid() || ! writePng (image, path))
+            std::printf ("no snapshot: %s\n", error.isNotEmpty() ? error.toRawUTF8() : "cannot write the file");
+        else
+            std::printf ("wrote %s\n", path.toRawUTF8());
     }
 } // namespace
 
@@ -190,255 +500,38 @@ int main (int argc, char** argv)
     CvEditorWindow::ignoreDisplayErrors();
 
     const CvCommandLine commandLine (argc, argv);
-    const auto seconds = juce::jmax (1.0, commandLine.getOption ("--seconds", "5").getDoubleValue());
-    const auto scale = juce::jlimit (1.0, 2.0, commandLine.getOption ("--scale", "1").getDoubleValue());
-    const auto scaleItem = juce::roundToInt ((scale - 1.0) / 0.25);
-    const auto openGL = commandLine.getOption ("--opengl", "0").getIntValue() != 0;
-    const auto showPanel = commandLine.getOption ("--panel", "1").getIntValue() != 0;
-    const auto withCables = commandLine.getOption ("--cables", "1").getIntValue() != 0;
-    const auto pluginPath = commandLine.getOption ("--plugin");
-    const auto snapshotPath = commandLine.getOption ("--snapshot");
-    const auto rounds = juce::jmax (1, commandLine.getOption ("--rounds", "1").getIntValue());
-    const auto withHiddenPhase = commandLine.getOption ("--hidden", "0").getIntValue() != 0;
-    CvTestSignal signal = CvTestSignal::noise (-12.0);
+    const auto options = readOptions (commandLine);
 
-    if (! CvTestSignal::parse (commandLine.getOption ("--signal", "noise:-12"), signal))
-    {
-        std::printf ("not a signal: %s\n", commandLine.getOption ("--signal").toRawUTF8());
+    if (! options.has_value())
         return 2;
-    }
 
-    std::unique_ptr<CvScopedProductOption> scaleOption, openGLOption;
-    std::unique_ptr<CvHostedPlugin> hosted;
-    std::unique_ptr<juce::AudioProcessor> local;
-    juce::AudioProcessor* processor = nullptr;
-    juce::String description;
+    Product product;
 
-    if (pluginPath.isNotEmpty())
-    {
-        juce::String error;
-        const auto productName = [&]
-        {
-            auto probe = CvHostedPlugin::load (pluginPath, error);
-            return probe != nullptr ? probe->getInstance().getName() : juce::String();
-        }();
+    if (const auto exitCode = options->pluginPath.isNotEmpty() ? hostBundle (*options, commandLine, product)
+                                                               : openTestProduct (*options, product);
+        exitCode != 0)
+        return exitCode;
 
-        if (productName.isEmpty())
-        {
-            std::printf ("could not load %s: %s\n", pluginPath.toRawUTF8(), error.toRawUTF8());
-            return 1;
-        }
-
-        scaleOption = std::make_unique<CvScopedProductOption> (productName, "InterfaceSize", scaleItem);
-        openGLOption = std::make_unique<CvScopedProductOption> (productName, "EnableOpenGL", openGL ? 1 : 0);
-
-        CvHostedPlugin::ProcessSetup setup;
-        setup.sampleRate = sampleRate;
-        setup.blockSize = blockSize;
-        hosted = CvHostedPlugin::loadPreparedOrSay (pluginPath, setup);
-
-        if (hosted == nullptr)
-            return 1;
-
-        processor = &hosted->getInstance();
-        description = productName + " (VST3)";
-
-        // P=V: a host parameter by index or exact name, set to a normalised value.
-        const auto& words = commandLine.getArguments();
-
-        for (int i = 0; i + 1 < words.size(); ++i)
-        {
-            if (words[i] != "--set")
-                continue;
-
-            const auto setting = words[i + 1];
-            const auto name = setting.upToLastOccurrenceOf ("=", false, false);
-            const auto index = name.containsOnly ("0123456789") ? name.getIntValue() : hosted->findParameter (name);
-
-            if (! hosted->setParameter (index, setting.fromLastOccurrenceOf ("=", false, false).getFloatValue()))
-            {
-                std::printf ("no parameter \"%s\"\n", name.toRawUTF8());
-                return 2;
-            }
-        }
-
-        // The panel through the state, as a host restores a project.
-        if (auto state = hosted->getProductStateXml())
-        {
-            if (auto* modulation = state->getChildByName ("modulation"))
-            {
-                modulation->setAttribute ("isModulationVisible", showPanel ? 1 : 0);
-                hosted->setStateXml (*state);
-                CvHostedPlugin::pumpMessages (50);
-            }
-        }
-    }
-    else
-    {
-        auto product = std::make_unique<CvTestEditorProcessor>();
-        product->getInterfaceScaleOption()->value = (float) scaleItem;
-        product->getOpenGLOption()->value = openGL ? 1.0f : 0.0f;
-
-        // A sine LFO on the gain knob and the switch: sockets that move, as
-        // in a patched rack.
-        auto& manager = *ModulationManager::of (*product);
-        manager.setModulationVisible (showPanel);
-
-        for (auto index : { CvTestEditorProcessor::gainIndex, CvTestEditorProcessor::enableIndex })
-            if (withCables)
-                manager.connect (manager.getSlot (0)->getOutputPin (0), product->getCvParameter (index)->getInputPin());
-
-        manager.refreshSlots();
-        product->setPlayConfigDetails (2, 2, sampleRate, blockSize);
-        product->prepareToPlay (sampleRate, blockSize);
-        processor = product.get();
-        local = std::move (product);
-        description = "the test editor";
-    }
-
-    const auto numChannels = juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
-    juce::MidiBuffer midi;
-
-    CvRealtimeAudio audio (
-        [&] (juce::AudioBuffer<float>& block)
-        {
-            if (hosted != nullptr)
-                hosted->processBlock (block);
-            else
-                processor->processBlock (block, midi);
-        },
-        signal.generate (numChannels, blockSize * 64, sampleRate), blockSize, sampleRate);
+    auto& processor = *product.processor;
+    const auto numChannels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    CvRealtimeAudio audio ([&product] (juce::AudioBuffer<float>& block) { product.processBlock (block); },
+                           options->signal.generate (numChannels, blockSize * 64, sampleRate), blockSize, sampleRate);
 
     std::printf ("%s, interface scale %.2f, OpenGL %s, %s, %d-sample blocks at %.0f Hz in real time\n",
-                 description.toRawUTF8(), 1.0 + 0.25 * scaleItem, openGL ? "on" : "off", signal.describe().toRawUTF8(),
-                 blockSize, sampleRate);
+                 product.description.toRawUTF8(), 1.0 + 0.25 * options->scaleItem, options->openGL ? "on" : "off",
+                 options->signal.describe().toRawUTF8(), blockSize, sampleRate);
 
-    auto timersOf = [] (const Phase& phase)
-    {
-        double timers = 0.0;
-
-        for (const auto& [name, used] : phase.others)
-            timers += isTimerThread (name) ? used : 0.0;
-
-        return timers;
-    };
-
-    // Every thread but the audio thread: what a DAW's figure for the whole
-    // process counts.
-    auto allOf = [] (const Phase& phase)
-    {
-        double all = phase.messageThread;
-
-        for (const auto& [name, used] : phase.others)
-            all += used;
-
-        return all;
-    };
-
-    std::vector<double> closedEditor, openEditor, hiddenEditor, closedAudio, openAudio;
-    std::vector<double> closedAll, openAll, hiddenAll;
+    Rounds rounds;
     std::unique_ptr<CvEditorWindow> window;
 
-    for (int round = 0; round < rounds; ++round)
-    {
-        window.reset();
-        const auto closed = measure (seconds, audio);
-
-        juce::String error;
-        window = CvEditorWindow::open (*processor, error);
-
-        if (window == nullptr)
-        {
-            std::printf ("could not open the editor: %s\n", error.toRawUTF8());
+    for (int round = 0; round < options->rounds; ++round)
+        if (! runRound (round, *options, processor, audio, window, rounds))
             return 1;
-        }
 
-        CvEditorWindow::pumpMessages (1000); // it opens and paints once
-        const auto opened = measure (seconds, audio, &closed.threadIds);
+    printSummary (*options, rounds);
 
-        closedEditor.push_back (percent (closed.messageThread + timersOf (closed), closed.seconds));
-        openEditor.push_back (percent (opened.messageThread + timersOf (opened), opened.seconds));
-        closedAudio.push_back (percent (closed.audioThread, closed.seconds));
-        openAudio.push_back (percent (opened.audioThread, opened.seconds));
-        closedAll.push_back (percent (allOf (closed), closed.seconds));
-        openAll.push_back (percent (allOf (opened), opened.seconds));
-
-        Phase hidden;
-
-        if (withHiddenPhase)
-        {
-            window->setVisible (false);
-            CvEditorWindow::pumpMessages (500);
-            hidden = measure (seconds, audio, &closed.threadIds);
-            hiddenEditor.push_back (percent (hidden.messageThread + timersOf (hidden), hidden.seconds));
-            hiddenAll.push_back (percent (allOf (hidden), hidden.seconds));
-        }
-
-        if (rounds == 1)
-        {
-            report ("editor closed", closed);
-            std::printf ("editor window %d x %d\n", window->getScreenBounds().getWidth(),
-                         window->getScreenBounds().getHeight());
-            report ("editor open", opened);
-
-            if (withHiddenPhase)
-                report ("editor hidden", hidden);
-        }
-        else
-        {
-            std::printf ("round %d: message + timer threads %.2f %% closed, %.2f %% open", round + 1,
-                         closedEditor.back(), openEditor.back());
-
-            if (withHiddenPhase)
-                std::printf (", %.2f %% hidden", hiddenEditor.back());
-
-            std::printf ("; audio thread %.3f %% closed, %.3f %% open\n", closedAudio.back(), openAudio.back());
-        }
-
-        if (withHiddenPhase)
-            window->setVisible (true);
-    }
-
-    auto median = [] (std::vector<double> values)
-    {
-        std::sort (values.begin(), values.end());
-        const auto n = values.size();
-        return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-    };
-
-    const auto medians = rounds > 1 ? " (medians)" : "";
-    std::printf ("the open editor adds %.2f %% of one core to the message and timer threads%s\n",
-                 median (openEditor) - median (closedEditor), medians);
-    std::printf ("the open editor adds %.2f %% of one core to all threads but the audio thread%s\n",
-                 median (openAll) - median (closedAll), medians);
-
-    if (withHiddenPhase)
-    {
-        std::printf ("the hidden editor adds %.2f %% of one core to the message and timer threads%s\n",
-                     median (hiddenEditor) - median (closedEditor), medians);
-        std::printf ("the hidden editor adds %.2f %% of one core to all threads but the audio thread%s\n",
-                     median (hiddenAll) - median (closedAll), medians);
-    }
-
-    if (rounds > 1)
-    {
-        std::printf ("medians of %d rounds: message + timer threads %.2f %% open, %.2f %% closed\n", rounds,
-                     median (openEditor), median (closedEditor));
-        std::printf ("medians of %d rounds: audio thread %.3f %% open, %.3f %% closed (open / closed %.3f)\n", rounds,
-                     median (openAudio), median (closedAudio),
-                     median (closedAudio) > 0.0 ? median (openAudio) / median (closedAudio) : 0.0);
-    }
-
-    if (snapshotPath.isNotEmpty())
-    {
-        juce::String error;
-        const auto image = window->capture (error);
-
-        if (! image.isValid() || ! writePng (image, snapshotPath))
-            std::printf ("no snapshot: %s\n", error.isNotEmpty() ? error.toRawUTF8() : "cannot write the file");
-        else
-            std::printf ("wrote %s\n", snapshotPath.toRawUTF8());
-    }
+    if (options->snapshotPath.isNotEmpty())
+        writeSnapshot (*window, options->snapshotPath);
 
     window.reset();
     return 0;

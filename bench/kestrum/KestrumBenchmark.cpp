@@ -10,7 +10,7 @@
 //     kestrum_bench [--seconds <audio seconds per run>] [--repeats <runs>] [--vst3 <bundle>]
 //                   [--mode <analysis mode name>]   (only that mode's costliest set-up, for profiling)
 
-#include "framework/processor/CvOptionsFile.h"
+#include "bench/BenchHome.h"
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvCpuClock.h"
 #include "tools/hosting/CvHostedPlugin.h"
@@ -53,15 +53,6 @@ namespace
     {
         std::sort (values.begin(), values.end());
         return values.empty() ? 0.0 : values[values.size() / 2];
-    }
-
-    // The Limiter is a global option, read from the options file when an
-    // instance is created; the benchmark keeps that file in its own HOME.
-    void writeKestrumOptions (bool limiter)
-    {
-        const auto file = CvOptionsFile::open ("Corvane Kestrum");
-        file->setValue ("Limiter", limiter ? 1 : 0);
-        file->saveIfNeeded();
     }
 
     std::unique_ptr<CvHostedPlugin> load (const juce::String& argument)
@@ -177,12 +168,7 @@ int main (int argc, char** argv)
                                                              .getParentDirectory()
                                                              .getFullPathName());
 
-    // The options file lives under HOME (or XDG_CONFIG_HOME): keep the
-    // user's own file out of it.
-    const auto home = juce::File::createTempFile ("kestrum-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
+    const auto home = BenchHome::useOwnHome ("kestrum-bench-home");
 
     const auto numSamples = (int) (seconds * sampleRate);
     const auto signal = CvTestSignal::noise (-12.0, 1).generate (2, numSamples + blockSize, sampleRate);
@@ -195,11 +181,11 @@ int main (int argc, char** argv)
         return owned.back()->plugin != nullptr ? owned.back().get() : nullptr;
     };
 
-    writeKestrumOptions (false);
+    BenchHome::setKestrumLimiter (false);
     auto* defaults = add ("defaults", bundle, signal);
     auto* defaultsSilent = add ("defaults, silence", bundle, silence);
 
-    writeKestrumOptions (true);
+    BenchHome::setKestrumLimiter (true);
     struct ModeContestants
     {
         int mode;

@@ -46,6 +46,23 @@ public:
     double getLevel() const noexcept { return level; }
     double getLastInput() const noexcept { return lastInput; }
 
+    /** What track works on: two meters with the same settings and the same
+        state go on alike for the same samples.
+    */
+    struct TrackedState
+    {
+        double level = 0.0, lastInput = 0.0, coefficient = 0.0;
+        bool peakMode = false;
+
+        bool operator== (const TrackedState& other) const noexcept
+        {
+            return level == other.level && lastInput == other.lastInput && coefficient == other.coefficient
+                   && peakMode == other.peakMode;
+        }
+    };
+
+    TrackedState getTrackedState() const noexcept { return { level, lastInput, coefficient, peakMode }; }
+
     /** Sets what track leaves behind, for code that runs the same steps itself
         over a stretch of samples.
     */

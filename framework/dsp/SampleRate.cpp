@@ -1,7 +1,5 @@
 #include "framework/dsp/SampleRate.h"
 
-#include <cmath>
-
 #include <algorithm>
 
 SampleRate& SampleRate::instance()
@@ -12,7 +10,7 @@ SampleRate& SampleRate::instance()
 
 void SampleRate::setRate (double x)
 {
-    if (! (std::isfinite (x) && x > 0.0))
+    if (! isUsable (x))
         return;
 
     const std::lock_guard<std::mutex> guard (lock);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -65,9 +66,14 @@ public:
     static SampleRate& instance();
 
     /** Sets the rate and notifies every observer in registration order;
-        nothing when x equals the current rate.
+        nothing when x equals the current rate or is no usable rate.
     */
     void setRate (double x);
+
+    /** A rate anything can be timed by: finite and above 0. A host's
+        preparation with any other leaves the rate before in force.
+    */
+    static bool isUsable (double x) noexcept { return std::isfinite (x) && x > 0.0; }
 
     /** Lock-free, from any thread. */
     double getRate() const noexcept { return currentRate.load (std::memory_order_relaxed); }

@@ -1,5 +1,6 @@
 #include "framework/processor/CvPluginProcessor.h"
 
+#include "framework/dsp/CvFiniteSamples.h"
 #include "framework/dsp/CvTempoSync.h"
 #include "framework/dsp/SampleRate.h"
 #include "framework/processor/CvBaseOptions.h"
@@ -164,6 +165,7 @@ void CvPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     updateParameters();
     updateTempo();
     updateLatency();
+    silenceNonFiniteInputs (buffer);
 
     // A block without samples has nothing to fade: the switch stays where it is.
     if (buffer.getNumSamples() == 0)
@@ -256,6 +258,20 @@ void CvPluginProcessor::applyBypassRamp (juce::AudioBuffer<float>& buffer, float
         buffer.applyGainRamp (channel, 0, buffer.getNumSamples(), startGain, endGain);
 }
 
+void CvPluginProcessor::silenceNonFiniteInputs (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    // Main input and sidechain alike: the products read both, and nothing
+    // they feed (filters, lines, followers, the feedback loop) may keep a
+    // NaN or an infinity. A buffer the host marked clear holds only zeros.
+    if (buffer.hasBeenCleared())
+        return;
+
+    const auto channels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+
+    for (int channel = 0; channel < channels; ++channel)
+        CvFiniteSamples::silenceNonFinite (buffer.getWritePointer (channel), buffer.getNumSamples());
+}
+
 void CvPluginProcessor::reportLatency (int latencySamples)
 {
     if (latencySamples != getLatencySamples())
@@ -344,7 +360,7 @@ void CvPluginProcessor::setSharedSampleRate (double sampleRate)
     // prepares on activation), so each one is applied.
     sampleRateArmed = true;
 
-    if (sampleRate > 0.0)
+    if (SampleRate::isUsable (sampleRate))
     {
         gam::Domain::setSampleRate (sampleRate);
         // The framework's own record too: the followers of the modulation

@@ -237,6 +237,7 @@ private:
     void createModulationParameters();
     void registerParameters();
     void applyBypassRamp (juce::AudioBuffer<float>& buffer, float startGain, float endGain);
+    void silenceNonFiniteInputs (juce::AudioBuffer<float>& buffer) const noexcept;
     void reportLatency (int latencySamples);
     void showPresetName();
 

@@ -167,6 +167,66 @@ std::unique_ptr<juce::XmlElement> makeTempoSyncedSineRack (double freqNormalised
     return rack;
 }
 
+CvHostTestRackWriter::CvHostTestRackWriter()
+{
+    rack->setAttribute ("isModulationVisible", 1);
+    rack->setAttribute ("mute", 0);
+    mods = rack->createNewChildElement ("mods");
+    connections = rack->createNewChildElement ("connections");
+}
+
+juce::XmlElement& CvHostTestRackWriter::addSlot (const char* type)
+{
+    const auto index = mods->getNumChildElements();
+    auto* slot = mods->createNewChildElement ("mod_" + juce::String (index));
+    slot->setAttribute ("index", index);
+    slot->setAttribute ("bipolar", 1);
+    slot->setAttribute ("tempoSync", 0);
+    slot->setAttribute ("minimized", 0);
+    slot->setAttribute ("type", type);
+    slot->createNewChildElement ("outputs")->createNewChildElement ("out_0")->setAttribute ("scale", 1);
+    slot->createNewChildElement ("sliders");
+    slot->createNewChildElement ("buttons");
+    return *slot;
+}
+
+void CvHostTestRackWriter::setKnob (juce::XmlElement& slot, const char* name, double value)
+{
+    auto* slider = slot.getChildByName ("sliders")->createNewChildElement ("slider");
+    slider->setAttribute ("name", name);
+    slider->setAttribute ("value", value);
+}
+
+void CvHostTestRackWriter::setButton (juce::XmlElement& slot, const char* name, bool on)
+{
+    auto* button = slot.getChildByName ("buttons")->createNewChildElement ("button");
+    button->setAttribute ("name", name);
+    button->setAttribute ("value", on ? 1 : 0);
+}
+
+void CvHostTestRackWriter::setSteps (juce::XmlElement& slot, const juce::String& values, int movement)
+{
+    auto* settings = slot.createNewChildElement ("sequencerSettings");
+    settings->setAttribute ("values", values);
+    settings->setAttribute ("movementType", movement);
+}
+
+void CvHostTestRackWriter::connect (int fromSlot, const char* target, int targetSlot)
+{
+    auto* cable =
+        connections->createNewChildElement ("connection_" + juce::String (connections->getNumChildElements()));
+    cable->setAttribute ("parameterXMLName", target);
+
+    if (targetSlot >= 0)
+    {
+        cable->setAttribute ("modulationParameterInput", 1);
+        cable->setAttribute ("inputModIndex", targetSlot);
+    }
+
+    cable->setAttribute ("modIndex", fromSlot);
+    cable->setAttribute ("outIndex", 0);
+}
+
 bool applyHostTestRack (CvHostedPlugin& plugin, const juce::XmlElement& rack)
 {
     if (plugin.setProductRack (rack))

@@ -69,6 +69,26 @@ void fillFromSignal (CvHostedPlugin& plugin, juce::AudioBuffer<float>& block, co
 // products write their racks.
 std::unique_ptr<juce::XmlElement> makeTempoSyncedSineRack (double freqNormalised, double ampNormalised);
 
+// A rack written the way the products write theirs, slot by slot.
+struct CvHostTestRackWriter
+{
+    CvHostTestRackWriter();
+
+    juce::XmlElement& addSlot (const char* type);
+
+    static void setKnob (juce::XmlElement& slot, const char* name, double value);
+    static void setButton (juce::XmlElement& slot, const char* name, bool on);
+    static void setSteps (juce::XmlElement& slot, const juce::String& values, int movement);
+
+    // A cable from output 0 of a slot to a product parameter, or (with
+    // targetSlot 0 or more) to a knob or trigger of that slot.
+    void connect (int fromSlot, const char* target, int targetSlot = -1);
+
+    std::unique_ptr<juce::XmlElement> rack = std::make_unique<juce::XmlElement> ("modulation");
+    juce::XmlElement* mods = nullptr;
+    juce::XmlElement* connections = nullptr;
+};
+
 // Puts the rack into the product's state and waits until the plug-in has
 // rebuilt it; a rack not taken within a few seconds is a reported failure.
 bool applyHostTestRack (CvHostedPlugin& plugin, const juce::XmlElement& rack);

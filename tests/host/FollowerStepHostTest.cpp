@@ -30,75 +30,7 @@ namespace
         return normalised <= 0.5 ? 2.0 * normalised : 7.0 * std::pow (2.0 * normalised - 1.0, 2.0) + 1.0;
     }
 
-    // A rack written the way the products write theirs.
-    struct RackWriter
-    {
-        RackWriter()
-        {
-            rack->setAttribute ("isModulationVisible", 1);
-            rack->setAttribute ("mute", 0);
-            mods = rack->createNewChildElement ("mods");
-            connections = rack->createNewChildElement ("connections");
-        }
-
-        juce::XmlElement& addSlot (const char* type)
-        {
-            const auto index = mods->getNumChildElements();
-            auto* slot = mods->createNewChildElement ("mod_" + juce::String (index));
-            slot->setAttribute ("index", index);
-            slot->setAttribute ("bipolar", 1);
-            slot->setAttribute ("tempoSync", 0);
-            slot->setAttribute ("minimized", 0);
-            slot->setAttribute ("type", type);
-            slot->createNewChildElement ("outputs")->createNewChildElement ("out_0")->setAttribute ("scale", 1);
-            slot->createNewChildElement ("sliders");
-            slot->createNewChildElement ("buttons");
-            return *slot;
-        }
-
-        static void setKnob (juce::XmlElement& slot, const char* name, double value)
-        {
-            auto* slider = slot.getChildByName ("sliders")->createNewChildElement ("slider");
-            slider->setAttribute ("name", name);
-            slider->setAttribute ("value", value);
-        }
-
-        static void setButton (juce::XmlElement& slot, const char* name, bool on)
-        {
-            auto* button = slot.getChildByName ("buttons")->createNewChildElement ("button");
-            button->setAttribute ("name", name);
-            button->setAttribute ("value", on ? 1 : 0);
-        }
-
-        static void setSteps (juce::XmlElement& slot, const juce::String& values, int movement)
-        {
-            auto* settings = slot.createNewChildElement ("sequencerSettings");
-            settings->setAttribute ("values", values);
-            settings->setAttribute ("movementType", movement);
-        }
-
-        // A cable from output 0 of a slot to a product parameter, or (with
-        // targetSlot 0 or more) to a knob or trigger of that slot.
-        void connect (int fromSlot, const char* target, int targetSlot = -1)
-        {
-            auto* cable =
-                connections->createNewChildElement ("connection_" + juce::String (connections->getNumChildElements()));
-            cable->setAttribute ("parameterXMLName", target);
-
-            if (targetSlot >= 0)
-            {
-                cable->setAttribute ("modulationParameterInput", 1);
-                cable->setAttribute ("inputModIndex", targetSlot);
-            }
-
-            cable->setAttribute ("modIndex", fromSlot);
-            cable->setAttribute ("outIndex", 0);
-        }
-
-        std::unique_ptr<juce::XmlElement> rack = std::make_unique<juce::XmlElement> ("modulation");
-        juce::XmlElement* mods = nullptr;
-        juce::XmlElement* connections = nullptr;
-    };
+    using RackWriter = CvHostTestRackWriter;
 
     juce::AudioBuffer<float> sineWithLevels (const std::vector<double>& amplitudes, double secondsEach,
                                              double sampleRate)

@@ -77,6 +77,8 @@ TEST_P (HostPageFaultTest, TheAudioThreadTakesNoPageFaultInEitherProduct)
 {
 #if ! JUCE_LINUX
     GTEST_SKIP() << "counts the audio thread's page faults through getrusage (RUSAGE_THREAD)";
+#elif CORVANE_SANITIZED
+    GTEST_SKIP() << "a sanitizer's runtime takes pages of its own (shadow memory, larger stack frames)";
 #else
     const auto& c = GetParam();
     constexpr int blockSize = 512;

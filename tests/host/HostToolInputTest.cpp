@@ -126,8 +126,11 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
         const char* what;
         juce::StringArray arguments;
         int expectedExitCode;
-        const char* expectedText;
+        juce::String expectedText;
     };
+
+    // Quoted back as the user typed it, not taken apart byte by byte.
+    const auto notANumber = juce::String::fromUTF8 ("48\xc2\xa0kHz");
 
     // clang-format off
     const Row rows[] = {
@@ -159,6 +162,9 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
         { "more seconds than a buffer holds",
           { "render", bundle, "--signal", "sine", "--seconds", "3600", "--rate", "768000", "--out", file ("out3.wav", "") },
           2, "more samples than one buffer holds" },
+        { "a number that is not one, in letters beyond ASCII",
+          { "render", bundle, "--signal", "sine", "--rate", notANumber, "--out", file ("out5.wav", "") },
+          2, "--rate needs a number, not \"" + notANumber + "\"" },
         { "a parameter index beyond any int", { "state", "get", bundle, "--set", "4294967296=0.3" }, 2, "no host parameter" },
         { "a noise seed beyond 32 bits",
           { "render", bundle, "--signal", "noise:-12:1e30", "--seconds", "0.01", "--out", file ("out4.wav", "") },

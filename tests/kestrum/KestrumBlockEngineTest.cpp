@@ -32,6 +32,19 @@ namespace
     // clang-format off
     const Setup setups[] = {
         { "defaults", [] (VantorDSP& dsp) { dsp.setSidechainFilter (1000.0, 0.5); } },
+        // As the processor wires a fresh engine: the limiter option is off.
+        { "defaults without the limiter", [] (VantorDSP& dsp)
+          {
+              dsp.setSidechainFilter (1000.0, 0.5);
+              dsp.setLimiterEnabled (false);
+          } },
+        { "below the threshold, without the limiter", [] (VantorDSP& dsp)
+          {
+              compress (dsp);
+              dsp.setThreshold (-2.0);
+              dsp.setSidechainFilter (1000.0, 0.5);
+              dsp.setLimiterEnabled (false);
+          } },
         { "compressing", [] (VantorDSP& dsp) { compress (dsp); dsp.setSidechainFilter (1000.0, 0.5); } },
         { "expanding, peaks, goopy", [] (VantorDSP& dsp)
           {
@@ -93,16 +106,28 @@ namespace
 
 TEST_F (KestrumBlockEngineTest, BlocksMatchSampleBySampleProcessing)
 {
-    constexpr int length = 9000;
-    const auto inL = noise (length, 1, 0.8f), inR = noise (length, 2, 0.5f);
-    const auto scL = noise (length, 3, 0.3f), scR = noise (length, 4, 0.6f);
+    // A little silence first: the fades an engine starts with end in it,
+    // so that afterwards meters that see the same samples stand alike.
+    constexpr int lead = 1000, length = lead + 9000;
+    auto leadIn = [] (std::vector<float> samples)
+    {
+        samples.insert (samples.begin(), (size_t) lead, 0.0f);
+        return samples;
+    };
+    const auto inL = leadIn (noise (length - lead, 1, 0.8f)), inR = leadIn (noise (length - lead, 2, 0.5f));
+    const auto scL = leadIn (noise (length - lead, 3, 0.3f)), scR = leadIn (noise (length - lead, 4, 0.6f));
     const int stretches[] = { 1, 37, 100, 300 };
 
+    // The detector hears the sidechain, or (as the processor hands it over
+    // when it listens to the input) the very channels of the input.
     for (const auto& setup : setups)
     {
-        for (const bool stereo : { true, false })
+        for (const auto& [stereo, detectorIsInput] : { std::pair { true, false }, std::pair { false, false },
+                                                       std::pair { true, true }, std::pair { false, true } })
         {
             VantorDSP reference, blocks;
+            const auto& detectorL = detectorIsInput ? inL : scL;
+            const auto& detectorR = detectorIsInput ? inR : scR;
             setup.apply (reference);
             setup.apply (blocks);
 
@@ -113,13 +138,13 @@ TEST_F (KestrumBlockEngineTest, BlocksMatchSampleBySampleProcessing)
                 if (stereo)
                 {
                     const auto out = reference.processStereoSample ({ inL[(size_t) i], inR[(size_t) i] },
-                                                                    { scL[(size_t) i], scR[(size_t) i] });
+                                                                    { detectorL[(size_t) i], detectorR[(size_t) i] });
                     expectedL[(size_t) i] = (float) out.left;
                     expectedR[(size_t) i] = (float) out.right;
                 }
                 else
                 {
-                    expectedL[(size_t) i] = (float) reference.processSample (inL[(size_t) i], scL[(size_t) i]);
+                    expectedL[(size_t) i] = (float) reference.processSample (inL[(size_t) i], detectorL[(size_t) i]);
                 }
             }
 
@@ -132,16 +157,20 @@ TEST_F (KestrumBlockEngineTest, BlocksMatchSampleBySampleProcessing)
                 const auto n = std::min (stretches[turn % 4], length - start);
                 const auto at = (size_t) start;
 
+                // In place, the detector reading the same buffer when it hears the input.
+                const auto* dL = detectorIsInput ? &bufL[at] : &scL[at];
+                const auto* dR = detectorIsInput ? &bufR[at] : &scR[at];
+
                 if (stereo)
-                    blocks.processStereoBlock (&bufL[at], &bufR[at], &scL[at], &scR[at], &bufL[at], &bufR[at],
-                                               &gainDb[at], n);
+                    blocks.processStereoBlock (&bufL[at], &bufR[at], dL, dR, &bufL[at], &bufR[at], &gainDb[at], n);
                 else
-                    blocks.processMonoBlock (&bufL[at], &scL[at], &bufL[at], &gainDb[at], n);
+                    blocks.processMonoBlock (&bufL[at], dL, &bufL[at], &gainDb[at], n);
 
                 start += n;
             }
 
-            const auto label = std::string (setup.name) + (stereo ? ", stereo" : ", mono");
+            const auto label = std::string (setup.name) + (stereo ? ", stereo" : ", mono")
+                               + (detectorIsInput ? ", detector on the input" : "");
             int mismatches = 0;
 
             for (int i = 0; i < length; ++i)
@@ -162,6 +191,141 @@ TEST_F (KestrumBlockEngineTest, BlocksMatchSampleBySampleProcessing)
             }
 
             EXPECT_TRUE (isClose (blocks.getProcessedLevelDb(), reference.getProcessedLevelDb())) << label;
+        }
+    }
+}
+
+// Digital silence that finds every state at rest takes a shortcut through the
+// block forms; what comes out, and every state the sound depends on later,
+// must be what the whole way gives: noise, long silence (with settings
+// changed in it), then noise again. Where the whole way gives exact zeros
+// the shortcut must too, sign included.
+TEST_F (KestrumBlockEngineTest, SilenceAfterSignalMatchesSampleBySampleProcessing)
+{
+    constexpr int burst = 12000, rest = 96000, length = 2 * burst + 2 * rest;
+    std::vector<float> inL (length, 0.0f), inR (length, 0.0f);
+
+    for (const auto start : { 0, burst + rest })
+    {
+        const auto l = noise (burst, (unsigned) start + 5, 0.7f), r = noise (burst, (unsigned) start + 6, 0.4f);
+        std::copy (l.begin(), l.end(), inL.begin() + start);
+        std::copy (r.begin(), r.end(), inR.begin() + start);
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (VantorDSP&)> apply, inSilence;
+    };
+
+    // clang-format off
+    const Case cases[] = {
+        { "defaults", [] (VantorDSP&) {}, [] (VantorDSP&) {} },
+        { "defaults without the limiter", [] (VantorDSP& dsp) { dsp.setLimiterEnabled (false); }, [] (VantorDSP&) {} },
+        { "compressing, limiter, louder channel", [] (VantorDSP& dsp)
+          {
+              compress (dsp);
+              dsp.setLimiterEnabled (true);
+              dsp.setStereoCombine (VantorDSP::combineLouder);
+          },
+          [] (VantorDSP& dsp) { dsp.setThreshold (-40.0); } },
+        { "expanding", [] (VantorDSP& dsp) { dsp.setThreshold (-20.0); dsp.setRatio (2.0); dsp.setExpand (true); },
+          [] (VantorDSP&) {} },
+        // The line keeps writing through the silence: a lookahead taken up
+        // later reads it.
+        { "lookahead taken up in the silence", [] (VantorDSP&) {},
+          [] (VantorDSP& dsp) { dsp.setLookahead (0.1); } },
+        { "filter, wet and colour changed in the silence", [] (VantorDSP& dsp) { dsp.setSidechainFilter (400.0, 0.8); },
+          [] (VantorDSP& dsp)
+          {
+              dsp.setSidechainFilter (2000.0, 0.2);
+              dsp.setWetTarget (0.5);
+              dsp.selectColourStage (VantorDSP::saturationStage);
+              dsp.setColourTarget (0.6);
+          } },
+    };
+    // clang-format on
+
+    const int stretches[] = { 128, 37, 512, 1 };
+    const auto changeAt = burst + rest / 2;
+
+    for (const auto& c : cases)
+    {
+        for (const bool stereo : { true, false })
+        {
+            VantorDSP reference, blocks;
+            c.apply (reference);
+            c.apply (blocks);
+            std::vector<float> expectedL (length), expectedR (length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                if (i == changeAt)
+                    c.inSilence (reference);
+
+                const auto at = (size_t) i;
+
+                if (stereo)
+                {
+                    const auto out = reference.processStereoSample ({ inL[at], inR[at] }, { inL[at], inR[at] });
+                    expectedL[at] = (float) out.left;
+                    expectedR[at] = (float) out.right;
+                }
+                else
+                {
+                    expectedL[at] = (float) reference.processSample (inL[at], inL[at]);
+                }
+            }
+
+            auto bufL = inL, bufR = inR;
+            const auto detectorL = inL, detectorR = inR;
+            std::vector<float> gainDb (length);
+
+            for (int start = 0, turn = 0; start < length; ++turn)
+            {
+                if (start == changeAt)
+                    c.inSilence (blocks);
+
+                auto n = std::min (stretches[turn % 4], length - start);
+
+                if (start < changeAt && start + n > changeAt)
+                    n = changeAt - start;
+
+                const auto at = (size_t) start;
+
+                if (stereo)
+                    blocks.processStereoBlock (&bufL[at], &bufR[at], &detectorL[at], &detectorR[at], &bufL[at],
+                                               &bufR[at], &gainDb[at], n);
+                else
+                    blocks.processMonoBlock (&bufL[at], &detectorL[at], &bufL[at], &gainDb[at], n);
+
+                start += n;
+            }
+
+            const auto label = std::string (c.name) + (stereo ? ", stereo" : ", mono");
+            auto sameAs = [] (float actual, float expected)
+            {
+                return expected == 0.0f ? std::signbit (actual) == std::signbit (expected) && actual == 0.0f
+                                        : isClose (actual, expected);
+            };
+            int mismatches = 0, firstMismatch = -1;
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto at = (size_t) i;
+
+                if (! sameAs (bufL[at], expectedL[at]) || (stereo && ! sameAs (bufR[at], expectedR[at])))
+                {
+                    firstMismatch = firstMismatch < 0 ? i : firstMismatch;
+                    ++mismatches;
+                }
+            }
+
+            EXPECT_EQ (mismatches, 0) << label << ", first at sample " << firstMismatch;
+            EXPECT_TRUE (isClose (gainDb.back(), (float) reference.getCurrentGainDb())) << label;
+            EXPECT_TRUE (isClose (blocks.getDetectorLevelDb(), reference.getDetectorLevelDb())) << label;
+            EXPECT_TRUE (isClose (blocks.getProcessedLevelDb(), reference.getProcessedLevelDb())) << label;
+            EXPECT_TRUE (isClose (blocks.getAutoThresholdFollower(), reference.getAutoThresholdFollower())) << label;
         }
     }
 }

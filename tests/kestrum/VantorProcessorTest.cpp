@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -151,6 +152,25 @@ TEST (VantorProcessor, LatencyFollowsTheLookahead)
         EXPECT_EQ (p.getLatencySamples(), c.latency) << c.lookahead << " at " << c.rate << ": known once prepared";
         p.updateLatency();
         EXPECT_EQ (p.getProductLatency(), c.latency) << c.lookahead << " at " << c.rate;
+    }
+}
+
+TEST (VantorProcessor, PreparationWithoutAUsableRateKeepsTheRateBefore)
+{
+    for (const double rate :
+         { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 0.0, -48000.0 })
+    {
+        VantorAudioProcessor p;
+        p.getCvParameter (VantorAudioProcessor::lookaheadIndex)->setValueFromUI (1.0f);
+        p.prepareToPlay (48000.0, 512);
+        p.prepareToPlay (rate, 512);
+        EXPECT_EQ (p.getLatencySamples(), 4800) << "prepared at " << rate;
+
+        juce::AudioBuffer<float> buffer (4, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 512))) << "prepared at " << rate;
     }
 }
 

@@ -165,12 +165,57 @@ namespace
             }
         }
 
+        // A block at position through the block forms of inBlocks (in
+        // blocks) and sample by sample through reference (in samples); the
+        // number of samples in which they differ.
+        int compare (PendrelAudioProcessor& inBlocks, PendrelAudioProcessor& reference,
+                     juce::AudioBuffer<float>& blocks, juce::AudioBuffer<float>& samples, int position, int n)
+        {
+            const auto numChannels = blocks.getNumChannels();
+            juce::AudioBuffer<float> block (blocks.getArrayOfWritePointers(), numChannels, position, n);
+            juce::AudioBuffer<float> sampleBlock (samples.getArrayOfWritePointers(), numChannels, position, n);
+            juce::MidiBuffer midi;
+
+            inBlocks.updateParameters();
+            inBlocks.processAudioBlock (block, midi);
+            process (reference, sampleBlock);
+
+            int differing = 0;
+
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    differing += block.getSample (c, i) != sampleBlock.getSample (c, i);
+
+            return differing;
+        }
+
         void read (PendrelAudioProcessor& p)
         {
             inputGain.target = (double) p.getParameterScaledValue (PendrelAudioProcessor::driveIndex);
             dryWet.setMixTarget ((double) p.getParameterScaledValue (PendrelAudioProcessor::dryWetIndex));
         }
     };
+
+    // A prepared instance (mono or stereo) whose channels draw their jitter
+    // from seed and seed + 1, so that two of them sound alike.
+    std::unique_ptr<PendrelAudioProcessor> makeSeeded (int numChannels, int blockSize, double rate, uint32_t seed)
+    {
+        auto p = std::make_unique<PendrelAudioProcessor>();
+
+        if (numChannels == 1)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses = { juce::AudioChannelSet::mono() };
+            mono.outputBuses = { juce::AudioChannelSet::mono() };
+            EXPECT_TRUE (p->setBusesLayout (mono));
+        }
+
+        p->setRateAndBufferSizeDetails (rate, blockSize);
+        p->prepareToPlay (rate, blockSize);
+        p->getLeftChannel()->seedJitter (seed);
+        p->getRightChannel()->seedJitter (seed + 1);
+        return p;
+    }
 }
 
 TEST (PendrelProcessor, StartUpClearTakesItsLengthFromThePreparation)
@@ -246,20 +291,7 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
 
         auto make = [&row, rate]
         {
-            auto p = std::make_unique<P>();
-
-            if (row.numChannels == 1)
-            {
-                juce::AudioProcessor::BusesLayout mono;
-                mono.inputBuses = { juce::AudioChannelSet::mono() };
-                mono.outputBuses = { juce::AudioChannelSet::mono() };
-                EXPECT_TRUE (p->setBusesLayout (mono)) << row.name;
-            }
-
-            p->setRateAndBufferSizeDetails (rate, row.blockSize);
-            p->prepareToPlay (rate, row.blockSize);
-            p->getLeftChannel()->seedJitter (11u);
-            p->getRightChannel()->seedJitter (12u);
+            auto p = makeSeeded (row.numChannels, row.blockSize, rate, 11u);
             p->getCvParameter (P::tempoSyncIndex)->setValue (0.0f);
             p->getCvParameter (P::delayTimeIndex)->setValue (0.2f);
             p->getCvParameter (P::filterIndex)->setValue (0.6f);
@@ -303,17 +335,8 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
         for (int position = 0; position < total; position += row.blockSize)
         {
             const auto n = std::min (row.blockSize, total - position);
-            juce::AudioBuffer<float> block (blocks.getArrayOfWritePointers(), row.numChannels, position, n);
-            juce::AudioBuffer<float> sampleBlock (samples.getArrayOfWritePointers(), row.numChannels, position, n);
-
-            inBlocks->updateParameters();
-            inBlocks->processAudioBlock (block, midi);
-            sampleBySample.process (*reference, sampleBlock);
-
-            for (int c = 0; c < row.numChannels; ++c)
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (block.getSample (c, i), sampleBlock.getSample (c, i))
-                        << row.name << ", channel " << c << ", sample " << position + i;
+            ASSERT_EQ (sampleBySample.compare (*inBlocks, *reference, blocks, samples, position, n), 0)
+                << row.name << ", block at sample " << position;
 
             for (size_t k = 0; k < row.cabled.size(); ++k)
                 parametersMoved =
@@ -321,6 +344,104 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
         }
 
         EXPECT_TRUE (parametersMoved) << row.name << ": the cables moved nothing";
+    }
+
+    gam::Domain::setSampleRate (44100.0);
+}
+
+// Digital silence that finds both channels at rest takes a shortcut: its
+// outputs, and every state a later sample depends on (the line, the clocks,
+// the jitter values drawn, the loop's filters), must be what the sample-by-
+// sample way gives. Noise, a long silence (a setting changed in it), noise
+// again, and silence to the end.
+TEST (PendrelProcessor, SilenceAfterSignalMatchesSampleBySample)
+{
+    using P = PendrelAudioProcessor;
+
+    struct Row
+    {
+        const char* name;
+        int blockSize, numChannels;
+        std::vector<std::pair<int, float>> settings, inSilence;
+    };
+
+    // clang-format off
+    const Row rows[] = {
+        { "defaults, blocks of 512", 512, 2, {}, {} },
+        { "defaults, blocks of 37", 37, 2, {}, {} },
+        { "feedback, resonance and jitter, free time", 100, 2,
+          { { P::tempoSyncIndex, 0.0f }, { P::delayTimeIndex, 0.3f }, { P::feedbackIndex, 0.8f },
+            { P::resonanceIndex, 0.5f }, { P::jitterIndex, 0.5f } }, {} },
+        // The lines still hold the noise a long time back: a longer delay
+        // taken up in the silence reads it.
+        { "a longer delay taken up in the silence", 512, 2, { { P::tempoSyncIndex, 0.0f }, { P::delayTimeIndex, 0.2f } },
+          { { P::delayTimeIndex, 0.6f } } },
+        { "mono, feedback, a high-pass taken up in the silence", 64, 1, { { P::feedbackIndex, 0.5f } },
+          { { P::filterModeIndex, 0.5f }, { P::filterIndex, 0.3f } } },
+    };
+    // clang-format on
+
+    const double rate = 48000.0;
+    const int burst = (int) (0.2 * rate), rest = (int) (2.5 * rate), total = 2 * burst + 2 * rest;
+    const int changeAt = burst + (int) (1.8 * rate);
+
+    for (const auto& row : rows)
+    {
+        gam::Domain::setSampleRate (rate);
+
+        auto make = [&row, rate]
+        {
+            auto p = makeSeeded (row.numChannels, row.blockSize, rate, 21u);
+
+            for (const auto& [index, value] : row.settings)
+                p->getCvParameter (index)->setValue (value);
+
+            return p;
+        };
+
+        auto inBlocks = make();
+        auto reference = make();
+        SampleBySample sampleBySample;
+
+        juce::AudioBuffer<float> blocks (row.numChannels, total), samples (row.numChannels, total);
+        blocks.clear();
+        juce::Random random (7);
+
+        for (const auto start : { 0, burst + rest })
+            for (int c = 0; c < row.numChannels; ++c)
+                for (int i = start; i < start + burst; ++i)
+                    blocks.setSample (c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+        samples.makeCopyOf (blocks);
+        juce::MidiBuffer midi;
+        int mismatches = 0, firstMismatch = -1;
+
+        for (int position = 0; position < total;)
+        {
+            if (position == changeAt)
+                for (auto* p : { inBlocks.get(), reference.get() })
+                    for (const auto& [index, value] : row.inSilence)
+                        p->getCvParameter (index)->setValue (value);
+
+            auto n = std::min (row.blockSize, total - position);
+
+            if (position < changeAt && position + n > changeAt)
+                n = changeAt - position;
+
+            const auto differing = sampleBySample.compare (*inBlocks, *reference, blocks, samples, position, n);
+            firstMismatch = firstMismatch < 0 && differing > 0 ? position : firstMismatch;
+            mismatches += differing;
+
+            position += n;
+        }
+
+        EXPECT_EQ (mismatches, 0) << row.name << ", first at sample " << firstMismatch;
+
+        if (row.name == std::string ("a longer delay taken up in the silence"))
+        {
+            EXPECT_GT (samples.getMagnitude (0, changeAt, burst + rest - changeAt), 0.0f)
+                << row.name << ": the old noise was not heard";
+        }
     }
 
     gam::Domain::setSampleRate (44100.0);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -366,5 +368,100 @@ TEST (BlockDriver, HostValuesThatAreNotNumbersAreIgnored)
         const float before = parameter->getValue();
         parameter->setValue (std::numeric_limits<float>::quiet_NaN());
         EXPECT_EQ (parameter->getValue(), before) << parameter->getName (1024);
+    }
+}
+
+namespace
+{
+    // Keeps a copy of what its block was given.
+    struct InputRecorder : TestProduct
+    {
+        using TestProduct::TestProduct;
+
+        void processAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+        {
+            heard.makeCopyOf (buffer);
+            TestProduct::processAudioBlock (buffer, midi);
+        }
+
+        juce::AudioBuffer<float> heard;
+    };
+
+    float fromBits (juce::uint32 bits)
+    {
+        float value;
+        std::memcpy (&value, &bits, sizeof (value));
+        return value;
+    }
+
+    juce::uint32 bitsOf (float value)
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return bits;
+    }
+} // namespace
+
+TEST (BlockDriver, ProductHearsSamplesThatAreNotNumbersAsSilence)
+{
+    struct Row
+    {
+        const char* name;
+        float value;
+        bool finite;
+    };
+
+    // clang-format off
+    const Row rows[] = {
+        { "quiet NaN",                  std::numeric_limits<float>::quiet_NaN(),      false },
+        { "signalling NaN",             std::numeric_limits<float>::signaling_NaN(),  false },
+        { "negative NaN",               fromBits (0xffc00000u),                       false },
+        { "NaN with the lowest payload", fromBits (0x7f800001u),                      false },
+        { "+inf",                       std::numeric_limits<float>::infinity(),       false },
+        { "-inf",                       -std::numeric_limits<float>::infinity(),      false },
+        { "largest float",              std::numeric_limits<float>::max(),            true },
+        { "lowest float",               std::numeric_limits<float>::lowest(),         true },
+        { "smallest normal",            std::numeric_limits<float>::min(),            true },
+        { "smallest subnormal",         std::numeric_limits<float>::denorm_min(),     true },
+        { "-0",                         -0.0f,                                        true },
+        { "0.25",                       0.25f,                                        true },
+    };
+    // clang-format on
+    constexpr int numRows = (int) std::size (rows);
+
+    // Main input and sidechain: the products read both.
+    const auto stereo = juce::AudioChannelSet::stereo();
+    InputRecorder product (TestProduct::Buses()
+                               .withInput ("Input", stereo, true)
+                               .withOutput ("Output", stereo, true)
+                               .withInput ("Sidechain", stereo, true));
+    product.prepareToPlay (48000.0, numRows);
+    ASSERT_EQ (product.getTotalNumInputChannels(), 4);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (4, numRows);
+    buffer.clear();
+    product.processBlock (buffer, midi); // the fade-in block
+
+    // Each channel has every row, at a different place.
+    for (int channel = 0; channel < 4; ++channel)
+        for (int i = 0; i < numRows; ++i)
+            buffer.setSample (channel, (i + channel) % numRows, rows[i].value);
+
+    product.processBlock (buffer, midi);
+    ASSERT_EQ (product.heard.getNumChannels(), 4);
+
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        for (int i = 0; i < numRows; ++i)
+        {
+            const auto& row = rows[i];
+            const auto heard = product.heard.getSample (channel, (i + channel) % numRows);
+
+            if (row.finite)
+                EXPECT_EQ (bitsOf (heard), bitsOf (row.value)) << row.name << " on channel " << channel << " changed";
+            else
+                EXPECT_EQ (heard, 0.0f) << row.name << " on channel " << channel << " not heard as silence";
+        }
     }
 }

@@ -137,8 +137,9 @@ namespace
         ASSERT_TRUE (plugin->setParameter (parameter, 1.0f));
         CvEditorWindow::pumpMessages (300);
         window->setVisible (true);
-        // The editor brings itself up to date as it shows; the display then needs a frame.
-        CvEditorWindow::pumpMessages (40);
+        // The editor brings itself up to date as it shows; the display then
+        // needs a frame (which takes longer under a sanitizer).
+        CvEditorWindow::pumpMessages (CORVANE_SANITIZED ? 400 : 40);
         const auto reshown = captureControl (*window, change.control);
         EXPECT_EQ (editorsOwnThreads (threadsBefore).size(), whileShown.size()) << "its clocks run again";
         window.reset();
