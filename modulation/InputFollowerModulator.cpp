@@ -6,9 +6,9 @@
 #include "framework/processor/CvMappingCurves.h"
 #include "framework/processor/CvParameterBoolean.h"
 #include "modulation/ModulationManager.h"
-#include "modulation/PinComponent.h"
 #include "modulation/ModulationSlider.h"
 #include "modulation/ModulatorIcon.h"
+#include "modulation/PinComponent.h"
 
 #include <algorithm>
 #include <cmath>

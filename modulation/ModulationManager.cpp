@@ -405,7 +405,7 @@ ModulationManager* ModulationManager::of (const CvPluginProcessor& processor) no
 
 //==============================================================================
 std::unique_ptr<CvModulationSocket> ModulationManager::createInputSocket (const juce::String& key, float placementX,
-                                                                         float placementY)
+                                                                          float placementY)
 {
     auto pin = std::make_unique<PinComponent> (this, true, false);
     pin->placementX = placementX;

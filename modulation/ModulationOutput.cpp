@@ -6,8 +6,8 @@
 #include "framework/processor/CvParameterModulationAmp.h"
 #include "modulation/ModulationComponent.h"
 #include "modulation/ModulationManager.h"
-#include "modulation/PinComponent.h"
 #include "modulation/ModulationStateValues.h"
+#include "modulation/PinComponent.h"
 
 #include <cmath>
 

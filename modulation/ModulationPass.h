@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gam/CommittedArray.h"
 #include "framework/processor/ModulationContext.h"
+#include "gam/CommittedArray.h"
 #include "modulation/Modulator.h"
 
 #include <juce_core/juce_core.h>

@@ -9,8 +9,8 @@
 #include "framework/processor/CvParameterBoolean.h"
 #include "gam/Scalar.h"
 #include "modulation/ModulationManager.h"
-#include "modulation/PinComponent.h"
 #include "modulation/ModulationSlider.h"
+#include "modulation/PinComponent.h"
 #include "modulation/Trigger.h"
 
 #include <cstring>

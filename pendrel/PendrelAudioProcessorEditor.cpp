@@ -9,8 +9,8 @@
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/lookandfeel/CvFonts.h"
 #include "framework/processor/CvBaseOptions.h"
-#include "framework/processor/CvParameter.h"
 #include "framework/processor/CvModulationSocket.h"
+#include "framework/processor/CvParameter.h"
 #include "pendrel/PendrelAudioProcessor.h"
 
 namespace

@@ -39,6 +39,7 @@
 #include "framework/processor/CvParameter.h"
 #include "modulation/ModulationComponent.h"
 #include "modulation/ModulationManager.h"
+#include "modulation/PinComponent.h"
 #include "tools/edittest/CvTestEditorProcessor.h"
 
 #include <algorithm>
@@ -206,7 +207,7 @@ namespace
         for (auto index : { CvTestEditorProcessor::gainIndex, CvTestEditorProcessor::enableIndex })
             if (options.withCables)
                 manager.connect (manager.getSlot (0)->getOutputPin (0),
-                                 testProduct->getCvParameter (index)->getInputPin());
+                                 PinComponent::of (testProduct->getCvParameter (index)->getInputPin()));
 
         manager.refreshSlots();
         testProduct->setPlayConfigDetails (2, 2, sampleRate, blockSize);

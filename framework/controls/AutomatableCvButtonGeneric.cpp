@@ -1,7 +1,7 @@
 #include "framework/controls/AutomatableCvButtonGeneric.h"
 
-#include "framework/processor/CvParameter.h"
 #include "framework/controls/CvModulationPanel.h"
+#include "framework/processor/CvParameter.h"
 
 AutomatableCvButtonGeneric::AutomatableCvButtonGeneric (juce::Button* ownerButton, CvParameter* boundParameter,
                                                         CvModulationPanel* modulationPanel)

@@ -1,8 +1,8 @@
 #include "framework/controls/CvButton.h"
 
 #include "framework/controls/CvModulationPinPlacement.h"
-#include "framework/processor/CvParameter.h"
 #include "framework/processor/CvModulationSocket.h"
+#include "framework/processor/CvParameter.h"
 
 CvButton::CvButton (const juce::String& name)
     : juce::ToggleButton (name),

@@ -1,8 +1,8 @@
 #include "framework/controls/CvSlider.h"
 
 #include "framework/controls/CvModulationPinPlacement.h"
-#include "framework/processor/CvParameter.h"
 #include "framework/processor/CvModulationSocket.h"
+#include "framework/processor/CvParameter.h"
 
 namespace
 {

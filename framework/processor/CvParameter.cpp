@@ -1,10 +1,10 @@
 #include "framework/processor/CvParameter.h"
 
 #include "framework/processor/CvMappingCurves.h"
-#include "framework/processor/CvNumberText.h"
-#include "framework/processor/CvPluginProcessor.h"
 #include "framework/processor/CvModulationManager.h"
 #include "framework/processor/CvModulationSocket.h"
+#include "framework/processor/CvNumberText.h"
+#include "framework/processor/CvPluginProcessor.h"
 
 #include <cmath>
 

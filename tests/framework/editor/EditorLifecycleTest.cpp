@@ -28,7 +28,7 @@ namespace
     {
         wireRack (manager(), processor);
         EditorTestAudioThread audio (processor);
-        auto* gainSocket = parameter (CvTestEditorProcessor::gainIndex).getInputPin();
+        auto* gainSocket = PinComponent::of (parameter (CvTestEditorProcessor::gainIndex).getInputPin());
         auto* optionsMenu = processor.getOptionsMenu();
         const auto desktopWindows = juce::Desktop::getInstance().getNumComponents();
 
