@@ -920,6 +920,27 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
     return true;
 }
 
+CvSmoothedBiquad* VantorDSP::findStandingColourFilter() noexcept
+{
+    CvSmoothedBiquad* found = nullptr;
+
+    for (auto* stage : colourStages)
+    {
+        if (stage->getSlot() == CvTransitioningEffect::Slot::passThrough)
+            continue;
+
+        if (found != nullptr)
+            return nullptr;
+
+        found = stage->getStandingFilter();
+
+        if (found == nullptr)
+            return nullptr;
+    }
+
+    return found;
+}
+
 template <bool stereo>
 void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb,
                                 int n) noexcept
@@ -953,6 +974,14 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
 
     // Written back when the stretch ends.
     MeterLanes outputMeters (outputLeftMeter, outputRightMeter, stereo);
+
+    // A colour stage that comes down to a standing filter runs as that
+    // filter alone, both channels side by side, instead of every stage's
+    // checks and steps on every sample.
+    auto* const colourFilter = stereo && colourOn && ! colourMoves ? findStandingColourFilter() : nullptr;
+    const auto& colourLanesFrom = colourFilter != nullptr ? *colourFilter : sidechainLowPass;
+    BiquadLanes colourLanes (colourLanesFrom.filterLeft, colourLanesFrom.filterRight);
+    const auto colourMix = standingMix (colourLanesFrom);
 
     auto pickCombined = [meanCombine] (double left, double right)
     { return meanCombine ? combineMean (left, right) : combineLouder (left, right); };
@@ -1010,7 +1039,11 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
 
             Lanes s = k * drySamples;
 
-            if (colourOn && (colourMoves ? nextSmoothed (colourAmount) : colourAmount.current) > 0.0)
+            if (colourFilter != nullptr)
+            {
+                s = (1.0 - colourMix) * s + colourMix * colourLanes.process (s);
+            }
+            else if (colourOn && (colourMoves ? nextSmoothed (colourAmount) : colourAmount.current) > 0.0)
             {
                 CvStereoPair pair { s[0], s[1] };
 
@@ -1077,6 +1110,9 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
 
         gainDb[i] = (float) currentGainDb;
     }
+
+    if (colourFilter != nullptr)
+        colourLanes.storeState (colourFilter->filterLeft, colourFilter->filterRight);
 }
 
 namespace

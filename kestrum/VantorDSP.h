@@ -247,6 +247,11 @@ private:
     template <bool stereo>
     bool passQuietStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept;
 
+    // While the colour amount stands: the standing filter of the one stage
+    // that does not pass its input through, when there is such a stage and
+    // it comes down to one (CvTransitioningEffect::getStandingFilter).
+    CvSmoothedBiquad* findStandingColourFilter() noexcept;
+
     template <bool stereo>
     void processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept;
 
