@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -983,6 +984,11 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
     BiquadLanes colourLanes (colourLanesFrom.filterLeft, colourLanesFrom.filterRight);
     const auto colourMix = standingMix (colourLanesFrom);
 
+    std::optional<Limiter::Stretch> limiterStretch;
+
+    if (stereo && limiting)
+        limiterStretch.emplace (limiter);
+
     auto pickCombined = [meanCombine] (double left, double right)
     { return meanCombine ? combineMean (left, right) : combineLouder (left, right); };
 
@@ -1057,10 +1063,7 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
             s = s * gain;
 
             if (limiting)
-            {
-                const auto limited = limiter.processStereo ({ s[0], s[1] });
-                s = Lanes { limited.left, limited.right };
-            }
+                s = limiterStretch->nextGain (s[0] + s[1]) * s;
 
             processedMeter.track ((float) pickCombined (s[0], s[1]));
 
