@@ -943,6 +943,32 @@ CvSmoothedBiquad* VantorDSP::findStandingColourFilter() noexcept
 }
 
 template <bool stereo>
+inline double VantorDSP::nextGain (int i, float* gainDb) noexcept
+{
+    const double e0 = detectorLeft[(size_t) i];
+    double h;
+
+    if constexpr (stereo)
+    {
+        const double e1 = detectorRight[(size_t) i];
+        const auto combined = combine == combineMean ? combineMean (e0, e1) : combineLouder (e0, e1);
+        h = analysisMode == amplitudeMode ? combined : analyse (combined, (float) ((e0 + e1) / 2.0));
+    }
+    else
+    {
+        h = analysisMode == amplitudeMode ? e0 : analyse (e0, (float) e0);
+    }
+
+    // nextGainAndMakeup, with the threshold read once: nothing between the
+    // level detection and the gain curve moves it.
+    const auto thresholdInForce = autoThreshold ? VantorDSP::getThreshold() : threshold;
+    Compressor::computeGainAt (detectLevelDbFor ((float) h, thresholdInForce));
+    followLevel (h);
+    gainDb[i] = (float) currentGainDb;
+    return (float) currentLinearGain();
+}
+
+template <bool stereo>
 void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb,
                                 int n) noexcept
 {
@@ -992,8 +1018,22 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
     auto pickCombined = [meanCombine] (double left, double right)
     { return meanCombine ? combineMean (left, right) : combineLouder (left, right); };
 
+    // Unless the colour stages or the make-up follow the detector or the
+    // running level as they move (an automatic threshold, a colour stage of
+    // the general kind), the gains of a stretch in a spectral mode come
+    // first, in a loop of their own with the analyser's steps and the calls
+    // for the logarithm and the power, and the samples follow in a loop that
+    // keeps its states in registers, which the calls would spill. In
+    // Amplitude mode two loops measured slower than one (bench/README.md).
+    const bool gainsAhead = ! amplitudeAnalysis && ! autoThreshold && (! colourOn || colourFilter != nullptr);
+
+    if (gainsAhead)
+        for (int i = 0; i < n; ++i)
+            stretchGain[(size_t) i] = nextGain<stereo> (i, gainDb);
+
     for (int i = 0; i < n; ++i)
     {
+        const double k = gainsAhead ? stretchGain[(size_t) i] : nextGain<stereo> (i, gainDb);
         const double x0 = xL[i];
         const double x1 = stereo ? (double) xR[i] : 0.0;
         const double e0 = detectorLeft[(size_t) i];
@@ -1006,20 +1046,6 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
         if (gainMoves)
             outputGain.step (gainCoefficient);
 
-        double h;
-
-        if constexpr (stereo)
-            h = amplitudeAnalysis ? pickCombined (e0, e1) : analyse (pickCombined (e0, e1), (float) ((e0 + e1) / 2.0));
-        else
-            h = amplitudeAnalysis ? e0 : analyse (e0, (float) e0);
-
-        // nextGainAndMakeup, with the threshold read once: nothing between
-        // the level detection and the gain curve moves it.
-        const auto thresholdInForce = autoThreshold ? VantorDSP::getThreshold() : threshold;
-        Compressor::computeGainAt (detectLevelDbFor ((float) h, thresholdInForce));
-        followLevel (h);
-
-        const double k = (float) currentLinearGain();
         double makeup = standingMakeup;
 
         if (makeupMoves)
@@ -1110,8 +1136,6 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
             outputLeftMeter.track ((float) out);
             outL[i] = (float) out;
         }
-
-        gainDb[i] = (float) currentGainDb;
     }
 
     if (colourFilter != nullptr)
