@@ -1,5 +1,6 @@
 #include "kestrum/VantorDSP.h"
 
+#include "framework/dsp/CvBiquadLanes.h"
 #include "framework/dsp/CvDecibels.h"
 #include "framework/dsp/CvDoubleLanes.h"
 #include "framework/dsp/CvSilence.h"
@@ -617,59 +618,6 @@ namespace
 {
     using Lanes = CvDoubleLanes;
 
-    struct BiquadLanes
-    {
-        BiquadLanes (const gam::Biquad& l, const gam::Biquad& r) noexcept
-            : b0 { l.getB0(), r.getB0() },
-              b1 { l.getB1(), r.getB1() },
-              b2 { l.getB2(), r.getB2() },
-              a1 { l.getA1(), r.getA1() },
-              a2 { l.getA2(), r.getA2() },
-              d1 { l.getState1(), r.getState1() },
-              d2 { l.getState2(), r.getState2() }
-        {
-        }
-
-        // gam::Biquad::process, lane by lane.
-        Lanes process (Lanes x) noexcept
-        {
-            const auto w = nextState (x);
-            const auto y = b0 * w + b1 * d1 + b2 * d2;
-            d2 = d1;
-            d1 = w;
-            return y;
-        }
-
-        // process without the output, for a filter nobody hears.
-        void advance (Lanes x) noexcept
-        {
-            const auto w = nextState (x);
-            d2 = d1;
-            d1 = w;
-        }
-
-        Lanes nextState (Lanes x) const noexcept
-        {
-            auto w = x - a1 * d1 - a2 * d2;
-            const auto tiny = (w > -1.0e-30) & (w < 1.0e-30);
-
-            // Taken almost never on signal and always on decayed silence: a
-            // branch keeps the test off the recursion's path.
-            if (tiny.any())
-                w = zeroWhere (tiny, w);
-
-            return w;
-        }
-
-        void storeState (gam::Biquad& l, gam::Biquad& r) const noexcept
-        {
-            l.setState (d1[0], d2[0]);
-            r.setState (d1[1], d2[1]);
-        }
-
-        Lanes b0, b1, b2, a1, a2, d1, d2;
-    };
-
     // MeterAmplitude::track for two meters at once, without branches.
     struct MeterLanes
     {
@@ -752,8 +700,8 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
 
     // Both filters stand still: fixed coefficients and fixed mixes, both
     // channels at once.
-    BiquadLanes lowPass (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
-    BiquadLanes highPass (sidechainHighPass.filterLeft, sidechainHighPass.filterRight);
+    CvBiquadLanes lowPass (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
+    CvBiquadLanes highPass (sidechainHighPass.filterLeft, sidechainHighPass.filterRight);
     const auto rLow = standingMix (sidechainLowPass);
     const auto rHigh = standingMix (sidechainHighPass);
 
@@ -1007,7 +955,7 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
     // checks and steps on every sample.
     auto* const colourFilter = stereo && colourOn && ! colourMoves ? findStandingColourFilter() : nullptr;
     const auto& colourLanesFrom = colourFilter != nullptr ? *colourFilter : sidechainLowPass;
-    BiquadLanes colourLanes (colourLanesFrom.filterLeft, colourLanesFrom.filterRight);
+    CvBiquadLanes colourLanes (colourLanesFrom.filterLeft, colourLanesFrom.filterRight);
     const auto colourMix = standingMix (colourLanesFrom);
 
     std::optional<Limiter::Stretch> limiterStretch;
