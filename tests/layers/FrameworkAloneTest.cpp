@@ -20,7 +20,10 @@ namespace
     class Socket : public juce::Component, public CvModulationSocket
     {
     public:
-        Socket (juce::String keyToUse, float x, float y) : key (std::move (keyToUse)), placementX (x), placementY (y)
+        Socket (juce::String keyToUse, float x, float y)
+            : key (std::move (keyToUse)),
+              placementX (x),
+              placementY (y)
         {
             setSize (16, 16);
         }
@@ -50,7 +53,10 @@ namespace
     class Manager : public juce::Component, public CvModulationManager, public CvModulationPanel
     {
     public:
-        explicit Manager (bool* deletedFlag) : deleted (deletedFlag) {}
+        explicit Manager (bool* deletedFlag)
+            : deleted (deletedFlag)
+        {
+        }
         ~Manager() override { *deleted = true; }
 
         bool processSample (const ModulationContext* context) override { return processSamples (context, 1); }
@@ -111,12 +117,11 @@ namespace
         bool shownOnScreen = true;
     };
 
-    class Product;
-
     class Editor : public CvPluginEditor
     {
     public:
-        explicit Editor (CvPluginProcessor& processor) : CvPluginEditor (processor)
+        explicit Editor (CvPluginProcessor& processor)
+            : CvPluginEditor (processor)
         {
             addAndMakeVisible (knob);
             initialiseControls();
@@ -152,7 +157,10 @@ namespace
         ~Product() override { lockMessageThreadForDestruction(); }
 
         const juce::String getName() const override { return "Corvane Layers"; }
-        juce::AudioProcessorEditor* createEditor() override { return new CvPluginEditorWindow (*this, new Editor (*this)); }
+        juce::AudioProcessorEditor* createEditor() override
+        {
+            return new CvPluginEditorWindow (*this, new Editor (*this));
+        }
         void prepareToPlay (double sampleRate, int) override { setSharedSampleRate (sampleRate); }
         int getNumModulationParameters() override { return 2; }
         void updateParameters() override { ++readings; }
@@ -177,7 +185,10 @@ namespace
         int readings = 0;
     };
 
-    void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    void pump()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
 
     TEST (FrameworkAlone, ParametersReadTheSocketsTheManagerMakesThem)
     {
@@ -258,8 +269,7 @@ namespace
             std::unique_ptr<juce::AudioProcessorEditor> window (product.createEditor());
             auto* editor = dynamic_cast<CvPluginEditorWindow&> (*window).getEditor();
             EXPECT_EQ (manager.getParentComponent(), editor) << visible;
-            EXPECT_EQ (editor->getIndexOfChildComponent (&manager), editor->getNumChildComponents() - 1)
-                << "on top";
+            EXPECT_EQ (editor->getIndexOfChildComponent (&manager), editor->getNumChildComponents() - 1) << "on top";
             EXPECT_EQ (manager.getBounds(), editor->getLocalBounds()) << visible;
             EXPECT_EQ (editor->getModulationPanelHeight(), visible ? Manager::panelHeight : 0);
             EXPECT_EQ (manager.sockets[0]->getParentComponent(), &static_cast<Editor*> (editor)->knob)
