@@ -446,6 +446,21 @@ void ModulationPass::runSideBySide (const SideBySideGroup& group, const Modulati
     }
 }
 
+// Called on every pass a fed slot computes alone.
+forcedinline void ModulationPass::handOverUpTo (Slot& slot, int pass) noexcept
+{
+    if (pass <= slot.handedOver)
+        return;
+
+    for (int i = slot.firstInput; i < slot.endInput; ++i)
+    {
+        const auto& input = fedInputs[(size_t) i];
+        input.pin->storeSums (input.read + slot.handedOver + 1, pass - slot.handedOver);
+    }
+
+    slot.handedOver = pass;
+}
+
 void ModulationPass::runFedGroup (const FedGroup& group, const ModulationContext* contexts, int count,
                                   bool muted) noexcept
 {
@@ -540,23 +555,22 @@ int ModulationPass::runFedStretches (int firstSlot, int endSlot, Modulator::Side
     return count;
 }
 
-void ModulationPass::handOverUpTo (Slot& slot, int pass) noexcept
-{
-    if (pass <= slot.handedOver)
-        return;
-
-    for (int i = slot.firstInput; i < slot.endInput; ++i)
-    {
-        const auto& input = fedInputs[(size_t) i];
-        input.pin->storeSums (input.read + slot.handedOver + 1, pass - slot.handedOver);
-    }
-
-    slot.handedOver = pass;
-}
-
 void ModulationPass::computeFedPasses (int firstSlot, int endSlot, const ModulationContext* contexts, int start,
                                        int end) noexcept
 {
+    if (endSlot - firstSlot == 1)
+    {
+        auto& slot = *fedSlots[(size_t) firstSlot];
+
+        for (int i = start; i < end; ++i)
+        {
+            handOverUpTo (slot, i);
+            computePass (slot, contexts + i, i);
+        }
+
+        return;
+    }
+
     for (int i = start; i < end; ++i)
     {
         for (int m = firstSlot; m < endSlot; ++m)
