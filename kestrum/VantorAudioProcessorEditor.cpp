@@ -1,9 +1,9 @@
 #include "kestrum/VantorAudioProcessorEditor.h"
 
+#include "framework/editor/CvLockSelector.h"
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/lookandfeel/CvFonts.h"
 #include "framework/processor/CvBaseOptions.h"
-#include "framework/processor/CvLockSelector.h"
 #include "framework/processor/CvParameter.h"
 #include "kestrum/KestrumOptions.h"
 #include "kestrum/VantorAudioProcessor.h"

@@ -35,13 +35,11 @@
 #include "tools/hosting/CvTestSignal.h"
 #include "tools/hosting/CvThreadTimes.h"
 
-#if CORVANE_EDITOR_BENCH_TEST_EDITOR
- #include "framework/processor/CvBaseOptions.h"
- #include "framework/processor/CvParameter.h"
- #include "modulation/ModulationComponent.h"
- #include "modulation/ModulationManager.h"
- #include "tests/support/editor/CvTestEditorProcessor.h"
-#endif
+#include "framework/processor/CvBaseOptions.h"
+#include "framework/processor/CvParameter.h"
+#include "modulation/ModulationComponent.h"
+#include "modulation/ModulationManager.h"
+#include "tools/edittest/CvTestEditorProcessor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -196,7 +194,6 @@ namespace
     // 0, or the exit code.
     int openTestProduct (const Options& options, Product& product)
     {
-#if CORVANE_EDITOR_BENCH_TEST_EDITOR
         auto testProduct = std::make_unique<CvTestEditorProcessor>();
         testProduct->getInterfaceScaleOption()->value = (float) options.scaleItem;
         testProduct->getOpenGLOption()->value = options.openGL ? 1.0f : 0.0f;
@@ -218,11 +215,6 @@ namespace
         product.local = std::move (testProduct);
         product.description = "the test editor";
         return 0;
-#else
-        juce::ignoreUnused (options, product);
-        std::printf ("built without the test editor (tests off): give --plugin <bundle.vst3>\n");
-        return 2;
-#endif
     }
 
     struct Phase

@@ -13,10 +13,10 @@
 // Without --product each product runs in a process of its own. The editor is
 // opened only where there is a display (under xvfb-run, say).
 
-#include "tests/support/CvLinkedRack.h"
 #include "tools/hosting/CvCommandLine.h"
 #include "tools/hosting/CvEditorWindow.h"
 #include "tools/hosting/CvHostedPlugin.h"
+#include "tools/hosting/CvLinkedRack.h"
 
 #include <algorithm>
 #include <cstdio>

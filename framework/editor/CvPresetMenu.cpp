@@ -1,10 +1,10 @@
 #include "framework/editor/CvPresetMenu.h"
 
 #include "framework/editor/CvArtwork.h"
+#include "framework/editor/CvLockSelector.h"
 #include "framework/editor/CvOptionsMenu.h"
 #include "framework/editor/CvPluginEditor.h"
 #include "framework/lookandfeel/CvColourScheme.h"
-#include "framework/processor/CvLockSelector.h"
 #include "framework/processor/CvPluginProcessor.h"
 
 #if JUCE_MAC

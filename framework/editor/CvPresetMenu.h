@@ -2,6 +2,7 @@
 
 #include "framework/editor/CvPresetList.h"
 #include "framework/lookandfeel/CvLoadSaveButtonLookFeel.h"
+#include "framework/processor/CvPresetNameView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +20,7 @@ class CvPluginProcessor;
 // small pop-ups with the global options and the parameter locks. Reading and
 // writing preset files is the processor's; the bar decides which file, when,
 // and what the user sees. Message thread only.
-class CvPresetMenu : public juce::Component, public juce::Timer, public juce::Button::Listener
+class CvPresetMenu : public juce::Component, public juce::Timer, public juce::Button::Listener, public CvPresetNameView
 {
 public:
     // What the bar needs from the system: the roots of the preset folders, the
@@ -86,7 +87,7 @@ public:
     void showLockPopup();
 
     // Shows the processor's preset name.
-    void updatePresetName();
+    void updatePresetName() override;
     void setTextColour (juce::Colour colour) noexcept { textColour = colour; }
     juce::Colour getTextColour() const noexcept { return textColour; }
     void updateColours();

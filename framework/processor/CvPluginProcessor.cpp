@@ -3,10 +3,6 @@
 #include "framework/dsp/CvFiniteSamples.h"
 #include "framework/dsp/CvTempoSync.h"
 #include "framework/dsp/SampleRate.h"
-#include "framework/editor/CvOptionsMenu.h"
-#include "framework/editor/CvPresetMenu.h"
-#include "framework/lookandfeel/CvColourScheme.h"
-#include "framework/lookandfeel/CvFonts.h"
 #include "framework/processor/CvBaseOptions.h"
 #include "framework/processor/CvNumberText.h"
 #include "framework/processor/CvOptionsFile.h"
@@ -71,11 +67,11 @@ void CvPluginProcessor::initialise()
     setPresetName ("Default");
     lastNonRealtime = false;
 
-    colourScheme = std::make_unique<CvColourScheme>();
-    fonts = std::make_unique<CvFonts>();
+    colourScheme = CvEditorParts::createColourScheme();
+    fonts = CvEditorParts::createFonts();
     tempoSync = std::make_unique<CvTempoSync>();
     tempoSync->bpm = 120.0f;
-    optionsMenu = std::make_unique<CvOptionsMenu> (*this);
+    optionsMenu = CvEditorParts::createOptionsMenu (*this);
 
     createOptionsFile();
 
@@ -93,7 +89,7 @@ void CvPluginProcessor::initialise()
     storeOptions();
 
     for (auto* option : options)
-        optionsMenu->addOptionRow (option);
+        CvEditorParts::addOptionRow (*optionsMenu, option);
 
     isAudioUnit = getWrapperTypeName() == "Audio Unit";
     isAAX = getWrapperTypeName() == "AAX";

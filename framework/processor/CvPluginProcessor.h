@@ -1,6 +1,8 @@
 #pragma once
 
+#include "framework/processor/CvEditorParts.h"
 #include "framework/processor/CvOption.h"
+#include "framework/processor/CvPresetNameView.h"
 #include "modulation/ModulationContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,8 +20,6 @@ class CvOptionInterfaceScale;
 class CvColourScheme;
 class CvFonts;
 class CvTempoSync;
-class CvOptionsMenu;
-class CvPresetMenu;
 class ModulationManager;
 
 // Holds JUCE's message-thread lock while a processor is built and from the
@@ -175,8 +175,8 @@ public:
     static constexpr int maxPresetNameLength = 256;
     juce::String getPresetName() const;
     void setPresetName (const juce::String& name);
-    void setPresetMenu (CvPresetMenu* menu) noexcept { presetMenu = menu; }
-    CvPresetMenu* getPresetMenu() const noexcept { return presetMenu; }
+    void setPresetMenu (CvPresetNameView* menu) noexcept { presetMenu = menu; }
+    CvPresetNameView* getPresetMenu() const noexcept { return presetMenu; }
     int currentPresetIndex = 0;
 
     // State and presets.
@@ -244,15 +244,15 @@ private:
     juce::String settingsTag;
     std::unique_ptr<juce::PropertiesFile> optionsFile;
     int bypassState = silentPoint;
-    std::unique_ptr<CvFonts> fonts;
-    std::unique_ptr<CvColourScheme> colourScheme;
+    CvEditorParts::Owned<CvFonts> fonts;
+    CvEditorParts::Owned<CvColourScheme> colourScheme;
     std::unique_ptr<CvTempoSync> tempoSync;
-    std::unique_ptr<CvOptionsMenu> optionsMenu;
+    CvEditorParts::Owned<CvOptionsMenu> optionsMenu;
     juce::uint32 randomState = 0;
     bool lastNonRealtime = false;
     int firstModulationParameterIndex = 0;
     std::vector<CvParameterModulation*> modulationParameters;
-    CvPresetMenu* presetMenu = nullptr;
+    CvPresetNameView* presetMenu = nullptr;
     juce::int64 lastTimeInSamples = 0;
     bool wasPlaying = false;
     bool isAudioUnit = false;

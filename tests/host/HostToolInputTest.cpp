@@ -2,9 +2,11 @@
 // hold, it ends with a message and exit code 2, never with an abort, a crash
 // or a hang (of its own or of the plug-in it hands a state to).
 
+#include "framework/processor/CvOptionsFile.h"
 #include "framework/processor/CvOutsideXml.h"
 #include "tests/host/CvHostTestProducts.h"
 #include "tests/support/CvStateTexts.h"
+#include "tools/hosting/CvAudioFile.h"
 
 #include <sys/stat.h>
 
@@ -56,6 +58,21 @@ namespace
         out.write ("data", 4);
         out.writeInt ((int) claimedDataBytes);
         out.writeRepeatedByte (0, dataBytes);
+        return out.getMemoryBlock();
+    }
+
+    // A PNG of one grey, with the pixels given in other colours.
+    juce::MemoryBlock makePng (int width, int height,
+                               std::initializer_list<std::pair<juce::Point<int>, juce::uint32>> pixels = {})
+    {
+        juce::Image image (juce::Image::RGB, width, height, true);
+        image.clear (image.getBounds(), juce::Colours::grey);
+
+        for (const auto& [where, argb] : pixels)
+            image.setPixelAt (where.x, where.y, juce::Colour (argb));
+
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (image, out);
         return out.getMemoryBlock();
     }
 
@@ -154,6 +171,16 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
           2, "not a signal" },
         { "a good component state", { "state", "set", bundle, file ("good.xml", wrapAsComponentState (goodBlob.toBase64Encoding())) },
           0, "preset \"Good\"" },
+        { "an option the product does not have", { "render", bundle, "--signal", "sine", "--seconds", "0.01",
+          "--option", "DarkSkin=1", "--out", file ("out5.wav", "") }, 2, "has no option \"DarkSkin\"" },
+        { "an option without a value", { "render", bundle, "--signal", "sine", "--option", "DarkMode",
+          "--out", file ("out6.wav", "") }, 2, "--option needs K=V" },
+        { "a picture that is not there", { "compare", file ("a.png", makePng (4, 4)),
+          folder.getChildFile ("missing.png").getFullPathName() }, 2, "no such picture" },
+        { "a picture that is not a picture", { "compare", file ("a.png", makePng (4, 4)), file ("text.png", "not a png") },
+          2, "cannot read a picture" },
+        { "an area to ignore that is not a rectangle", { "compare", file ("a.png", makePng (4, 4)),
+          file ("b.png", makePng (4, 4)), "--ignore", "1,2,3" }, 2, "--ignore needs x,y,w,h" },
         { "a component state that is not XML (another plug-in's)",
           { "state", "set", bundle, file ("other.xml", wrapAsComponentState (otherBlob.toBase64Encoding())) }, 0,
           "parameters after loading" },
@@ -168,4 +195,85 @@ TEST_F (HostToolInputTest, BadInputEndsWithAMessageAndExitCodeTwo)
         EXPECT_TRUE (run.output.contains (row.expectedText)) << row.what << ": no \"" << row.expectedText << "\" in\n"
                                                              << run.output;
     }
+}
+
+TEST_F (HostToolInputTest, ComparesPicturesPixelForPixel)
+{
+    const auto plain = file ("plain.png", makePng (40, 30));
+    const auto twoPixels = file ("two.png", makePng (40, 30, { { { 3, 4 }, 0xff000000 }, { { 20, 25 }, 0xff808081 } }));
+
+    struct Row
+    {
+        const char* what;
+        juce::StringArray arguments;
+        int expectedExitCode;
+        const char* expectedText;
+    };
+
+    // clang-format off
+    const Row rows[] = {
+        { "the same picture", { plain, plain }, 0, "same: 40 x 30 pixels" },
+        { "two pixels apart, one by a shade", { plain, twoPixels }, 1, "differ: 2 of 1200 pixels, within 18 x 22 at (3, 4)" },
+        { "one of them in an area left out", { plain, twoPixels, "--ignore", "0,0,10,10" }, 1,
+          "differ: 1 of 1200 pixels, within 1 x 1 at (20, 25)" },
+        { "both in areas left out", { plain, twoPixels, "--ignore", "0,0,10,10; 20,20,1,10" }, 0, "same" },
+        { "another size", { plain, file ("small.png", makePng (40, 29)) }, 1, "differ: 40 x 30 against 40 x 29 pixels" },
+    };
+    // clang-format on
+
+    for (const auto& row : rows)
+    {
+        auto arguments = row.arguments;
+        arguments.insert (0, "compare");
+        const auto run = runTool (arguments);
+        ASSERT_TRUE (run.finished) << row.what << ": the tool did not finish";
+        EXPECT_EQ (run.exitCode, row.expectedExitCode) << row.what << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains (row.expectedText)) << row.what << ": no \"" << row.expectedText << "\" in\n"
+                                                             << run.output;
+    }
+
+    // The pixels that differ, marked on the second picture.
+    const auto marked = folder.getChildFile ("marked.png");
+    ASSERT_EQ (runTool ({ "compare", plain, twoPixels, "--out", marked.getFullPathName() }).exitCode, 1);
+    const auto image = juce::ImageFileFormat::loadFrom (marked);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getPixelAt (3, 4), juce::Colours::magenta);
+    EXPECT_EQ (image.getPixelAt (20, 25), juce::Colours::magenta);
+    EXPECT_NE (image.getPixelAt (4, 4), juce::Colours::magenta);
+}
+
+// An option given with --option reaches the instance that renders and is put
+// back in the product's options file afterwards.
+TEST_F (HostToolInputTest, ProductOptionsHoldForTheRunOnly)
+{
+    const auto& kestrum = getHostTestProducts()[0];
+    const auto bundle = kestrum.getBundle().getFullPathName();
+
+    const auto options = CvOptionsFile::open (kestrum.displayName);
+    options->setValue ("Limiter", "0.0");
+    options->saveIfNeeded();
+
+    // A sine 6 dB over full scale: the limiter keeps it within full scale.
+    auto peakOfRender = [&] (const juce::String& limiter)
+    {
+        const auto out = folder.getChildFile ("limiter-" + limiter + ".wav");
+        const auto run = runTool ({ "render", bundle, "--signal", "sine:440:6", "--seconds", "0.5", "--bits", "32",
+                                    "--option", "Limiter=" + limiter, "--out", out.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("option Limiter = " + limiter)) << run.output;
+
+        juce::AudioBuffer<float> rendered;
+        double sampleRate = 0.0;
+        juce::String error;
+        EXPECT_TRUE (CvAudioFile::read (out, rendered, sampleRate, error)) << error;
+        return rendered.getMagnitude (0, rendered.getNumSamples());
+    };
+
+    const auto limited = peakOfRender ("1");
+    const auto unlimited = peakOfRender ("0");
+    EXPECT_LE (limited, 1.0f);
+    EXPECT_GT (unlimited, 1.5f);
+
+    EXPECT_EQ (CvOptionsFile::open (kestrum.displayName)->getValue ("Limiter"), "0.0")
+        << "the options file was not put back";
 }

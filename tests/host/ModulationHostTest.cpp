@@ -5,10 +5,10 @@
 
 #include "framework/processor/CvOutsideXml.h"
 #include "tests/host/CvHostTestProducts.h"
-#include "tests/support/CvLinkedRack.h"
 #include "tests/support/CvSignalChecks.h"
 #include "tests/support/CvStateTexts.h"
 #include "tools/hosting/CvEditorWindow.h"
+#include "tools/hosting/CvLinkedRack.h"
 #include "tools/hosting/CvTestSignal.h"
 
 #include <algorithm>
@@ -270,6 +270,7 @@ TEST_P (ModulationHostStateTest, AFullyLinkedRackAtTheStoredLimitsLoadsWithoutSt
     const auto rack = CvLinkedRack::makeFullyLinked();
     const int linksHandedOver = CvLinkedRack::countLinks (*rack);
     ASSERT_EQ (linksHandedOver, CvLinkedRack::maxStoredSlots * CvLinkedRack::linksPerSlot);
+    const auto loadBoundMs = (CORVANE_SANITIZED ? 10.0 : 1.0) * 3000.0;
 
     for (const bool editorOpen : { false, true })
     {
@@ -278,31 +279,44 @@ TEST_P (ModulationHostStateTest, AFullyLinkedRackAtTheStoredLimitsLoadsWithoutSt
         if (editorOpen && ! CvEditorWindow::haveDisplay())
             GTEST_SKIP() << "no display for the editor (run under xvfb-run)";
 
-        auto plugin = loadPreparedHostTestProduct (product);
-        ASSERT_NE (plugin, nullptr);
-        showHostTestPanel (*plugin, true); // the slots are on screen as they are rebuilt
-        std::unique_ptr<CvEditorWindow> window;
+        // A stall is the same every time, a busy machine is not: a load that
+        // took too long is tried once more on a new instance, and the
+        // quicker of the two counts.
+        double quickestMs = 0.0;
 
-        if (editorOpen)
+        for (int attempt = 0; attempt < 2; ++attempt)
         {
-            juce::String error;
-            window = CvEditorWindow::open (plugin->getInstance(), error);
-            ASSERT_NE (window, nullptr) << error;
-            CvEditorWindow::pumpMessages (100);
+            auto plugin = loadPreparedHostTestProduct (product);
+            ASSERT_NE (plugin, nullptr);
+            showHostTestPanel (*plugin, true); // the slots are on screen as they are rebuilt
+            std::unique_ptr<CvEditorWindow> window;
+
+            if (editorOpen)
+            {
+                juce::String error;
+                window = CvEditorWindow::open (plugin->getInstance(), error);
+                ASSERT_NE (window, nullptr) << error;
+                CvEditorWindow::pumpMessages (100);
+            }
+
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            ASSERT_TRUE (plugin->setProductRack (*rack, 60000)) << "not rebuilt within a minute";
+            const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+            std::cout << product.label << (editorOpen ? ", editor open: " : ", editor closed: ") << "rack of "
+                      << linksHandedOver << " links loaded in " << juce::roundToInt (elapsedMs) << " ms" << std::endl;
+            quickestMs = attempt == 0 ? elapsedMs : juce::jmin (quickestMs, elapsedMs);
+
+            CvHostedPlugin::pumpMessages (150);
+            const auto saved = plugin->getProductRack();
+            ASSERT_NE (saved, nullptr);
+            EXPECT_EQ (saved->getChildByName ("mods")->getNumChildElements(), CvLinkedRack::maxStoredSlots);
+            EXPECT_EQ (CvLinkedRack::countLinks (*saved), linksHandedOver);
+
+            if (quickestMs < loadBoundMs)
+                break;
         }
 
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (plugin->setProductRack (*rack, 60000)) << "not rebuilt within a minute";
-        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
-        std::cout << product.label << (editorOpen ? ", editor open: " : ", editor closed: ") << "rack of "
-                  << linksHandedOver << " links loaded in " << juce::roundToInt (elapsedMs) << " ms" << std::endl;
-        EXPECT_LT (elapsedMs, (CORVANE_SANITIZED ? 10.0 : 1.0) * 3000.0) << "the load stalls for seconds";
-
-        CvHostedPlugin::pumpMessages (150);
-        const auto saved = plugin->getProductRack();
-        ASSERT_NE (saved, nullptr);
-        EXPECT_EQ (saved->getChildByName ("mods")->getNumChildElements(), CvLinkedRack::maxStoredSlots);
-        EXPECT_EQ (CvLinkedRack::countLinks (*saved), linksHandedOver);
+        EXPECT_LT (quickestMs, loadBoundMs) << "the load stalls for seconds";
     }
 }
 

@@ -1,6 +1,6 @@
 #include "tests/modulation/ModulationTestProduct.h"
-#include "tests/support/CvLinkedRack.h"
 #include "tests/support/CvRepaintCounter.h"
+#include "tools/hosting/CvLinkedRack.h"
 
 #include "framework/controls/AutomatableCvSVGButton.h"
 #include "modulation/ModulationHeader.h"

@@ -1,5 +1,6 @@
 #include "tools/corvane-host/CvHostTool.h"
 
+#include "framework/processor/CvOptionsFile.h"
 #include "framework/processor/CvOutsideXml.h"
 #include "tools/hosting/CvAudioFile.h"
 
@@ -8,9 +9,9 @@
 
 namespace
 {
-    const juce::StringArray valueOptions { "--in",    "--signal", "--seconds",   "--out",   "--rate",
-                                           "--block", "--tempo",  "--sidechain", "--state", "--set",
-                                           "--lv2",   "--bits",   "--preroll",   "--scale", "--wait" };
+    const juce::StringArray valueOptions { "--in",      "--signal",    "--seconds", "--out",    "--rate",  "--block",
+                                           "--tempo",   "--sidechain", "--state",   "--set",    "--lv2",   "--bits",
+                                           "--preroll", "--scale",     "--wait",    "--option", "--ignore" };
     const juce::StringArray flagOptions { "--bypass", "--stopped", "--product", "--help" };
 }
 
@@ -23,7 +24,7 @@ const CvHostTool::Command CvHostTool::commands[] = {
       "  render <plugin> (--in <file.wav> | --signal <signal>) --out <file.wav>\n"
       "         [--seconds S] [--rate HZ] [--block N] [--tempo BPM] [--stopped]\n"
       "         [--sidechain <file.wav>|<signal>] [--state <file.xml>] [--set P=V ...]\n"
-      "         [--bypass] [--preroll S] [--bits 16|24|32]\n"
+      "         [--bypass] [--preroll S] [--bits 16|24|32] [--option K=V ...]\n"
       "      renders audio through the plug-in in blocks and writes the main output;\n"
       "      --preroll runs S seconds of silence first (a new instance fades its first\n"
       "      block in, and a delay clears its lines shortly after being prepared)\n" },
@@ -41,7 +42,7 @@ const CvHostTool::Command CvHostTool::commands[] = {
       "      turn and compared with the first (--state and --set apply to the first)\n" },
     { "snapshot", "", &CvHostTool::runSnapshot,
       "  snapshot <plugin> --out <file.png> [--state <file.xml>] [--scale S] [--set P=V ...]\n"
-      "           [--wait MS] [--signal <signal>] [--sidechain <signal>]\n"
+      "           [--wait MS] [--signal <signal>] [--sidechain <signal>] [--option K=V ...]\n"
       "      opens the plug-in's editor on the current display (e.g. under xvfb-run) and\n"
       "      writes a PNG of what the screen shows of it, every child window included;\n"
       "      --scale 1|1.25|1.5|1.75|2 opens it at that interface scale (the product's\n"
@@ -49,6 +50,12 @@ const CvHostTool::Command CvHostTool::commands[] = {
       "      paint for MS milliseconds first (default 1000), and up to ten seconds more\n"
       "      while the window still shows nothing but one colour; --signal plays the signal\n"
       "      through it in real time while the editor is open, as a playing host does\n" },
+    { "compare", "", &CvHostTool::runCompare,
+      "  compare <a.png> <b.png> [--ignore \"x,y,w,h ...\"] [--out <file.png>]\n"
+      "      says whether two pictures are the same pixel for pixel (outside the\n"
+      "      rectangles ignored), and if not how many pixels differ and where (--out:\n"
+      "      the second picture faded, the differing pixels in magenta); exit code 0\n"
+      "      when they are the same, 1 when not\n" },
 };
 
 juce::String CvHostTool::getUsage()
@@ -148,6 +155,8 @@ CvHostTool::Arguments CvHostTool::parse (const juce::StringArray& arguments) con
 
             if (argument == "--set")
                 parsed.settings.add (value);
+            else if (argument == "--option")
+                parsed.productOptions.add (value);
             else if (argument == "--lv2")
                 parsed.lv2Plugins.add (value);
             else
@@ -247,7 +256,75 @@ void CvHostTool::applyStateFile (CvHostedPlugin& plugin, const juce::String& pat
         throw Failure { "cannot apply the state in " + file.getFullPathName() };
 
     CvHostedPlugin::pumpMessages (50);
+
+    // A rack is rebuilt by a posted message, on a busy machine later than
+    // the pause above: handed over again, the plug-in's own element is waited
+    // for until it is, so that what follows (blocks played, a picture taken)
+    // always finds the rack the state holds.
+    const auto product = CvHostedPlugin::unwrapProductStateXml (*xml);
+    const auto* productState = product != nullptr ? product.get() : xml.get();
+
+    if (productState->getChildByName ("modulation") != nullptr && ! plugin.setProductStates ({ productState }))
+        throw Failure { "the plug-in did not rebuild the rack in " + file.getFullPathName() };
     print ("applied state <" + xml->getTagName() + "> from " + file.getFullPathName());
+}
+
+std::vector<CvHostTool::ProductOption> CvHostTool::readProductOptions (const Arguments& arguments) const
+{
+    std::vector<ProductOption> options;
+
+    for (const auto& text : arguments.productOptions)
+    {
+        const auto key = text.upToFirstOccurrenceOf ("=", false, false).trim();
+
+        if (! text.contains ("=") || key.isEmpty())
+            throw UsageError { "--option needs K=V, not \"" + text + "\"" };
+
+        options.push_back (
+            { key, parseNumber (text.fromFirstOccurrenceOf ("=", false, false), "--option " + key, -1.0e6, 1.0e6) });
+    }
+
+    return options;
+}
+
+std::vector<std::unique_ptr<CvScopedProductOption>>
+CvHostTool::setProductOptions (const juce::String& pluginArgument, const std::vector<ProductOption>& options,
+                               const CvHostedPlugin::ProcessSetup& setup)
+{
+    std::vector<std::unique_ptr<CvScopedProductOption>> scoped;
+
+    if (options.empty())
+        return scoped;
+
+    // A product reads its options when an instance is created, from a file
+    // named after it: an instance made only to learn the name tells which.
+    const auto productName = loadPlugin (pluginArgument, setup.sampleRate, setup.blockSize)->getInstance().getName();
+
+    for (const auto& option : options)
+    {
+        // The instance has written every option it has to the file: a key
+        // that is not there is one the product would never read.
+        if (! CvOptionsFile::open (productName)->containsKey (option.key))
+            throw UsageError { productName + " has no option \"" + option.key + "\"" };
+
+        scoped.push_back (std::make_unique<CvScopedProductOption> (productName, option.key, option.value));
+        print ("option " + option.key + " = " + juce::String (option.value) + " for " + productName);
+    }
+
+    return scoped;
+}
+
+juce::File CvHostTool::writePicture (const juce::Image& image, const juce::String& path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+
+    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+        throw Failure { "cannot write " + file.getFullPathName() };
+
+    stream.flush();
+    return file;
 }
 
 void CvHostTool::applySettings (CvHostedPlugin& plugin, const juce::StringArray& settings)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "tools/hosting/CvHostedPlugin.h"
+#include "tools/hosting/CvScopedProductOption.h"
 #include "tools/hosting/CvTestSignal.h"
 
+#include <memory>
+#include <vector>
+
 // The corvane-host command line: info, render, state get/set, bench and
-// snapshot on a VST3 bundle or an LV2 plug-in. Results go to standard output
-// as plain lines (the XML of "state get" alone when it goes there); problems
+// snapshot on a VST3 bundle or an LV2 plug-in, and compare for two pictures.
+// Results go to standard output as plain lines (the XML of "state get" alone when it goes there); problems
 // go to standard error. Exit code 0 on success, 1 on failure, 2 on a usage error
 // or an input file it cannot use.
 //
@@ -24,8 +28,9 @@ public:
     {
         juce::StringArray positional;
         juce::StringPairArray values;
-        juce::StringArray settings;   // every --set, in order
-        juce::StringArray lv2Plugins; // every --lv2, in order
+        juce::StringArray settings;       // every --set, in order
+        juce::StringArray lv2Plugins;     // every --lv2, in order
+        juce::StringArray productOptions; // every --option, in order
         juce::StringArray flags;
 
         bool has (const juce::String& option) const { return values.containsKey (option); }
@@ -73,6 +78,7 @@ private:
     int runStateSet (const Arguments&);
     int runBench (const Arguments&);
     int runSnapshot (const Arguments&);
+    int runCompare (const Arguments&);
 
     std::unique_ptr<CvHostedPlugin> loadPlugin (const juce::String& pluginArgument, double sampleRate, int blockSize);
     CvHostedPlugin::ProcessSetup readSetup (const Arguments&, double defaultSampleRate) const;
@@ -82,6 +88,19 @@ private:
     void applyStateAndSettings (CvHostedPlugin&, const Arguments&);
     // Blocks of silence, so that parameter changes arrive and modulators move.
     static void playSilence (CvHostedPlugin&, int blockSize, int numBlocks);
+
+    struct ProductOption
+    {
+        juce::String key;
+        double value = 0.0;
+    };
+
+    std::vector<ProductOption> readProductOptions (const Arguments&) const;
+    // Sets the options in the product's options file until the returned
+    // objects go; they must outlive every instance made meanwhile.
+    std::vector<std::unique_ptr<CvScopedProductOption>> setProductOptions (const juce::String& pluginArgument,
+                                                                           const std::vector<ProductOption>&,
+                                                                           const CvHostedPlugin::ProcessSetup&);
     // An input from a WAV file or a generated signal.
     juce::AudioBuffer<float> readSource (const juce::String& text, bool isSignal, int numChannels, double sampleRate,
                                          const Arguments&, const juce::String& what);
@@ -90,6 +109,7 @@ private:
                                             double sampleRate);
 
     void printParameters (CvHostedPlugin&);
+    juce::File writePicture (const juce::Image&, const juce::String& path);
     void print (const juce::String& line);
     void printLines (const juce::StringArray& lines);
     bool logToStandardError = false;

@@ -192,6 +192,8 @@ int CvHostTool::runRender (const Arguments& arguments)
         throw BadInput { arguments.get ("--in") + " is at " + juce::String (inputRate) + " Hz, not "
                          + juce::String (setup.sampleRate) + " Hz (no resampling)" };
 
+    // Before the plug-in, so that they are put back after it has gone.
+    const auto scopedOptions = setProductOptions (arguments.positional[1], readProductOptions (arguments), setup);
     auto plugin = loadPlugin (arguments.positional[1], setup.sampleRate, setup.blockSize);
 
     if (! plugin->prepare (setup))

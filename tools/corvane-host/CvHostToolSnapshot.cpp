@@ -13,6 +13,8 @@ namespace
     // How much longer a snapshot waits, at most, for a window to show its first frame.
     constexpr int maxExtraPaintWaits = 100;
     constexpr int extraPaintWaitMilliseconds = 100;
+    // How long the window is given to draw itself whole before a snapshot.
+    constexpr int exposePaintMilliseconds = 300;
 
     struct SnapshotOptions
     {
@@ -94,6 +96,12 @@ namespace
     juce::Image captureFirstFrame (const CvEditorWindow& window, int waitMilliseconds, juce::String& error)
     {
         CvEditorWindow::pumpMessages (waitMilliseconds);
+
+        // The last paint draws the window whole, so that a picture of the
+        // same face is the same picture whatever repaints went before.
+        if (window.exposeWhole())
+            CvEditorWindow::pumpMessages (exposePaintMilliseconds);
+
         auto image = window.capture (error);
 
         for (int extra = 0; extra < maxExtraPaintWaits && image.isValid() && CvEditorWindow::showsOneColour (image);
@@ -104,17 +112,6 @@ namespace
         }
 
         return image;
-    }
-
-    void writePng (const juce::Image& image, const juce::File& file)
-    {
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-
-        if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
-            throw CvHostTool::Failure { "cannot write " + file.getFullPathName() };
-
-        stream.flush();
     }
 
     // A window that never painted shows one colour.
@@ -140,19 +137,18 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
     const auto setup = readSetup (arguments, 48000.0);
     const auto& pluginArgument = arguments.positional[1];
 
-    // Declared first, so that it puts the option back after the plug-in,
-    // which writes its options when it goes, is gone.
-    std::unique_ptr<CvScopedProductOption> scaleOption;
+    auto productOptions = readProductOptions (arguments);
 
     if (options.scaleItem.has_value())
-    {
-        // The plug-in reads the option when it is created, and its options
-        // file is named after it.
-        const auto productName =
-            loadPlugin (pluginArgument, setup.sampleRate, setup.blockSize)->getInstance().getName();
-        scaleOption = std::make_unique<CvScopedProductOption> (productName, "InterfaceSize", *options.scaleItem);
-        print ("interface scale " + juce::String (100 + 25 * *options.scaleItem) + "% for " + productName);
-    }
+        productOptions.insert (productOptions.begin(), { "InterfaceSize", (double) *options.scaleItem });
+
+    // Declared first, so that they put the options back after the plug-in,
+    // which writes its options when it goes, is gone.
+    const auto scopedOptions = setProductOptions (pluginArgument, productOptions, setup);
+
+    if (options.scaleItem.has_value())
+        print ("interface scale " + juce::String (100 + 25 * *options.scaleItem) + "% for "
+               + scopedOptions.front()->getProductName());
 
     auto plugin = loadPlugin (pluginArgument, setup.sampleRate, setup.blockSize);
 
@@ -197,8 +193,7 @@ int CvHostTool::runSnapshot (const Arguments& arguments)
                   ? " (cut to the screen)"
                   : ""));
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments.get ("--out"));
-    writePng (image, file);
+    const auto file = writePicture (image, arguments.get ("--out"));
     print ("wrote " + file.getFullPathName() + " (" + juce::String (image.getWidth()) + " x "
            + juce::String (image.getHeight()) + " pixels, " + juce::String (countColours (image)) + " colours)");
     return 0;

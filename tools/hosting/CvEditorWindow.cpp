@@ -171,6 +171,45 @@ juce::StringArray CvEditorWindow::getTopLevelWindowTitles()
     return titles;
 }
 
+bool CvEditorWindow::exposeWhole() const
+{
+#if JUCE_LINUX
+    auto* peer = holder->getPeer();
+    auto* display = peer != nullptr ? XOpenDisplay (nullptr) : nullptr;
+
+    if (display == nullptr)
+        return false;
+
+    std::function<void (::Window)> expose = [display, &expose] (::Window window)
+    {
+        // Clearing nothing (a window without a background keeps its pixels)
+        // but asking for exposures: each owner hears that all of it is to
+        // be drawn.
+        XClearArea (display, window, 0, 0, 0, 0, True);
+
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+        {
+            for (unsigned int i = 0; i < count; ++i)
+                expose (children[i]);
+
+            if (children != nullptr)
+                XFree (children);
+        }
+    };
+
+    expose ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
+#else
+    return false;
+#endif
+}
+
 juce::Image CvEditorWindow::capture (juce::String& errorMessage) const
 {
 #if JUCE_LINUX

@@ -35,6 +35,14 @@ public:
     // paint for a while.
     static void pumpMessages (int milliseconds);
 
+    // Tells the window and every window inside it (a hosted plug-in's) that
+    // all of them must be drawn again, as the display does when a window
+    // first shows. What the display shows after that (and the messages that
+    // draw it) is one whole picture, not a patchwork of partial repaints,
+    // whose anti-aliased edges can differ by a shade where two meet. False
+    // where there is no X display to do it on.
+    bool exposeWhole() const;
+
     // The window's pixels as the display shows them, cut to the screen.
     // Invalid when the display cannot be read.
     juce::Image capture (juce::String& errorMessage) const;

@@ -31,6 +31,8 @@ public:
         file->saveIfNeeded();
     }
 
+    const juce::String& getProductName() const noexcept { return product; }
+
 private:
     juce::String product;
     juce::String key;

@@ -1,5 +1,5 @@
 #include "framework/editor/CvHvToolbar.h"
-#include "tests/support/editor/CvTestEditorProcessor.h"
+#include "tools/edittest/CvTestEditorProcessor.h"
 
 #include <gtest/gtest.h>
 

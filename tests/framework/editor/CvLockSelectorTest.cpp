@@ -1,7 +1,7 @@
+#include "framework/editor/CvLockSelector.h"
 #include "framework/lookandfeel/CvColourScheme.h"
-#include "framework/processor/CvLockSelector.h"
 #include "framework/processor/CvParameter.h"
-#include "tests/support/editor/CvTestEditorProcessor.h"
+#include "tools/edittest/CvTestEditorProcessor.h"
 
 #include <gtest/gtest.h>
 

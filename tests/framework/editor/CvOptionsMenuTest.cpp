@@ -4,7 +4,7 @@
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/processor/CvBaseOptions.h"
 #include "framework/processor/CvOptionsFile.h"
-#include "tests/support/editor/CvTestEditorProcessor.h"
+#include "tools/edittest/CvTestEditorProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "framework/editor/CvHvToolbar.h"
-#include "framework/processor/CvLockSelector.h"
+#include "framework/editor/CvLockSelector.h"
 #include "modulation/ModulationViewport.h"
 #include "modulation/PinComponent.h"
 #include "tests/framework/controls/ControlTestSupport.h"

@@ -1,7 +1,7 @@
 #include "framework/controls/CvOptionButton.h"
+#include "framework/editor/CvLockSelector.h"
 #include "framework/editor/CvOptionsMenu.h"
 #include "framework/editor/CvPresetMenu.h"
-#include "framework/processor/CvLockSelector.h"
 #include "framework/processor/CvOutsideXml.h"
 #include "tests/framework/editor/EditorTestFixture.h"
 #include "tests/framework/editor/SnapshotSupport.h"

@@ -6,8 +6,8 @@
 #include "framework/processor/CvOptionsFile.h"
 #include "framework/processor/CvParameter.h"
 #include "modulation/ModulationManager.h"
-#include "tests/support/editor/CvTestEditor.h"
-#include "tests/support/editor/CvTestEditorProcessor.h"
+#include "tools/edittest/CvTestEditor.h"
+#include "tools/edittest/CvTestEditorProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "framework/editor/CvHvToolbar.h"
+#include "framework/editor/CvLockSelector.h"
 #include "framework/editor/CvPluginEditorWindow.h"
 #include "framework/processor/CvBaseOptions.h"
-#include "framework/processor/CvLockSelector.h"
 #include "framework/processor/CvParameter.h"
 #include "kestrum/KestrumOptions.h"
 #include "kestrum/VantorAudioProcessor.h"

@@ -1,4 +1,4 @@
-#include "framework/processor/CvLockSelector.h"
+#include "framework/editor/CvLockSelector.h"
 
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/lookandfeel/CvFonts.h"

@@ -1,4 +1,4 @@
-#include "tests/support/editor/CvTestEditorProcessor.h"
+#include "tools/edittest/CvTestEditorProcessor.h"
 
 #include "framework/editor/CvPluginEditorWindow.h"
 #include "framework/processor/CvMappingCurves.h"
@@ -6,7 +6,7 @@
 #include "framework/processor/CvParameterBoolean.h"
 #include "framework/processor/CvParameterComboBox.h"
 #include "modulation/ModulationManager.h"
-#include "tests/support/editor/CvTestEditor.h"
+#include "tools/edittest/CvTestEditor.h"
 
 CvTestEditorProcessor::CvTestEditorProcessor (bool withModulation)
     : CvPluginProcessor (BusesProperties()

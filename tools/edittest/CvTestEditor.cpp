@@ -1,11 +1,11 @@
-#include "tests/support/editor/CvTestEditor.h"
+#include "tools/edittest/CvTestEditor.h"
 
+#include "framework/editor/CvLockSelector.h"
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/lookandfeel/CvFonts.h"
 #include "framework/processor/CvBaseOptions.h"
-#include "framework/processor/CvLockSelector.h"
 #include "modulation/ModulationManager.h"
-#include "tests/support/editor/CvTestEditorProcessor.h"
+#include "tools/edittest/CvTestEditorProcessor.h"
 
 CvTestEditor::CvTestEditor (CvTestEditorProcessor& processor)
     : CvPluginEditor (processor)
