@@ -3,6 +3,7 @@
 #include "framework/dsp/CvFadeRamp.h"
 #include "framework/dsp/CvStereoPair.h"
 
+class CvSmoothedBiquad;
 class VantorDSP;
 
 /**
@@ -63,6 +64,13 @@ public:
     };
 
     Slot getSlot() const noexcept { return slot; }
+
+    /** For a stretch over which the colour amount stands: when the stage runs
+        alone and its own processing then comes down to one filter with fixed
+        coefficients and mix, that filter, its cut-off set as every sample
+        would set it; otherwise null.
+    */
+    virtual CvSmoothedBiquad* getStandingFilter() noexcept { return nullptr; }
     const CvFadeRamp& getRamp() const noexcept { return ramp; }
 
 protected:

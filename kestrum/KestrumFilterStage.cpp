@@ -17,3 +17,12 @@ CvStereoPair KestrumFilterStage::processStereo (CvStereoPair x)
     filter.setCutoff (computeCutoffHz());
     return filter.processStereo (x);
 }
+
+CvSmoothedBiquad* KestrumFilterStage::getStandingFilter() noexcept
+{
+    if (getSlot() != Slot::own || ! cutoffFollowsAmountAlone())
+        return nullptr;
+
+    filter.setCutoff (computeCutoffHz());
+    return filter.isStandingStill() ? &filter : nullptr;
+}

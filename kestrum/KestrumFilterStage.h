@@ -21,7 +21,12 @@ public:
 
     const CvSmoothedBiquad& getFilter() const noexcept { return filter; }
 
+    CvSmoothedBiquad* getStandingFilter() noexcept override;
+
 protected:
+    /** True for a stage whose cut-off follows the colour amount alone. */
+    virtual bool cutoffFollowsAmountAlone() const noexcept { return false; }
+
     /** The cut-off target in Hz for this sample. */
     virtual float computeCutoffHz() noexcept = 0;
 

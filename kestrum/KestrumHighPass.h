@@ -13,6 +13,7 @@ public:
 
 protected:
     float computeCutoffHz() noexcept override;
+    bool cutoffFollowsAmountAlone() const noexcept override { return true; }
 
 private:
     // The cut-off changes only with the amount: skip the power while it holds.

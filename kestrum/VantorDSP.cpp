@@ -1,5 +1,6 @@
 #include "kestrum/VantorDSP.h"
 
+#include "framework/dsp/CvBiquadLanes.h"
 #include "framework/dsp/CvDecibels.h"
 #include "framework/dsp/CvDoubleLanes.h"
 #include "framework/dsp/CvSilence.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -616,59 +618,6 @@ namespace
 {
     using Lanes = CvDoubleLanes;
 
-    struct BiquadLanes
-    {
-        BiquadLanes (const gam::Biquad& l, const gam::Biquad& r) noexcept
-            : b0 { l.getB0(), r.getB0() },
-              b1 { l.getB1(), r.getB1() },
-              b2 { l.getB2(), r.getB2() },
-              a1 { l.getA1(), r.getA1() },
-              a2 { l.getA2(), r.getA2() },
-              d1 { l.getState1(), r.getState1() },
-              d2 { l.getState2(), r.getState2() }
-        {
-        }
-
-        // gam::Biquad::process, lane by lane.
-        Lanes process (Lanes x) noexcept
-        {
-            const auto w = nextState (x);
-            const auto y = b0 * w + b1 * d1 + b2 * d2;
-            d2 = d1;
-            d1 = w;
-            return y;
-        }
-
-        // process without the output, for a filter nobody hears.
-        void advance (Lanes x) noexcept
-        {
-            const auto w = nextState (x);
-            d2 = d1;
-            d1 = w;
-        }
-
-        Lanes nextState (Lanes x) const noexcept
-        {
-            auto w = x - a1 * d1 - a2 * d2;
-            const auto tiny = (w > -1.0e-30) & (w < 1.0e-30);
-
-            // Taken almost never on signal and always on decayed silence: a
-            // branch keeps the test off the recursion's path.
-            if (tiny.any())
-                w = zeroWhere (tiny, w);
-
-            return w;
-        }
-
-        void storeState (gam::Biquad& l, gam::Biquad& r) const noexcept
-        {
-            l.setState (d1[0], d2[0]);
-            r.setState (d1[1], d2[1]);
-        }
-
-        Lanes b0, b1, b2, a1, a2, d1, d2;
-    };
-
     // MeterAmplitude::track for two meters at once, without branches.
     struct MeterLanes
     {
@@ -751,8 +700,8 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
 
     // Both filters stand still: fixed coefficients and fixed mixes, both
     // channels at once.
-    BiquadLanes lowPass (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
-    BiquadLanes highPass (sidechainHighPass.filterLeft, sidechainHighPass.filterRight);
+    CvBiquadLanes lowPass (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
+    CvBiquadLanes highPass (sidechainHighPass.filterLeft, sidechainHighPass.filterRight);
     const auto rLow = standingMix (sidechainLowPass);
     const auto rHigh = standingMix (sidechainHighPass);
 
@@ -920,6 +869,53 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
     return true;
 }
 
+CvSmoothedBiquad* VantorDSP::findStandingColourFilter() noexcept
+{
+    CvSmoothedBiquad* found = nullptr;
+
+    for (auto* stage : colourStages)
+    {
+        if (stage->getSlot() == CvTransitioningEffect::Slot::passThrough)
+            continue;
+
+        if (found != nullptr)
+            return nullptr;
+
+        found = stage->getStandingFilter();
+
+        if (found == nullptr)
+            return nullptr;
+    }
+
+    return found;
+}
+
+template <bool stereo>
+inline double VantorDSP::nextGain (int i, float* gainDb) noexcept
+{
+    const double e0 = detectorLeft[(size_t) i];
+    double h;
+
+    if constexpr (stereo)
+    {
+        const double e1 = detectorRight[(size_t) i];
+        const auto combined = combine == combineMean ? combineMean (e0, e1) : combineLouder (e0, e1);
+        h = analysisMode == amplitudeMode ? combined : analyse (combined, (float) ((e0 + e1) / 2.0));
+    }
+    else
+    {
+        h = analysisMode == amplitudeMode ? e0 : analyse (e0, (float) e0);
+    }
+
+    // nextGainAndMakeup, with the threshold read once: nothing between the
+    // level detection and the gain curve moves it.
+    const auto thresholdInForce = autoThreshold ? VantorDSP::getThreshold() : threshold;
+    Compressor::computeGainAt (detectLevelDbFor ((float) h, thresholdInForce));
+    followLevel (h);
+    gainDb[i] = (float) currentGainDb;
+    return (float) currentLinearGain();
+}
+
 template <bool stereo>
 void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb,
                                 int n) noexcept
@@ -954,11 +950,38 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
     // Written back when the stretch ends.
     MeterLanes outputMeters (outputLeftMeter, outputRightMeter, stereo);
 
+    // A colour stage that comes down to a standing filter runs as that
+    // filter alone, both channels side by side, instead of every stage's
+    // checks and steps on every sample.
+    auto* const colourFilter = stereo && colourOn && ! colourMoves ? findStandingColourFilter() : nullptr;
+    const auto& colourLanesFrom = colourFilter != nullptr ? *colourFilter : sidechainLowPass;
+    CvBiquadLanes colourLanes (colourLanesFrom.filterLeft, colourLanesFrom.filterRight);
+    const auto colourMix = standingMix (colourLanesFrom);
+
+    std::optional<Limiter::Stretch> limiterStretch;
+
+    if (stereo && limiting)
+        limiterStretch.emplace (limiter);
+
     auto pickCombined = [meanCombine] (double left, double right)
     { return meanCombine ? combineMean (left, right) : combineLouder (left, right); };
 
+    // Unless the colour stages or the make-up follow the detector or the
+    // running level as they move (an automatic threshold, a colour stage of
+    // the general kind), the gains of a stretch in a spectral mode come
+    // first, in a loop of their own with the analyser's steps and the calls
+    // for the logarithm and the power, and the samples follow in a loop that
+    // keeps its states in registers, which the calls would spill. In
+    // Amplitude mode two loops measured slower than one (bench/README.md).
+    const bool gainsAhead = ! amplitudeAnalysis && ! autoThreshold && (! colourOn || colourFilter != nullptr);
+
+    if (gainsAhead)
+        for (int i = 0; i < n; ++i)
+            stretchGain[(size_t) i] = nextGain<stereo> (i, gainDb);
+
     for (int i = 0; i < n; ++i)
     {
+        const double k = gainsAhead ? stretchGain[(size_t) i] : nextGain<stereo> (i, gainDb);
         const double x0 = xL[i];
         const double x1 = stereo ? (double) xR[i] : 0.0;
         const double e0 = detectorLeft[(size_t) i];
@@ -971,20 +994,6 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
         if (gainMoves)
             outputGain.step (gainCoefficient);
 
-        double h;
-
-        if constexpr (stereo)
-            h = amplitudeAnalysis ? pickCombined (e0, e1) : analyse (pickCombined (e0, e1), (float) ((e0 + e1) / 2.0));
-        else
-            h = amplitudeAnalysis ? e0 : analyse (e0, (float) e0);
-
-        // nextGainAndMakeup, with the threshold read once: nothing between
-        // the level detection and the gain curve moves it.
-        const auto thresholdInForce = autoThreshold ? VantorDSP::getThreshold() : threshold;
-        Compressor::computeGainAt (detectLevelDbFor ((float) h, thresholdInForce));
-        followLevel (h);
-
-        const double k = (float) currentLinearGain();
         double makeup = standingMakeup;
 
         if (makeupMoves)
@@ -1010,7 +1019,11 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
 
             Lanes s = k * drySamples;
 
-            if (colourOn && (colourMoves ? nextSmoothed (colourAmount) : colourAmount.current) > 0.0)
+            if (colourFilter != nullptr)
+            {
+                s = (1.0 - colourMix) * s + colourMix * colourLanes.process (s);
+            }
+            else if (colourOn && (colourMoves ? nextSmoothed (colourAmount) : colourAmount.current) > 0.0)
             {
                 CvStereoPair pair { s[0], s[1] };
 
@@ -1024,10 +1037,7 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
             s = s * gain;
 
             if (limiting)
-            {
-                const auto limited = limiter.processStereo ({ s[0], s[1] });
-                s = Lanes { limited.left, limited.right };
-            }
+                s = limiterStretch->nextGain (s[0] + s[1]) * s;
 
             processedMeter.track ((float) pickCombined (s[0], s[1]));
 
@@ -1074,9 +1084,10 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
             outputLeftMeter.track ((float) out);
             outL[i] = (float) out;
         }
-
-        gainDb[i] = (float) currentGainDb;
     }
+
+    if (colourFilter != nullptr)
+        colourLanes.storeState (colourFilter->filterLeft, colourFilter->filterRight);
 }
 
 namespace

@@ -247,11 +247,22 @@ private:
     template <bool stereo>
     bool passQuietStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept;
 
+    // While the colour amount stands: the standing filter of the one stage
+    // that does not pass its input through, when there is such a stage and
+    // it comes down to one (CvTransitioningEffect::getStandingFilter).
+    CvSmoothedBiquad* findStandingColourFilter() noexcept;
+
+    // The compressor's gain for frame i of a stretch, from the detector;
+    // gainDb[i] receives it in dB.
+    template <bool stereo>
+    double nextGain (int i, float* gainDb) noexcept;
+
     template <bool stereo>
     void processStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept;
 
     static constexpr int stretchLength = 128;
     std::array<double, stretchLength> detectorLeft {}, detectorRight {};
+    std::array<double, stretchLength> stretchGain {};
 
     // Left by the stereo filter pass for the stretch after it: whether the
     // detector heard the main inputs themselves (both filters off and

@@ -1,5 +1,6 @@
 #include "pendrel/PendrelDSP.h"
 
+#include "framework/dsp/CvBiquadLanes.h"
 #include "pendrel/PendrelDelayTimes.h"
 
 #include <algorithm>
@@ -507,44 +508,70 @@ void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs,
     // sample before; with the channels side by side, one channel's
     // arithmetic fills the other's wait.
     float dcCoefficients[numChannels], dcStates[numChannels];
-    gam::Biquad::Coefficients filters[numChannels];
-    double states1[numChannels], states2[numChannels];
     float* mixed[numChannels];
     float* filtered[numChannels];
 
     for (int c = 0; c < numChannels; ++c)
     {
-        auto& channel = *channels[c];
-        auto& dcBlocker = channel.tapCrossfader.getDCBlocker();
+        auto& dcBlocker = channels[c]->tapCrossfader.getDCBlocker();
         dcCoefficients[c] = dcBlocker.getCoefficient();
         dcStates[c] = dcBlocker.getState();
-        filters[c] = channel.filter.filterLeft.getCoefficients();
-        states1[c] = channel.filter.filterLeft.getState1();
-        states2[c] = channel.filter.filterLeft.getState2();
         mixed[c] = runs[c]->mixed;
         filtered[c] = runs[c]->filtered;
     }
 
     const auto n = runs[0]->numSamples;
 
-    glide.stepInside (n,
-                      [&] (int k)
-                      {
-                          for (int c = 0; c < numChannels; ++c)
+    if constexpr (numChannels == 2)
+    {
+        // Both loop filters in one pair of lanes: half the arithmetic.
+        CvBiquadLanes filters (channels[0]->filter.filterLeft, channels[1]->filter.filterLeft);
+
+        glide.stepInside (n,
+                          [&] (int k)
                           {
-                              const auto m = gam::BlockDC::process (mixed[c][k], dcCoefficients[c], dcStates[c]);
-                              mixed[c][k] = m;
-                              filtered[c][k] =
-                                  (float) gam::Biquad::step (filters[c], (double) m, states1[c], states2[c]);
-                          }
-                      });
+                              const auto left = gam::BlockDC::process (mixed[0][k], dcCoefficients[0], dcStates[0]);
+                              const auto right = gam::BlockDC::process (mixed[1][k], dcCoefficients[1], dcStates[1]);
+                              mixed[0][k] = left;
+                              mixed[1][k] = right;
+                              const auto y = filters.process ({ (double) left, (double) right });
+                              filtered[0][k] = (float) y[0];
+                              filtered[1][k] = (float) y[1];
+                          });
+
+        filters.storeState (channels[0]->filter.filterLeft, channels[1]->filter.filterLeft);
+    }
+    else
+    {
+        gam::Biquad::Coefficients coefficients[numChannels];
+        double states1[numChannels], states2[numChannels];
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto& loopFilter = channels[c]->filter.filterLeft;
+            coefficients[c] = loopFilter.getCoefficients();
+            states1[c] = loopFilter.getState1();
+            states2[c] = loopFilter.getState2();
+        }
+
+        glide.stepInside (n,
+                          [&] (int k)
+                          {
+                              for (int c = 0; c < numChannels; ++c)
+                              {
+                                  const auto m = gam::BlockDC::process (mixed[c][k], dcCoefficients[c], dcStates[c]);
+                                  mixed[c][k] = m;
+                                  filtered[c][k] =
+                                      (float) gam::Biquad::step (coefficients[c], (double) m, states1[c], states2[c]);
+                              }
+                          });
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c]->filter.filterLeft.setState (states1[c], states2[c]);
+    }
 
     for (int c = 0; c < numChannels; ++c)
-    {
-        auto& channel = *channels[c];
-        channel.tapCrossfader.getDCBlocker().setState (dcStates[c]);
-        channel.filter.filterLeft.setState (states1[c], states2[c]);
-    }
+        channels[c]->tapCrossfader.getDCBlocker().setState (dcStates[c]);
 }
 
 void PendrelDSP::endRun (const Run& run, const float* input, float* output) noexcept

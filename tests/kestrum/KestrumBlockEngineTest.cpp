@@ -329,3 +329,143 @@ TEST_F (KestrumBlockEngineTest, SilenceAfterSignalMatchesSampleBySampleProcessin
         }
     }
 }
+
+// The stretch forms have ways of their own for a colour filter that stands
+// (Low-Pass, High-Pass), for the limiter, and for the gains of a spectral
+// mode worked out ahead of the samples; each leaves them as soon as anything
+// moves. The settings are read every 100 samples, as the processor reads its
+// parameters, and change on the way: the colour gliding, another stage
+// fading in, the limiter drawing the gain down hard and letting go, an
+// automatic threshold.
+TEST_F (KestrumBlockEngineTest, StandingStagesAndLimiterMatchSampleBySampleProcessing)
+{
+    constexpr int readingInterval = 100;
+
+    struct Case
+    {
+        const char* name;
+        // The settings of a reading at a sample.
+        std::function<void (VantorDSP&, int)> read;
+    };
+
+    auto reading = [] (int mode, std::function<int (int)> stage, std::function<double (int)> amount,
+                       std::function<void (VantorDSP&, int)> more = {})
+    {
+        return [=] (VantorDSP& dsp, int sample)
+        {
+            compress (dsp);
+            dsp.setSidechainFilter (300.0, 0.8);
+            dsp.setAnalysisMode (mode);
+            dsp.selectColourStage (stage (sample));
+            dsp.setColourTarget (amount (sample));
+            dsp.setLimiterEnabled (true);
+
+            if (more)
+                more (dsp, sample);
+        };
+    };
+
+    auto from = [] (int sample, auto before, auto after)
+    { return [=] (int s) { return s < sample ? before : after; }; };
+
+    // clang-format off
+    const Case cases[] = {
+        { "Low-Pass colour, Amplitude",
+          reading (VantorDSP::amplitudeMode, from (0, 0, VantorDSP::lowPassStage), from (0, 0.0, 0.5)) },
+        { "High-Pass colour, Noisiness",
+          reading (VantorDSP::noisinessMode, from (0, 0, VantorDSP::highPassStage), from (0, 0.0, 0.7)) },
+        { "Low-Pass colour gliding to a new amount, Brightness",
+          reading (VantorDSP::brightnessMode, from (0, 0, VantorDSP::lowPassStage), from (5000, 0.5, 0.2)) },
+        { "Low-Pass, then High-Pass, then Auto LP fading in, Darkness",
+          reading (VantorDSP::darknessMode,
+                   [] (int s) { return s < 4000 ? VantorDSP::lowPassStage
+                                                : s < 8000 ? VantorDSP::highPassStage : VantorDSP::autoLowPassStage; },
+                   from (0, 0.0, 0.5)) },
+        { "limiter drawing the gain down, then letting go",
+          reading (VantorDSP::brightnessMode, from (0, 0, VantorDSP::lowPassStage), from (0, 0.0, 0.5),
+                   [] (VantorDSP& dsp, int s) { dsp.setOutputGainTarget (s < 2000 ? 1.0 : s < 7000 ? 8.0 : 0.25); }) },
+        { "no colour, Tonalness, then an automatic threshold",
+          reading (VantorDSP::tonalnessMode, from (0, 0, VantorDSP::lowPassStage), from (0, 0.0, 0.0),
+                   [] (VantorDSP& dsp, int s) { dsp.setAutoThreshold (s >= 6000); }) },
+    };
+    // clang-format on
+
+    constexpr int lead = 1000, length = lead + 11000;
+    auto leadIn = [] (std::vector<float> samples)
+    {
+        samples.insert (samples.begin(), (size_t) lead, 0.0f);
+        return samples;
+    };
+    const auto inL = leadIn (noise (length - lead, 11, 0.8f)), inR = leadIn (noise (length - lead, 12, 0.5f));
+    const auto scL = leadIn (noise (length - lead, 13, 0.7f)), scR = leadIn (noise (length - lead, 14, 0.6f));
+    const int stretches[] = { 100, 1, 64, 35 };
+
+    for (const auto& c : cases)
+    {
+        for (const bool stereo : { true, false })
+        {
+            VantorDSP reference, blocks;
+            std::vector<float> expectedL (length), expectedR (length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                if (i % readingInterval == 0)
+                    c.read (reference, i);
+
+                const auto at = (size_t) i;
+
+                if (stereo)
+                {
+                    const auto out = reference.processStereoSample ({ inL[at], inR[at] }, { scL[at], scR[at] });
+                    expectedL[at] = (float) out.left;
+                    expectedR[at] = (float) out.right;
+                }
+                else
+                {
+                    expectedL[at] = (float) reference.processSample (inL[at], scL[at]);
+                }
+            }
+
+            auto bufL = inL, bufR = inR;
+            std::vector<float> gainDb (length);
+
+            for (int start = 0, turn = 0; start < length; ++turn)
+            {
+                if (start % readingInterval == 0)
+                    c.read (blocks, start);
+
+                const auto toReading = readingInterval - start % readingInterval;
+                const auto n = std::min ({ stretches[turn % 4], toReading, length - start });
+                const auto at = (size_t) start;
+
+                if (stereo)
+                    blocks.processStereoBlock (&bufL[at], &bufR[at], &scL[at], &scR[at], &bufL[at], &bufR[at],
+                                               &gainDb[at], n);
+                else
+                    blocks.processMonoBlock (&bufL[at], &scL[at], &bufL[at], &gainDb[at], n);
+
+                start += n;
+            }
+
+            const auto label = std::string (c.name) + (stereo ? ", stereo" : ", mono");
+            int mismatches = 0, firstMismatch = -1;
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto at = (size_t) i;
+
+                if (! isClose (bufL[at], expectedL[at]) || (stereo && ! isClose (bufR[at], expectedR[at])))
+                {
+                    firstMismatch = firstMismatch < 0 ? i : firstMismatch;
+                    ++mismatches;
+                }
+            }
+
+            EXPECT_EQ (mismatches, 0) << label << ", first at sample " << firstMismatch;
+            EXPECT_TRUE (isClose (gainDb.back(), (float) reference.getCurrentGainDb())) << label;
+            EXPECT_TRUE (isClose (blocks.getDetectorLevelDb(), reference.getDetectorLevelDb())) << label;
+            EXPECT_TRUE (isClose (blocks.getProcessedLevelDb(), reference.getProcessedLevelDb())) << label;
+            EXPECT_TRUE (isClose (blocks.getAutoThresholdFollower(), reference.getAutoThresholdFollower())) << label;
+        }
+    }
+}
