@@ -103,6 +103,25 @@ namespace CvControlDrawing
         return value;
     }
 
+    bool drawLinearSlider (juce::LookAndFeel_V2& look, juce::Graphics& g, int x, int y, int width, int height,
+                           float position, float minPosition, float maxPosition, juce::Slider::SliderStyle sliderStyle,
+                           juce::Slider& slider, const BarStyle& style, bool bipolar)
+    {
+        g.fillAll (slider.findColour (juce::Slider::backgroundColourId));
+
+        if (sliderStyle != juce::Slider::LinearBar && sliderStyle != juce::Slider::LinearBarVertical)
+        {
+            look.juce::LookAndFeel_V2::drawLinearSliderThumb (g, x, y, width, height, position, minPosition,
+                                                              maxPosition, sliderStyle, slider);
+            look.drawLinearSliderBackground (g, x, y, width, height, position, minPosition, maxPosition, sliderStyle,
+                                             slider);
+            return false;
+        }
+
+        drawBar (g, x, y, width, height, position, sliderStyle, slider, style, bipolar);
+        return true;
+    }
+
     void drawFrame (juce::Graphics& g, juce::Rectangle<float> frame, const juce::Slider& slider, const BarStyle& style)
     {
         const auto enabled = slider.isEnabled();

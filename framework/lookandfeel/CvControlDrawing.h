@@ -56,6 +56,13 @@ namespace CvControlDrawing
                                     juce::Slider::SliderStyle sliderStyle, const juce::Slider& slider,
                                     const BarStyle& style, bool bipolar);
 
+    // A linear slider as both looks draw it: its background colour; a bar
+    // style as drawBar; any other style as JUCE's thumb under the look's
+    // own frame (its drawLinearSliderBackground). True when it drew a bar.
+    bool drawLinearSlider (juce::LookAndFeel_V2& look, juce::Graphics& g, int x, int y, int width, int height,
+                           float position, float minPosition, float maxPosition, juce::Slider::SliderStyle sliderStyle,
+                           juce::Slider& slider, const BarStyle& style, bool bipolar);
+
     // The frame of a slider, thicker while the mouse is on it.
     void drawFrame (juce::Graphics& g, juce::Rectangle<float> frame, const juce::Slider& slider, const BarStyle& style);
 

@@ -52,17 +52,8 @@ void CvFlatSliderLookFeel::drawLinearSlider (juce::Graphics& g, int x, int y, in
                                              float minPosition, float maxPosition, juce::Slider::SliderStyle style,
                                              juce::Slider& slider)
 {
-    g.fillAll (slider.findColour (juce::Slider::backgroundColourId));
-
-    if (style != juce::Slider::LinearBar && style != juce::Slider::LinearBarVertical)
-    {
-        juce::LookAndFeel_V2::drawLinearSliderThumb (g, x, y, width, height, position, minPosition, maxPosition, style,
-                                                     slider);
-        drawLinearSliderBackground (g, x, y, width, height, position, minPosition, maxPosition, style, slider);
-        return;
-    }
-
-    CvControlDrawing::drawBar (g, x, y, width, height, position, style, slider, barStyle(), false);
+    CvControlDrawing::drawLinearSlider (*this, g, x, y, width, height, position, minPosition, maxPosition, style,
+                                        slider, barStyle(), false);
 }
 
 void CvFlatSliderLookFeel::drawLinearSliderBackground (juce::Graphics& g, int, int, int width, int height, float, float,

@@ -327,19 +327,12 @@ void CvLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width
                                       float minPosition, float maxPosition, juce::Slider::SliderStyle style,
                                       juce::Slider& slider)
 {
-    g.fillAll (slider.findColour (juce::Slider::backgroundColourId));
-
-    if (style != juce::Slider::LinearBar && style != juce::Slider::LinearBarVertical)
-    {
-        juce::LookAndFeel_V2::drawLinearSliderThumb (g, x, y, width, height, position, minPosition, maxPosition, style,
-                                                     slider);
-        drawLinearSliderBackground (g, x, y, width, height, position, minPosition, maxPosition, style, slider);
-        return;
-    }
-
     auto* cvSlider = dynamic_cast<CvSlider*> (&slider);
     const auto bipolar = cvSlider != nullptr && cvSlider->isBipolarDisplay();
-    CvControlDrawing::drawBar (g, x, y, width, height, position, style, slider, barStyle(), bipolar);
+
+    if (! CvControlDrawing::drawLinearSlider (*this, g, x, y, width, height, position, minPosition, maxPosition, style,
+                                              slider, barStyle(), bipolar))
+        return;
 
     if (style != juce::Slider::LinearBar || bipolar || slider.isMouseButtonDown())
         return;
