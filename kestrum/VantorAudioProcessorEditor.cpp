@@ -141,7 +141,7 @@ namespace
 
     constexpr auto lock = CvFace::inLockGroup;
 
-    KestrumEngineReadings const& readingsOf (Editor& editor)
+    const KestrumEngineReadings& readingsOf (Editor& editor)
     {
         return static_cast<VantorAudioProcessor&> (editor.getCvProcessor()).getEngine()->getReadings();
     }

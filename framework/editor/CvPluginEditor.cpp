@@ -190,9 +190,9 @@ void CvPluginEditor::buildFace (juce::ComboBox::Listener* listener)
         faceComponents.push_back (component);
 
         if (control.kind == CvFace::Kind::presetBar)
-            presetBar = dynamic_cast<CvPresetMenu*> (component);
+            facePresetBar = dynamic_cast<CvPresetMenu*> (component);
         else if (control.kind == CvFace::Kind::logo)
-            logo = dynamic_cast<CvLogo*> (component);
+            faceLogo = dynamic_cast<CvLogo*> (component);
     }
 }
 
@@ -296,8 +296,8 @@ void CvPluginEditor::releaseFace()
                 box->removeListener (choiceListener);
 
     choiceListener = nullptr;
-    presetBar = nullptr;
-    logo = nullptr;
+    facePresetBar = nullptr;
+    faceLogo = nullptr;
 
     const auto numBuilt = faceComponents.size();
     faceComponents.clear();
@@ -415,14 +415,14 @@ bool CvPluginEditor::applyColourScheme (bool force)
     const auto text = colourScheme->getTextColour();
     updateControlColours();
 
-    if (presetBar != nullptr)
+    if (facePresetBar != nullptr)
     {
-        presetBar->setTextColour (text);
-        presetBar->updateColours();
+        facePresetBar->setTextColour (text);
+        facePresetBar->updateColours();
     }
 
-    if (logo != nullptr)
-        logo->setLogoColour (text);
+    if (faceLogo != nullptr)
+        faceLogo->setLogoColour (text);
 
     applyColourSchemeToModulationPanel();
     skinApplied (dark);
@@ -571,8 +571,8 @@ void CvPluginEditor::timerCallback()
 {
     refreshControls();
 
-    if (presetBar != nullptr)
-        presetBar->timerCallback();
+    if (facePresetBar != nullptr)
+        facePresetBar->timerCallback();
 
     applyColourScheme (false);
     updateTooltipFlag();

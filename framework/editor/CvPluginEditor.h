@@ -220,8 +220,8 @@ private:
     const CvFace& face;
     std::vector<juce::Component*> faceComponents;
     std::vector<std::unique_ptr<juce::Component>> ownedFaceComponents;
-    CvPresetMenu* presetBar = nullptr;
-    CvLogo* logo = nullptr;
+    CvPresetMenu* facePresetBar = nullptr;
+    CvLogo* faceLogo = nullptr;
     juce::ComboBox::Listener* choiceListener = nullptr;
     bool darkSkin = false;
     juce::Array<CvSlider*> sliders;
