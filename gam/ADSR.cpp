@@ -79,6 +79,70 @@ namespace gam
         return notDone;
     }
 
+    template <int lanes>
+    void ADSR::renderCurveLanes (ADSR* const* envelopes, float* const* outs, int count) noexcept
+    {
+        double start[lanes], scale[lanes], exponential[lanes], growth[lanes], value[lanes];
+
+        for (int e = 0; e < lanes; ++e)
+        {
+            const auto& envelope = *envelopes[e];
+            start[e] = envelope.curveStart;
+            scale[e] = envelope.curveScale;
+            exponential[e] = envelope.curveExp;
+            growth[e] = envelope.curveGrowth;
+            value[e] = envelope.curveValue;
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            for (int e = 0; e < lanes; ++e)
+            {
+                value[e] = start[e] + scale[e] * (1.0 - exponential[e]);
+                exponential[e] *= growth[e];
+                outs[e][k] = (float) value[e];
+            }
+        }
+
+        for (int e = 0; e < lanes; ++e)
+        {
+            auto& envelope = *envelopes[e];
+            envelope.curveValue = value[e];
+            envelope.curveExp = exponential[e];
+            envelope.position += count;
+        }
+    }
+
+    void ADSR::renderCurves (ADSR* const* envelopes, float* const* outs, int numEnvelopes, int count) noexcept
+    {
+        // In loops of nearly equal width (six as three and three), since a
+        // narrow loop waits.
+        const int numLoops = (numEnvelopes + maxLanes - 1) / maxLanes;
+
+        for (int first = 0, loop = 0; first < numEnvelopes; ++loop)
+        {
+            const int lanes = (numEnvelopes - first) / (numLoops - loop);
+
+            switch (lanes)
+            {
+                case 1:
+                    renderCurveLanes<1> (envelopes + first, outs + first, count);
+                    break;
+                case 2:
+                    renderCurveLanes<2> (envelopes + first, outs + first, count);
+                    break;
+                case 3:
+                    renderCurveLanes<3> (envelopes + first, outs + first, count);
+                    break;
+                default:
+                    renderCurveLanes<maxLanes> (envelopes + first, outs + first, count);
+                    break;
+            }
+
+            first += lanes;
+        }
+    }
+
     void ADSR::setLengths (double attackSeconds, double decaySeconds, double releaseSeconds) noexcept
     {
         lengths[0] = attackSeconds;

@@ -59,6 +59,24 @@ namespace gam
     */
         int render (float* out, int count) noexcept;
 
+        /** How many samples the envelope has left on its present segment's
+        curve before anything else happens: 0 while it holds a level, is done
+        or stands between segments.
+    */
+        int getCurveSamplesLeft() const noexcept
+        {
+            const bool onCurve = stage >= 0 && stage < doneStage && ! isSustaining();
+            return onCurve && position < segmentLength ? segmentLength - position : 0;
+        }
+
+        /** count samples of several envelopes' curves, outs[e] for envelopes[e],
+        each with at least count samples left on its curve. One loop steps
+        them side by side: each curve's step waits for its own last one, and
+        the others' steps fill that wait. Each envelope's arithmetic is that
+        of render, sample for sample.
+    */
+        static void renderCurves (ADSR* const* envelopes, float* const* outs, int numEnvelopes, int count) noexcept;
+
         /** New lengths and curvatures apply from the next segment start. */
         void setLengths (double attackSeconds, double decaySeconds, double releaseSeconds) noexcept;
         void setLength (int segment, double seconds) noexcept;
@@ -109,6 +127,12 @@ namespace gam
         float getLevel (int index) const noexcept { return levels[index]; }
 
     private:
+        // The most curves one loop steps: more would not fit the registers.
+        static constexpr int maxLanes = 4;
+
+        template <int lanes>
+        static void renderCurveLanes (ADSR* const* envelopes, float* const* outs, int count) noexcept;
+
         void beginSegment (int segment, double startValue) noexcept;
         void advanceStage() noexcept;
         double presentValue() const noexcept;

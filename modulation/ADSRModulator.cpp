@@ -122,43 +122,48 @@ float ADSRModulator::getNextValue (const ModulationContext* context)
     return envelope.next();
 }
 
-void ADSRModulator::getNextValues (const ModulationContext* contexts, int count, float* values)
+bool ADSRModulator::startRun (const ModulationContext* contexts, int count)
 {
-    // Notes may fall on any sample of the run: those runs go sample by sample.
     if (triggerColumn.getMidiParameter().getScaledValue() > 0.0f)
-    {
         for (int i = 0; i < count; ++i)
-        {
             if (contexts[i].midiBuffer != nullptr)
-            {
-                Modulator::getNextValues (contexts, count, values);
-                return;
-            }
-        }
-    }
+                return false;
 
-    // The socket holds still for the run: only its first look can fire.
     triggerColumn.process (contexts);
+    return true;
+}
 
+int ADSRModulator::renderUntilCurve (float* values, int& at, int count) noexcept
+{
     // What getNextValue does sample by sample, a stretch at a time: within a
     // stretch the hold counter only counts, or only follows the envelope.
-    for (int i = 0; i < count;)
+    while (at < count)
     {
         if (! triggerColumn.isGateHeldByMidi() && holdCount >= holdLength && ! envelope.isReleased())
             releaseGate();
 
-        int length = count - i;
+        int length = count - at;
+        const bool holding = holdCount >= 0 && holdCount < holdLength;
 
-        if (holdCount >= 0 && holdCount < holdLength)
-        {
+        if (holding)
             length = juce::jmin (length, holdLength - holdCount);
-            envelope.render (values + i, length);
+
+        if (const int onCurve = juce::jmin (length, envelope.getCurveSamplesLeft()); onCurve > 0)
+            return onCurve;
+
+        // Between segments a sample starts the next; a held level fills the stretch.
+        if (! envelope.isDone() && ! envelope.isSustaining())
+            length = 1;
+
+        if (holding)
+        {
+            envelope.render (values + at, length);
             holdCount += length;
         }
         else
         {
             const bool released = envelope.isReleased();
-            const bool doneWithin = envelope.render (values + i, length) < length;
+            const bool doneWithin = envelope.render (values + at, length) < length;
 
             if (doneWithin)
                 holdCount = -1;
@@ -166,10 +171,87 @@ void ADSRModulator::getNextValues (const ModulationContext* contexts, int count,
                 holdCount += length;
         }
 
-        i += length;
+        at += length;
     }
 
-    shownHoldCount.store (holdCount, std::memory_order_relaxed);
+    return 0;
+}
+
+void ADSRModulator::tookCurveSamples (int n) noexcept
+{
+    // A curve is never done within it, so only holding or a release counts.
+    if ((holdCount >= 0 && holdCount < holdLength) || envelope.isReleased())
+        holdCount += n;
+}
+
+void ADSRModulator::getNextValues (const ModulationContext* contexts, int count, float* values)
+{
+    Modulator* self = this;
+    renderSideBySide (&self, 1, contexts, count, &values);
+}
+
+void ADSRModulator::renderSideBySide (Modulator* const* group, int groupSize, const ModulationContext* contexts,
+                                      int count, float* const* values)
+{
+    for (int first = 0; first < groupSize; first += maxSideBySide)
+    {
+        const int size = juce::jmin (maxSideBySide, groupSize - first);
+        ADSRModulator* lanes[maxSideBySide];
+        float* laneValues[maxSideBySide];
+        int at[maxSideBySide];
+        int numLanes = 0;
+
+        for (int m = first; m < first + size; ++m)
+        {
+            auto* modulator = static_cast<ADSRModulator*> (group[m]);
+
+            // Notes may fall on any sample of the run: those runs go sample by sample.
+            if (! modulator->startRun (contexts, count))
+            {
+                modulator->Modulator::getNextValues (contexts, count, values[m]);
+                continue;
+            }
+
+            lanes[numLanes] = modulator;
+            laneValues[numLanes] = values[m];
+            at[numLanes++] = 0;
+        }
+
+        // Each envelope renders what it does off its curves on its own; the
+        // stretches on curves go side by side, as long as the shortest.
+        for (;;)
+        {
+            gam::ADSR* envelopes[maxSideBySide];
+            float* outs[maxSideBySide];
+            int onCurve[maxSideBySide];
+            int numOnCurve = 0, length = count;
+
+            for (int l = 0; l < numLanes; ++l)
+            {
+                if (const int n = lanes[l]->renderUntilCurve (laneValues[l], at[l], count); n > 0)
+                {
+                    envelopes[numOnCurve] = &lanes[l]->envelope;
+                    outs[numOnCurve] = laneValues[l] + at[l];
+                    onCurve[numOnCurve++] = l;
+                    length = juce::jmin (length, n);
+                }
+            }
+
+            if (numOnCurve == 0)
+                break;
+
+            gam::ADSR::renderCurves (envelopes, outs, numOnCurve, length);
+
+            for (int c = 0; c < numOnCurve; ++c)
+            {
+                lanes[onCurve[c]]->tookCurveSamples (length);
+                at[onCurve[c]] += length;
+            }
+        }
+
+        for (int l = 0; l < numLanes; ++l)
+            lanes[l]->shownHoldCount.store (lanes[l]->holdCount, std::memory_order_relaxed);
+    }
 }
 
 bool ADSRModulator::readsEveryPass (const PinComponent* socket) const

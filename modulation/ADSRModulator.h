@@ -31,6 +31,8 @@ public:
     // A run while the trigger's socket holds still: the envelope renders
     // whole stretches between the points where its gate or hold changes.
     void getNextValues (const ModulationContext* contexts, int count, float* values) override;
+    // Envelopes render their curves side by side.
+    SideBySideRun getSideBySideRun() const override { return &renderSideBySide; }
     // Only the trigger is read every pass; DUR and the envelope controls wait
     // for the control rate.
     bool readsEveryPass (const PinComponent* socket) const override;
@@ -61,6 +63,24 @@ public:
     int getHoldCounter() const noexcept { return holdCount; }
 
 private:
+    // The most envelopes one side-by-side run keeps in step.
+    static constexpr int maxSideBySide = 8;
+
+    static void renderSideBySide (Modulator* const* group, int groupSize, const ModulationContext* contexts, int count,
+                                  float* const* values);
+
+    // A run's start: false where notes fall within it, which takes the run
+    // sample by sample; otherwise the trigger's socket, holding still for the
+    // run, takes its one look.
+    bool startRun (const ModulationContext* contexts, int count);
+    // From values[at], renders what the envelope does off its curve, up to
+    // the next stretch on a curve within the run, and returns that
+    // stretch's length (0 once the run is rendered); at moves past what
+    // was rendered.
+    int renderUntilCurve (float* values, int& at, int count) noexcept;
+    // The hold counter after n samples rendered on a curve.
+    void tookCurveSamples (int n) noexcept;
+
     // The display reads its parameters, which the automation slots may move, on every tick.
     bool needsPanelTicks() const override { return true; }
 

@@ -37,6 +37,7 @@ void ModulationPass::rebuild (const juce::OwnedArray<ModulationComponent>& slotL
     orderFedSlots (wiring);
     allocateRuns (wiring);
     groupSideBySideSlots();
+    groupFedSlots (wiring);
 
     contextRead.store (anyReadsContext, std::memory_order_relaxed);
 }
@@ -50,6 +51,9 @@ void ModulationPass::clearLists()
     groupModulators.clear();
     groupValues.clear();
     fedSlots.clear();
+    fedGroups.clear();
+    fedGroupModulators.clear();
+    fedStretchValues.clear();
     boundSlots.clear();
     outputs.clear();
     shownOutputs.clear();
@@ -295,6 +299,60 @@ void ModulationPass::groupSideBySideSlots()
     }
 }
 
+void ModulationPass::groupFedSlots (const Wiring& wiring)
+{
+    auto sideBySideRunOf = [] (const Slot& slot) { return slot.fixed ? nullptr : slot.modulator->getSideBySideRun(); };
+
+    // Whether a cable from one slot reaches another's every-pass sockets.
+    auto feeds = [&] (const Slot& from, const Slot& to)
+    {
+        for (int i = to.firstInput; i < to.endInput; ++i)
+        {
+            const auto& input = fedInputs[(size_t) i];
+
+            for (int s = input.firstSource; s < input.endSource; ++s)
+            {
+                const int output = wiring.sourceOutputs[(size_t) s];
+
+                if (output >= 0 && &slots[wiring.outputSlots[(size_t) output]] == &from)
+                    return true;
+            }
+        }
+
+        return false;
+    };
+
+    for (int i = 0; i < (int) fedSlots.size(); ++i)
+    {
+        const auto& slot = *fedSlots[(size_t) i];
+        const auto run = sideBySideRunOf (slot);
+        bool joins = run != nullptr && ! fedGroups.empty();
+
+        if (joins)
+        {
+            const auto& group = fedGroups.back();
+            joins = sideBySideRunOf (*fedSlots[(size_t) group.first]) == run;
+
+            for (int m = group.first; joins && m < group.end; ++m)
+                joins = ! feeds (*fedSlots[(size_t) m], slot);
+        }
+
+        if (joins)
+            ++fedGroups.back().end;
+        else
+            fedGroups.push_back ({ run, i, i + 1 });
+    }
+
+    for (auto& group : fedGroups)
+        if (group.end - group.first < 2)
+            group.run = nullptr;
+
+    for (const auto* slot : fedSlots)
+        fedGroupModulators.push_back (slot->modulator);
+
+    fedStretchValues.resize (fedSlots.size(), nullptr);
+}
+
 //==============================================================================
 namespace
 {
@@ -305,22 +363,6 @@ namespace
         std::memcpy (&x, &a, sizeof (x));
         std::memcpy (&y, &b, sizeof (y));
         return x == y;
-    }
-
-    // How many of passes (from, to) read otherwise than the pass before.
-    int countChanges (const float* read, int from, int to) noexcept
-    {
-        int changes = 0;
-
-        for (int i = from + 1; i < to; ++i)
-        {
-            uint32_t x, y;
-            std::memcpy (&x, read + i, sizeof (x));
-            std::memcpy (&y, read + i - 1, sizeof (y));
-            changes += x != y ? 1 : 0;
-        }
-
-        return changes;
     }
 
     // The first pass in [from, to) whose socket reads otherwise than the pass
@@ -363,8 +405,8 @@ void ModulationPass::runReordered (const ModulationContext* contexts, int count,
     for (const auto& group : sideBySideGroups)
         runSideBySide (group, contexts, count);
 
-    for (const auto* slot : fedSlots)
-        runFedSlot (*slot, contexts, count, muted);
+    for (const auto& group : fedGroups)
+        runFedGroup (group, contexts, count, muted);
 
     if (! boundSlots.empty())
         runBoundSlots (contexts, count, muted);
@@ -404,10 +446,26 @@ void ModulationPass::runSideBySide (const SideBySideGroup& group, const Modulati
     }
 }
 
-void ModulationPass::runFedSlot (const Slot& slot, const ModulationContext* contexts, int count, bool muted) noexcept
+// Called on every pass a fed slot computes alone.
+forcedinline void ModulationPass::handOverUpTo (Slot& slot, int pass) noexcept
 {
-    const auto first = fedInputs.begin() + slot.firstInput;
-    const auto end = fedInputs.begin() + slot.endInput;
+    if (pass <= slot.handedOver)
+        return;
+
+    for (int i = slot.firstInput; i < slot.endInput; ++i)
+    {
+        const auto& input = fedInputs[(size_t) i];
+        input.pin->storeSums (input.read + slot.handedOver + 1, pass - slot.handedOver);
+    }
+
+    slot.handedOver = pass;
+}
+
+void ModulationPass::runFedGroup (const FedGroup& group, const ModulationContext* contexts, int count,
+                                  bool muted) noexcept
+{
+    const auto first = fedInputs.begin() + fedSlots[(size_t) group.first]->firstInput;
+    const auto end = fedInputs.begin() + fedSlots[(size_t) group.end - 1]->endInput;
 
     // Pass i reads read[i]: what the socket holds before the run, then each
     // pass's sum, one pass late.
@@ -417,22 +475,32 @@ void ModulationPass::runFedSlot (const Slot& slot, const ModulationContext* cont
         sumPasses (*input, count, muted, input->read + 1);
     }
 
-    // The sums read[1, handedOver] are in the sockets, as their passes left them.
-    int handedOver = 0;
-    auto handOverUpTo = [&] (int pass)
+    for (int m = group.first; m < group.end; ++m)
+        fedSlots[(size_t) m]->handedOver = 0;
+
+    // Where the group's sums change too often to run together, each member
+    // goes on alone, in its own stretches.
+    if (const int apart = runFedStretches (group.first, group.end, group.run, contexts, 0, count); apart < count)
+        for (int m = group.first; m < group.end; ++m)
+            runFedStretches (m, m + 1, nullptr, contexts, apart, count);
+
+    // Shown outputs scale the last pass's value as its scale read then.
+    for (int m = group.first; m < group.end; ++m)
     {
-        if (pass <= handedOver)
-            return;
+        auto& slot = *fedSlots[(size_t) m];
+        finishRun (slot, count);
+        handOverUpTo (slot, count);
+    }
+}
 
-        for (auto input = first; input != end; ++input)
-            input->pin->storeSums (input->read + handedOver + 1, pass - handedOver);
-
-        handedOver = pass;
-    };
-
+int ModulationPass::runFedStretches (int firstSlot, int endSlot, Modulator::SideBySideRun run,
+                                     const ModulationContext* contexts, int start, int count) noexcept
+{
+    const auto first = fedInputs.begin() + fedSlots[(size_t) firstSlot]->firstInput;
+    const auto end = fedInputs.begin() + fedSlots[(size_t) endSlot - 1]->endInput;
     bool denseChecked = false;
 
-    for (int start = 0; start < count;)
+    while (start < count)
     {
         // The stretch ends where some socket's sum first changes.
         int stop = count;
@@ -450,32 +518,102 @@ void ModulationPass::runFedSlot (const Slot& slot, const ModulationContext* cont
                 denseChecked = true;
                 int numChanges = 0;
 
-                for (auto input = first; input != end; ++input)
-                    numChanges += countChanges (input->read, start, count);
+                for (int i = start + 1; i < count; ++i)
+                {
+                    uint32_t differs = 0;
+
+                    for (auto input = first; input != end; ++input)
+                    {
+                        uint32_t x, y;
+                        std::memcpy (&x, input->read + i, sizeof (x));
+                        std::memcpy (&y, input->read + i - 1, sizeof (y));
+                        differs |= x ^ y;
+                    }
+
+                    numChanges += differs != 0 ? 1 : 0;
+                }
 
                 if (numChanges * shortStretch >= count - start)
+                {
+                    if (endSlot - firstSlot > 1)
+                        return start;
+
                     stop = count;
+                }
             }
 
-            for (int i = start; i < stop; ++i)
-            {
-                handOverUpTo (i);
-                computePass (slot, contexts + i, i);
-            }
+            computeFedPasses (firstSlot, endSlot, contexts, start, stop);
         }
         else
         {
-            // The sockets hold what the stretch reads while it runs.
-            handOverUpTo (stop - 1);
-            computeStretch (slot, contexts, start, stop);
+            computeFedStretch (firstSlot, endSlot, run, contexts, start, stop);
         }
 
         start = stop;
     }
 
-    // Shown outputs scale the last pass's value as its scale read then.
-    finishRun (slot, count);
-    handOverUpTo (count);
+    return count;
+}
+
+void ModulationPass::computeFedPasses (int firstSlot, int endSlot, const ModulationContext* contexts, int start,
+                                       int end) noexcept
+{
+    if (endSlot - firstSlot == 1)
+    {
+        auto& slot = *fedSlots[(size_t) firstSlot];
+
+        for (int i = start; i < end; ++i)
+        {
+            handOverUpTo (slot, i);
+            computePass (slot, contexts + i, i);
+        }
+
+        return;
+    }
+
+    for (int i = start; i < end; ++i)
+    {
+        for (int m = firstSlot; m < endSlot; ++m)
+        {
+            auto& slot = *fedSlots[(size_t) m];
+            handOverUpTo (slot, i);
+            computePass (slot, contexts + i, i);
+        }
+    }
+}
+
+void ModulationPass::computeFedStretch (int firstSlot, int endSlot, Modulator::SideBySideRun run,
+                                        const ModulationContext* contexts, int start, int end) noexcept
+{
+    // The sockets hold what the stretch reads while it runs. What they have
+    // not taken yet lies within the stretch, where every sum is the same, so
+    // taking the last is taking them all: no modulation ends among them.
+    for (int m = firstSlot; m < endSlot; ++m)
+    {
+        auto& slot = *fedSlots[(size_t) m];
+        jassert (slot.handedOver >= start - 1);
+
+        if (slot.handedOver < end - 1)
+        {
+            slot.handedOver = end - 2;
+            handOverUpTo (slot, end - 1);
+        }
+    }
+
+    if (run == nullptr)
+    {
+        computeStretch (*fedSlots[(size_t) firstSlot], contexts, start, end);
+        return;
+    }
+
+    for (int m = firstSlot; m < endSlot; ++m)
+        fedStretchValues[(size_t) m] = fedSlots[(size_t) m]->values + start;
+
+    run (fedGroupModulators.data() + firstSlot, endSlot - firstSlot, contexts + start, end - start,
+         fedStretchValues.data() + firstSlot);
+
+    for (int m = firstSlot; m < endSlot; ++m)
+        scaleOutputs (*fedSlots[(size_t) m], start, end);
 }
 
 void ModulationPass::computeStretch (const Slot& slot, const ModulationContext* contexts, int start, int end) noexcept

@@ -30,7 +30,9 @@ class PinComponent;
 //   before it (free slots and fed slots before it: no cable leads back), reads
 //   sums that its sources' stored runs already give, one pass late. It runs
 //   whole too, in stretches over which those sums hold still, the sockets
-//   taking each stretch's sums before it;
+//   taking each stretch's sums before it. Fed slots of a type that runs side
+//   by side, next to each other in that order and not feeding one another,
+//   run their stretches together;
 // - every other bound slot (a cable reaches such a socket, through a chain of
 //   slots leading back to itself) runs pass by pass, and the sockets it reads
 //   are summed after each pass;
@@ -95,6 +97,8 @@ private:
         // sockets with cables are fedInputs[firstInput, endInput).
         bool fed = false;
         int firstInput = 0, endInput = 0;
+        // Within a run: how many of the sums read[1..] its sockets have taken.
+        int handedOver = 0;
     };
 
     struct Output
@@ -124,6 +128,15 @@ private:
         int firstMember, endMember;
     };
 
+    // Fed slots that run their stretches together: fedSlots[first, end),
+    // whose sockets are fedInputs[fedSlots[first]->firstInput,
+    // fedSlots[end - 1]->endInput). A lone slot is a group of one, without a run.
+    struct FedGroup
+    {
+        Modulator::SideBySideRun run;
+        int first, end;
+    };
+
     // The phases of rebuild, in this order; Wiring carries what one finds to
     // the next.
     struct Wiring;
@@ -138,13 +151,28 @@ private:
     // The runs of values in one store, and the lists of slots that point there.
     void allocateRuns (const Wiring&);
     void groupSideBySideSlots();
+    void groupFedSlots (const Wiring&);
 
     bool mustRunInPassOrder() const noexcept;
     void runInPassOrder (const ModulationContext* contexts, int count, bool muted) noexcept;
     void runReordered (const ModulationContext* contexts, int count, bool muted) noexcept;
     void runFreeSlot (const Slot& slot, const ModulationContext* contexts, int count) noexcept;
     void runSideBySide (const SideBySideGroup& group, const ModulationContext* contexts, int count) noexcept;
-    void runFedSlot (const Slot& slot, const ModulationContext* contexts, int count, bool muted) noexcept;
+    void runFedGroup (const FedGroup& group, const ModulationContext* contexts, int count, bool muted) noexcept;
+    // Fed slots fedSlots[firstSlot, endSlot) from pass start on, in stretches
+    // over which their sums hold still, run computes each stretch for them
+    // all (a single slot's run is nullptr). Returns the pass from which the
+    // sums change too often for them to go on together, or count; a single
+    // slot goes on pass by pass there.
+    int runFedStretches (int firstSlot, int endSlot, Modulator::SideBySideRun run, const ModulationContext* contexts,
+                         int start, int count) noexcept;
+    // Passes [start, end) of those slots, pass after pass, each slot's
+    // sockets handed what they read before it computes.
+    void computeFedPasses (int firstSlot, int endSlot, const ModulationContext* contexts, int start, int end) noexcept;
+    void computeFedStretch (int firstSlot, int endSlot, Modulator::SideBySideRun run, const ModulationContext* contexts,
+                            int start, int end) noexcept;
+    // A fed slot's sockets take the sums read[1, pass], as their passes left them.
+    void handOverUpTo (Slot& slot, int pass) noexcept;
     void runBoundSlots (const ModulationContext* contexts, int count, bool muted) noexcept;
     // Passes [start, end) of a slot whose every-pass sockets hold still over
     // them: its values there, and its outputs'.
@@ -170,6 +198,10 @@ private:
     std::vector<float*> groupValues;
     // In the order they run: each after the slots feeding it.
     std::vector<Slot*> fedSlots;
+    std::vector<FedGroup> fedGroups;
+    // For a fed group's stretch: its members' modulators and where their values go.
+    std::vector<Modulator*> fedGroupModulators;
+    std::vector<float*> fedStretchValues;
     std::vector<Slot*> boundSlots;
     std::vector<Output> outputs;
     std::vector<ModulationOutput*> shownOutputs;

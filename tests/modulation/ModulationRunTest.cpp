@@ -267,6 +267,53 @@ namespace
         rack::cable (manager, rack::outputPin (manager, 2, 0), product.level().getInputPin());
     }
 
+    // Envelopes of different lengths fired side by side by two squares (or a
+    // square and a saw, whose sums change on every pass), one trigger taking
+    // both, the second also moving an output's scale, one envelope listening
+    // to notes; a fourth envelope fired by the first, which so runs after them.
+    void envelopesSideBySide (ModulationTestProduct& product, int secondType)
+    {
+        auto& manager = product.manager();
+        fillRack (manager, 6);
+        freeLfo (manager, 0, ModulatorTypes::square, 1.0f, false);
+        freeLfo (manager, 1, secondType, 0.8f, false);
+        const float durations[] = { 0.01f, 0.02f, 0.006f, 0.015f };
+
+        for (int slotIndex = 2; slotIndex < 6; ++slotIndex)
+        {
+            auto& envelope = shortEnvelope (manager, slotIndex, slotIndex == 4);
+            envelope.getDurationSlider()->getParameter()->setValue (durations[slotIndex - 2]);
+            envelope.getEnvelopeParameter (CvADSRComponent::decayCurve).setValue (0.1f * (float) slotIndex);
+            envelope.updateControlRate();
+        }
+
+        rack::cable (manager, rack::outputPin (manager, 0, 0), triggerPin (manager, 2));
+        rack::cable (manager, rack::outputPin (manager, 0, 1), triggerPin (manager, 3));
+        rack::cable (manager, rack::outputPin (manager, 1, 0), triggerPin (manager, 3));
+        rack::cable (manager, rack::outputPin (manager, 1, 1), triggerPin (manager, 4));
+        rack::cable (manager, rack::outputPin (manager, 2, 0), triggerPin (manager, 5));
+        rack::cable (manager, rack::outputPin (manager, 1, 0), rack::slot (manager, 4).getOutput (0)->getScalePin());
+        rack::cable (manager, rack::outputPin (manager, 2, 1), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 3, 0), product.level().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 4, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 5, 0), product.level().getInputPin());
+    }
+
+    void envelopesFiredBySquares (ModulationTestProduct& product)
+    {
+        envelopesSideBySide (product, ModulatorTypes::square);
+    }
+
+    void envelopesFiredBySquareAndSaw (ModulationTestProduct& product)
+    {
+        envelopesSideBySide (product, ModulatorTypes::saw);
+    }
+
+    void clickThirdSlot (ModulationTestProduct& product)
+    {
+        rack::modulator (product.manager(), 3).trigger (nullptr);
+    }
+
     // A cable that closes a loop while the rack runs: the second envelope
     // moves the square's AMP.
     void closeLoopThroughSquare (ModulationTestProduct& product)
@@ -417,19 +464,21 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (
         Racks, ModulationRuns,
-        testing::Values (RunCase { "FreeShapesIntoParametersAndKnobs", freeShapes, nullptr },
-                         RunCase { "FreeShapesMutedHalfway", freeShapes, muteBoth },
-                         RunCase { "LfoIntoAnotherAmp", lfoIntoAnotherAmp, nullptr },
-                         RunCase { "LfoIntoItsOwnAmpAndScale", lfoIntoItsOwnAmpAndScale, nullptr },
-                         RunCase { "SquareTriggersASine", squareTriggersASine, nullptr },
-                         RunCase { "CableIntoAmpRemovedHalfway", cableRemovedMidway, removeCablesIntoAmp },
-                         RunCase { "FollowersAndStepSequencers", followersAndSteps, nullptr },
-                         RunCase { "ChainOfEnvelopesAndFollowers", chainOfEnvelopesAndFollowers, nullptr },
-                         RunCase { "ChainOfEnvelopesMutedHalfway", chainOfEnvelopesAndFollowers, muteBoth },
-                         RunCase { "CycleAndEnvelopeFiringItself", cycleAndEnvelopeFiringItself, clickSecondEnvelope },
-                         RunCase { "EnvelopesOnNotesLoopClosedHalfway", envelopesOnNotes, closeLoopThroughSquare,
-                                   true },
-                         RunCase { "SixFollowersOnOddSamples", sixFollowers, nullptr, false, true }),
+        testing::Values (
+            RunCase { "FreeShapesIntoParametersAndKnobs", freeShapes, nullptr },
+            RunCase { "FreeShapesMutedHalfway", freeShapes, muteBoth },
+            RunCase { "LfoIntoAnotherAmp", lfoIntoAnotherAmp, nullptr },
+            RunCase { "LfoIntoItsOwnAmpAndScale", lfoIntoItsOwnAmpAndScale, nullptr },
+            RunCase { "SquareTriggersASine", squareTriggersASine, nullptr },
+            RunCase { "CableIntoAmpRemovedHalfway", cableRemovedMidway, removeCablesIntoAmp },
+            RunCase { "FollowersAndStepSequencers", followersAndSteps, nullptr },
+            RunCase { "ChainOfEnvelopesAndFollowers", chainOfEnvelopesAndFollowers, nullptr },
+            RunCase { "ChainOfEnvelopesMutedHalfway", chainOfEnvelopesAndFollowers, muteBoth },
+            RunCase { "CycleAndEnvelopeFiringItself", cycleAndEnvelopeFiringItself, clickSecondEnvelope },
+            RunCase { "EnvelopesOnNotesLoopClosedHalfway", envelopesOnNotes, closeLoopThroughSquare, true },
+            RunCase { "SixFollowersOnOddSamples", sixFollowers, nullptr, false, true },
+            RunCase { "EnvelopesSideBySide", envelopesFiredBySquares, clickThirdSlot, true },
+            RunCase { "EnvelopesSideBySideOneFedOnEveryPass", envelopesFiredBySquareAndSaw, clickThirdSlot, true }),
         [] (const testing::TestParamInfo<RunCase>& info) { return std::string (info.param.name); });
 
     struct ModulationRunLimits : public ::testing::Test
