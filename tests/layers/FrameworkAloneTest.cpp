@@ -3,9 +3,9 @@
 // the editor base ask of a manager, a socket and a panel, the small
 // implementations below answer and record.
 #include "framework/controls/CvModulationPanel.h"
-#include "framework/controls/CvSlider.h"
 #include "framework/editor/CvPluginEditor.h"
 #include "framework/editor/CvPluginEditorWindow.h"
+#include "framework/lookandfeel/CvFonts.h"
 #include "framework/processor/CvBaseOptions.h"
 #include "framework/processor/CvMappingCurves.h"
 #include "framework/processor/CvModulationManager.h"
@@ -117,27 +117,42 @@ namespace
         bool shownOnScreen = true;
     };
 
+    // One bar bound to the product's parameter.
+    const CvFace& barFace()
+    {
+        static const CvFace face {
+            { { CvFace::Kind::bar, "Amount", 0, { 10, 10, 120, 20 }, "", nullptr, 0 } },
+            {},
+            CvLockSelector::Layout::growing,
+            CvCredits::Layout::full,
+            200,
+            100,
+            {},
+            0,
+            { { 0xff191919, 0xffff3f80, 0xfffefefe, 0xff858585 },
+              { 0xffffffff, 0xffffc0cb, 0xff000000, 0xff808080 },
+              CvFonts::getFuturaTypeface,
+              1.0f,
+              1.0f,
+              1.0f,
+              1.0f,
+              1.0f,
+              false },
+        };
+        return face;
+    }
+
     class Editor : public CvPluginEditor
     {
     public:
         explicit Editor (CvPluginProcessor& processor)
-            : CvPluginEditor (processor)
+            : CvPluginEditor (processor, barFace())
         {
-            addAndMakeVisible (knob);
-            initialiseControls();
-            setSize (200, 100);
-            finishConstruction();
+            buildFace (nullptr);
+            openFace();
         }
 
-        void initLockSelectorGroups() override {}
-        void attachSliders() override { attachSlider (&knob, 0); }
-        void resized() override
-        {
-            knob.setBounds (10, 10, 48, 48);
-            layoutModulationPanel();
-        }
-
-        CvSlider knob { "Amount" };
+        ~Editor() override { releaseFace(); }
     };
 
     class Product : public CvPluginProcessor
@@ -272,8 +287,8 @@ namespace
             EXPECT_EQ (editor->getIndexOfChildComponent (&manager), editor->getNumChildComponents() - 1) << "on top";
             EXPECT_EQ (manager.getBounds(), editor->getLocalBounds()) << visible;
             EXPECT_EQ (editor->getModulationPanelHeight(), visible ? Manager::panelHeight : 0);
-            EXPECT_EQ (manager.sockets[0]->getParentComponent(), &static_cast<Editor*> (editor)->knob)
-                << "the knob shows its parameter's socket";
+            EXPECT_EQ (manager.sockets[0]->getParentComponent(), editor->getFaceComponent (0))
+                << "the bar shows its parameter's socket";
 
             window.reset();
             EXPECT_EQ (manager.getParentComponent(), nullptr);
