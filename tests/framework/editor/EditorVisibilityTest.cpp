@@ -258,7 +258,21 @@ namespace
 
         ASSERT_TRUE (window->isUsingOpenGL());
         ASSERT_TRUE (pumpUntil ([&] { return isShown(); }));
-        pump (300);
+
+        // The frames of showing the window come first; on a slow machine (or
+        // under a sanitizer) the last of them may take a while.
+        auto settled = window->getRenderedFrameCount();
+
+        for (int wait = 0; wait < 20; ++wait)
+        {
+            pump (300);
+            const auto now = window->getRenderedFrameCount();
+
+            if (now == settled && wait > 0)
+                break;
+
+            settled = now;
+        }
 
         // Nothing plays: the face is still.
         const auto still = window->getRenderedFrameCount();
