@@ -755,12 +755,14 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
 
     updateKneePointsIfThresholdMoved();
 
-    // (processStretch has set the make-up's target.)
+    // The output gain, the make-up and the mix may glide (a modulated knob
+    // moves them at every reading): they only scale the samples, and are
+    // stepped below as the whole way steps them. (processStretch has set
+    // the make-up's target, which without an automatic threshold stands for
+    // the stretch.)
     if (! (kneeLow > CvDecibels::floorDb && currentGainDb < 1.0e-6 && currentGainDb > -1.0e-6
-           && outputGain.current == outputGain.target && colourAmount.isStandingStill()
-           && ! (colourAmount.current > 0.0) && wetAmount.isStandingStill() && makeupAmount.isStandingStill()
-           && auditionRamp.isDone() && auditionTarget == 0.0f && delayLeft.isPassingThrough()
-           && (! stereo || delayRight.isPassingThrough())))
+           && colourAmount.isStandingStill() && ! (colourAmount.current > 0.0) && auditionRamp.isDone()
+           && auditionTarget == 0.0f && delayLeft.isPassingThrough() && (! stereo || delayRight.isPassingThrough())))
         return false;
 
     // The detector and the running level first, on copies: they decide
@@ -805,23 +807,38 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
     currentGainDb = targetGainDb = 0.0;
 
     const double k = (float) currentLinearGain();
-    const double makeup = (float) makeupAmount.current;
-    const auto wet = wetAmount.current;
+    const bool gainMoves = outputGain.current != outputGain.target;
+    const bool makeupMoves = ! makeupAmount.isStandingStill();
+    const bool wetMoves = ! wetAmount.isStandingStill();
+    const bool gliding = gainMoves || makeupMoves || wetMoves;
+    const double standingMakeup = (float) makeupAmount.current;
+
+    // One frame's output gain and make-up, stepped as the whole way steps them.
+    auto nextOutputGainAndMakeup = [&]
+    {
+        if (gainMoves)
+            outputGain.step (gainCoefficient);
+
+        const double makeup = makeupMoves ? (double) (float) nextSmoothed (makeupAmount) : standingMakeup;
+        const double outputFactor = outputGain.current;
+        return std::pair { outputFactor, makeup };
+    };
 
     delayLeft.passThroughRun (xL, n);
 
     if constexpr (stereo)
     {
         delayRight.passThroughRun (xR, n);
-        const double gain = (float) (outputGain.current * makeup);
+        const double gain = (float) (outputGain.current * standingMakeup);
+        const auto wet = wetAmount.current;
 
         // At unity (0 dB, wet) the stretch passes its input unchanged: the
         // processed meter then sees what the detector saw when the detector
         // heard the input, and the output meters what the input meters saw.
         // Where each pair stood alike before the stretch, they stand alike
         // after it.
-        if (k == 1.0 && gain == 1.0 && wet == 1.0 && detectorHeardInput && processedBefore == detectorBefore
-            && outputLeftMeter.getTrackedState() == inputMetersBefore[0]
+        if (! gliding && k == 1.0 && gain == 1.0 && wet == 1.0 && detectorHeardInput
+            && processedBefore == detectorBefore && outputLeftMeter.getTrackedState() == inputMetersBefore[0]
             && outputRightMeter.getTrackedState() == inputMetersBefore[1])
         {
             processedMeter.setTrackedState (detector.getLevel(), detector.getLastInput());
@@ -840,15 +857,33 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
 
         MeterLanes outputMeters (outputLeftMeter, outputRightMeter, true);
 
-        for (int i = 0; i < n; ++i)
+        if (! gliding)
         {
-            const Lanes dry { xL[i], xR[i] };
-            const auto s = k * dry * gain;
-            processedMeter.track ((float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1])));
-            const auto out = roundedToFloat ((1.0 - wet) * dry + wet * s);
-            outputMeters.track (out);
-            outL[i] = (float) out[0];
-            outR[i] = (float) out[1];
+            for (int i = 0; i < n; ++i)
+            {
+                const Lanes dry { xL[i], xR[i] };
+                const auto s = k * dry * gain;
+                processedMeter.track ((float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1])));
+                const auto out = roundedToFloat ((1.0 - wet) * dry + wet * s);
+                outputMeters.track (out);
+                outL[i] = (float) out[0];
+                outR[i] = (float) out[1];
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto [outputFactor, makeup] = nextOutputGainAndMakeup();
+                const Lanes dry { xL[i], xR[i] };
+                const auto s = k * dry * (double) (float) (outputFactor * makeup);
+                processedMeter.track ((float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1])));
+                const auto w = wetMoves ? nextSmoothed (wetAmount) : wetAmount.current;
+                const auto out = roundedToFloat ((1.0 - w) * dry + w * s);
+                outputMeters.track (out);
+                outL[i] = (float) out[0];
+                outR[i] = (float) out[1];
+            }
         }
     }
     else
@@ -857,8 +892,10 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
         {
             const double dry = xL[i];
             inputLeftMeter.track ((float) dry);
-            const auto s = k * dry * outputGain.current * makeup;
+            const auto [outputFactor, makeup] = nextOutputGainAndMakeup();
+            const auto s = k * dry * outputFactor * makeup;
             processedMeter.track ((float) s);
+            const auto wet = wetMoves ? nextSmoothed (wetAmount) : wetAmount.current;
             const auto out = (1.0 - wet) * dry + wet * s;
             outputLeftMeter.track ((float) out);
             outL[i] = (float) out;
