@@ -642,7 +642,7 @@ namespace
         }
 
         // x: both samples, already single-precision values.
-        void track (Lanes x) noexcept
+        CORVANE_LANES_STEP void track (Lanes x) noexcept
         {
             const auto a = abs (x);
             lastInput = a;
@@ -813,16 +813,14 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
     const bool gliding = gainMoves || makeupMoves || wetMoves;
     const double standingMakeup = (float) makeupAmount.current;
 
-    // One frame's output gain and make-up, stepped as the whole way steps them.
-    auto nextOutputGainAndMakeup = [&]
-    {
-        if (gainMoves)
-            outputGain.step (gainCoefficient);
+    // The gliding smoothers step on every frame as the whole way steps them
+    // (nextSmoothed, whose shortcut on the target gives what a step gives);
+    // the rate cannot change within the stretch, so it is taken up once.
+    if (makeupMoves)
+        makeupAmount.followRate();
 
-        const double makeup = makeupMoves ? (double) (float) nextSmoothed (makeupAmount) : standingMakeup;
-        const double outputFactor = outputGain.current;
-        return std::pair { outputFactor, makeup };
-    };
+    if (wetMoves)
+        wetAmount.followRate();
 
     delayLeft.passThroughRun (xL, n);
 
@@ -872,18 +870,35 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
         }
         else
         {
+            // Every state the loop steps is a local of its own, so that the
+            // steps, each waiting for the last, stay in registers; the
+            // processed meter runs in both lanes of a pair alike.
+            auto gainGlide = outputGain;
+            auto makeupGlide = makeupAmount;
+            auto wetGlide = wetAmount;
+            MeterLanes processed (processedMeter, processedMeter, true);
+
             for (int i = 0; i < n; ++i)
             {
-                const auto [outputFactor, makeup] = nextOutputGainAndMakeup();
+                if (gainMoves)
+                    gainGlide.step (gainCoefficient);
+
+                const double makeup = makeupMoves ? (double) (float) makeupGlide.stepAtFollowedRate() : standingMakeup;
                 const Lanes dry { xL[i], xR[i] };
-                const auto s = k * dry * (double) (float) (outputFactor * makeup);
-                processedMeter.track ((float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1])));
-                const auto w = wetMoves ? nextSmoothed (wetAmount) : wetAmount.current;
+                const auto s = k * dry * (double) (float) (gainGlide.current * makeup);
+                const auto combined =
+                    (double) (float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1]));
+                processed.track (Lanes { combined, combined });
+                const auto w = wetMoves ? wetGlide.stepAtFollowedRate() : wetGlide.current;
                 const auto out = roundedToFloat ((1.0 - w) * dry + w * s);
                 outputMeters.track (out);
                 outL[i] = (float) out[0];
                 outR[i] = (float) out[1];
             }
+
+            outputGain = gainGlide;
+            makeupAmount = makeupGlide;
+            wetAmount = wetGlide;
         }
     }
     else
@@ -892,10 +907,13 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
         {
             const double dry = xL[i];
             inputLeftMeter.track ((float) dry);
-            const auto [outputFactor, makeup] = nextOutputGainAndMakeup();
-            const auto s = k * dry * outputFactor * makeup;
+            if (gainMoves)
+                outputGain.step (gainCoefficient);
+
+            const double makeup = makeupMoves ? (double) (float) makeupAmount.stepAtFollowedRate() : standingMakeup;
+            const auto s = k * dry * outputGain.current * makeup;
             processedMeter.track ((float) s);
-            const auto wet = wetMoves ? nextSmoothed (wetAmount) : wetAmount.current;
+            const auto wet = wetMoves ? wetAmount.stepAtFollowedRate() : wetAmount.current;
             const auto out = (1.0 - wet) * dry + wet * s;
             outputLeftMeter.track ((float) out);
             outL[i] = (float) out;
