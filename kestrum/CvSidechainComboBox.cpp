@@ -93,38 +93,3 @@ void CvSidechainComboBox::placeMeters (int first, int count)
         if (i >= 0)
             meters[(size_t) i]->setBounds (x, 0, size, size);
 }
-
-void CvSidechainComboBox::showPopup()
-{
-    juce::PopupMenu menu;
-    const auto selectedId = getSelectedId();
-
-    for (int i = 0; i < getNumItems(); ++i)
-    {
-        const auto id = getItemId (i);
-        menu.addItem (id, getItemText (i), isItemEnabled (id), id == selectedId);
-    }
-
-    menu.setLookAndFeel (&getLookAndFeel());
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (this)
-                            .withItemThatMustBeVisible (selectedId)
-                            .withMinimumWidth (getWidth())
-                            .withStandardItemHeight (getHeight()),
-                        juce::ModalCallbackFunction::forComponent (popupFinishedCallback, this));
-}
-
-void CvSidechainComboBox::popupFinishedCallback (int result, CvSidechainComboBox* box)
-{
-    if (box == nullptr)
-        return;
-
-    box->hidePopup();
-
-    if (result != 0)
-    {
-        box->setSelectedId (result, juce::sendNotificationAsync);
-        box->selectedIndex = box->getSelectedItemIndex();
-        box->userChangePending = true;
-    }
-}

@@ -46,13 +46,11 @@ public:
     static float levelForRms (float rms) noexcept;
 
     void resized() override;
-    void showPopup() override;
 
 private:
     void timerCallback() override;
     void layoutMeters();
     void placeMeters (int first, int count);
-    static void popupFinishedCallback (int result, CvSidechainComboBox* box);
 
     std::array<std::unique_ptr<CvSidechainSelector::Meter>, maxMeters> meters;
     int mainChannels = 2;

@@ -51,9 +51,10 @@ VantorAudioProcessor::VantorAudioProcessor()
     : CvPluginProcessor (kestrumBuses())
 {
     lastProcessTime.store (juce::Time::currentTimeMillis());
-    modulationManager = std::make_unique<ModulationManager> (this);
-    modulationManager->setGainReductionAvailable (true);
-    modulationManager->setSidechainOffered (true);
+    auto manager = std::make_unique<ModulationManager> (this);
+    manager->setGainReductionAvailable (true);
+    manager->setSidechainOffered (true);
+    modulationManager = std::move (manager);
     setSettingsTag ("VANTORSETTINGS");
     engine = std::make_unique<VantorDSP>();
 
@@ -514,7 +515,7 @@ void VantorAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, 
     }
 
     publishInputLevels (buffer, mainChannels, sidechainChannels);
-    modulationManager->setSidechainAvailable (sidechainChannels > 0);
+    ModulationManager::of (*this)->setSidechainAvailable (sidechainChannels > 0);
 
     const bool monoPath = getTotalNumOutputChannels() == 1;
     const bool choice = getCvParameter (sidechainIndex)->getValue() != 0.0f;

@@ -8,7 +8,6 @@
 #include "kestrum/KestrumOptions.h"
 #include "kestrum/VantorAudioProcessor.h"
 #include "kestrum/VantorDSP.h"
-#include "modulation/ModulationManager.h"
 
 #include <cmath>
 
@@ -119,36 +118,152 @@ namespace
 
     const char* const tipBypass = "Bypass: Quickly bypass Kestrum without changing latency or producing pops.";
 
-    juce::String fromUtf8 (const char* text)
-    {
-        return juce::String::fromUTF8 (text);
-    }
-
-    constexpr float captionHeight = 15.0f;
-
     // The "Sidechain" item is there only with a sidechain bus.
     constexpr int sidechainItemId = CvSidechainComboBox::sidechainItemId;
+
+    using Editor = VantorAudioProcessorEditor;
+    using P = VantorAudioProcessor;
+    using Kind = CvFace::Kind;
+    constexpr int none = CvFace::noParameter;
+
+    enum LockGroup
+    {
+        gainGroup,
+        mixGroup,
+        thresholdGroup,
+        ratioGroup,
+        lookaheadGroup,
+        analysisGroup,
+        envelopeStyleGroup,
+        envelopeSpeedGroup
+    };
+
+    constexpr auto lock = CvFace::inLockGroup;
+
+    const KestrumEngineReadings& readingsOf (Editor& editor)
+    {
+        return static_cast<VantorAudioProcessor&> (editor.getCvProcessor()).getEngine()->getReadings();
+    }
+
+    // One component of the face: the control, the member that keeps it and,
+    // for Kestrum's own components, how it is made.
+    struct FacePart
+    {
+        CvFace::Control control;
+        juce::Component* (*keep) (Editor&, std::unique_ptr<juce::Component>);
+        std::unique_ptr<juce::Component> (*make) (Editor&);
+    };
+
+    template <auto member>
+    constexpr auto in = &CvFaceMember<member>::keep;
+
+    std::unique_ptr<juce::Component> makeInputMeter (Editor& e)
+    {
+        return std::make_unique<KestrumMeter> (e.getColourScheme(), readingsOf (e), KestrumEngineReadings::inputLeft,
+                                               KestrumEngineReadings::inputRight);
+    }
+
+    std::unique_ptr<juce::Component> makeOutputMeter (Editor& e)
+    {
+        return std::make_unique<KestrumMeter> (e.getColourScheme(), readingsOf (e), KestrumEngineReadings::outputLeft,
+                                               KestrumEngineReadings::outputRight);
+    }
+
+    std::unique_ptr<juce::Component> makeVisualiser (Editor& e)
+    {
+        return std::make_unique<VisualizerVantor2D> (e.getColourScheme(), readingsOf (e), e.inputMeter.get(),
+                                                     e.outputMeter.get());
+    }
+
+    std::unique_ptr<juce::Component> makeInputSelector (Editor&)
+    {
+        return std::make_unique<CvSidechainComboBox> ("Sidechain");
+    }
+
+    // In the order the components are made (and deleted).
+    const std::vector<FacePart>& faceParts()
+    {
+        // clang-format off
+        static const std::vector<FacePart> parts {
+            { { Kind::display, "Input Meter", none, Editor::inputMeterBounds.toRectangle(), "", nullptr, 0 }, in<&Editor::inputMeter>, makeInputMeter },
+            { { Kind::display, "Output Meter", none, Editor::outputMeterBounds.toRectangle(), "", nullptr, 0 }, in<&Editor::outputMeter>, makeOutputMeter },
+            { { Kind::presetBar, "Preset Bar", none, Editor::presetBarBounds.toRectangle(), "", nullptr, 0 }, in<&Editor::presetBar>, nullptr },
+            { { Kind::logo, "Logo", none, Editor::logoBounds.toRectangle(), "", nullptr, 0 }, in<&Editor::logo>, nullptr },
+            { { Kind::knob, "Gain", P::outGainIndex, Editor::gainKnobBounds.toRectangle(), "", tipGain, lock (gainGroup) }, in<&Editor::gainKnob>, nullptr },
+            { { Kind::knob, "Mix", P::dryWetIndex, Editor::mixKnobBounds.toRectangle(), "", tipMix, lock (mixGroup) }, in<&Editor::mixKnob>, nullptr },
+            { { Kind::caption, "Mix", none, Editor::mixLabelBounds.toRectangle(), "Mix", tipMix, 0 }, in<&Editor::mixLabel>, nullptr },
+            { { Kind::knob, "Threshold", P::thresholdIndex, Editor::thresholdKnobBounds.toRectangle(), "", tipThreshold, lock (thresholdGroup) }, in<&Editor::thresholdKnob>, nullptr },
+            { { Kind::caption, "Threshold", none, Editor::thresholdLabelBounds.toRectangle(), "Threshold", tipThreshold, 0 }, in<&Editor::thresholdLabel>, nullptr },
+            { { Kind::toggle, "Expand", P::expandIndex, Editor::expandSwitchBounds.toRectangle(), "Expand", tipExpand, 0 }, in<&Editor::expandSwitch>, nullptr },
+            { { Kind::toggle, "Audition", P::auditionIndex, Editor::auditionSwitchBounds.toRectangle(), "Audition", tipAudition, 0 }, in<&Editor::auditionSwitch>, nullptr },
+            { { Kind::knob, "Ratio", P::ratioIndex, Editor::ratioKnobBounds.toRectangle(), "", tipRatio, lock (ratioGroup) }, in<&Editor::ratioKnob>, nullptr },
+            { { Kind::caption, "Ratio", none, Editor::ratioLabelBounds.toRectangle(), "Ratio", tipRatio, 0 }, in<&Editor::ratioLabel>, nullptr },
+            { { Kind::knob, "Attack", P::attackIndex, Editor::attackKnobBounds.toRectangle(), "", tipAttack, lock (envelopeSpeedGroup) }, in<&Editor::attackKnob>, nullptr },
+            { { Kind::caption, "Attack", none, Editor::attackLabelBounds.toRectangle(), "Attack", tipAttack, 0 }, in<&Editor::attackLabel>, nullptr },
+            { { Kind::knob, "Release", P::releaseIndex, Editor::releaseKnobBounds.toRectangle(), "", tipRelease, lock (envelopeSpeedGroup) }, in<&Editor::releaseKnob>, nullptr },
+            { { Kind::caption, "Release", none, Editor::releaseLabelBounds.toRectangle(), "Release", tipRelease, 0 }, in<&Editor::releaseLabel>, nullptr },
+            { { Kind::knob, "Lookahead", P::lookaheadIndex, Editor::lookaheadKnobBounds.toRectangle(), "", tipLookahead, lock (lookaheadGroup) }, in<&Editor::lookaheadKnob>, nullptr },
+            { { Kind::caption, "Lookahead", none, Editor::lookaheadLabelBounds.toRectangle(), "Lookahead", tipLookahead, 0 }, in<&Editor::lookaheadLabel>, nullptr },
+            { { Kind::knob, "Knee", P::kneeIndex, Editor::kneeKnobBounds.toRectangle(), "", tipKnee, 0 }, in<&Editor::kneeKnob>, nullptr },
+            { { Kind::caption, "Knee", none, Editor::kneeLabelBounds.toRectangle(), "Knee", tipKnee, 0 }, in<&Editor::kneeLabel>, nullptr },
+            { { Kind::knob, "Filter", P::filterIndex, Editor::filterKnobBounds.toRectangle(), "", tipFilter, 0 }, in<&Editor::filterKnob>, nullptr },
+            { { Kind::caption, "Filter", none, Editor::filterLabelBounds.toRectangle(), "Filter", tipFilter, 0 }, in<&Editor::filterLabel>, nullptr },
+            { { Kind::choice, "Analysis Mode", P::analysisModeIndex, Editor::analysisModeBoxBounds.toRectangle(), "", tipAnalysisMode, lock (analysisGroup) }, in<&Editor::analysisModeBox>, nullptr },
+            { { Kind::display, "Visualiser", none, Editor::visualiserBounds.toRectangle(), "", nullptr, 0 }, in<&Editor::visualiser>, makeVisualiser },
+            { { Kind::choice, "Env. Style", P::envelopeStyleIndex, Editor::envelopeStyleBoxBounds.toRectangle(), "", tipEnvStyle, lock (envelopeStyleGroup) }, in<&Editor::envelopeStyleBox>, nullptr },
+            { { Kind::toggle, "Auto", P::autoThresholdIndex, Editor::autoSwitchBounds.toRectangle(), "Auto", tipAuto, 0 }, in<&Editor::autoSwitch>, nullptr },
+            { { Kind::toggle, "AGC", P::agcIndex, Editor::agcSwitchBounds.toRectangle(), "AGC", tipAGC, 0 }, in<&Editor::agcSwitch>, nullptr },
+            { { Kind::caption, "Gain", none, Editor::gainLabelBounds.toRectangle(), "Gain", tipGain, 0 }, in<&Editor::gainLabel>, nullptr },
+            { { Kind::knob, "Color", P::colourIndex, Editor::colorKnobBounds.toRectangle(), "", tipColor, 0 }, in<&Editor::colorKnob>, nullptr },
+            { { Kind::caption, "Color", none, Editor::colorLabelBounds.toRectangle(), "Color", tipColor, 0 }, in<&Editor::colorLabel>, nullptr },
+            { { Kind::toggle, "Peak", P::peakIndex, Editor::peakSwitchBounds.toRectangle(), "Peak", tipPeak, lock (analysisGroup) }, in<&Editor::peakSwitch>, nullptr },
+            { { Kind::choice, "Sidechain", P::sidechainIndex, Editor::inputSelectorBounds.toRectangle(), "", tipInput, 0 }, in<&Editor::inputSelector>, makeInputSelector },
+            { { Kind::choice, "Color Mode", P::colourModeIndex, Editor::colorModeBoxBounds.toRectangle(), "", tipColorMode, 0 }, in<&Editor::colorModeBox>, nullptr },
+            { { Kind::toggle, "Bypass", P::bypassIndex, Editor::bypassSwitchBounds.toRectangle(), "Bypass", tipBypass, 0 }, in<&Editor::bypassSwitch>, nullptr },
+            { { Kind::choice, "Visualizer Mode", P::visualizerModeIndex, Editor::visualizerModeBoxBounds.toRectangle(), "", nullptr, 0 }, in<&Editor::visualizerModeBox>, nullptr },
+        };
+        // clang-format on
+        return parts;
+    }
+
+    const CvFace& kestrumFace()
+    {
+        static const CvFace face = []
+        {
+            // clang-format off
+            CvFace f {
+                {},
+                { "Gain", "Mix", "Threshold", "Ratio", "Lookahead", "Analysis Mode", "Env. Style", "Env. Speed" },
+                CvLockSelector::Layout::growing, CvCredits::Layout::full,
+                Editor::faceWidth, Editor::faceHeight, { -1, 38, 753, 1 }, Editor::headerLineColour,
+                { { 0xff191919, 0xff00bfff, 0xfffefefe, 0xff858585 },
+                  { 0xffffffff, 0xff00bfff, 0xff000000, 0xff808080 },
+                  CvFonts::getFuturaTypeface, 1.0f, 1.1f, 1.4f, 1.0f, 1.0f, true },
+            };
+            // clang-format on
+
+            for (const auto& part : faceParts())
+                f.controls.push_back (part.control);
+
+            return f;
+        }();
+        return face;
+    }
 } // namespace
 
 //==============================================================================
 VantorAudioProcessorEditor::VantorAudioProcessorEditor (VantorAudioProcessor& processor)
-    : CvPluginEditor (processor),
+    : CvPluginEditor (processor, kestrumFace()),
       kestrum (processor)
 {
-    // The preset bar shows the lock selector as it is when the bar is made.
-    initLockSelectorGroups();
-    buildFace();
+    buildFace (this);
     artwork = createArtwork();
-
-    initialiseControls();
-    applyColourScheme (true);
     inputSelector->setColourScheme (getColourScheme());
-    setSize (faceWidth, faceHeight);
 
     // The zoom choice shows only while the mouse is over the display or its
     // meters, wherever the mouse is on the face.
     addMouseListener (this, true);
-    finishConstruction();
+    openFace();
 }
 
 VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
@@ -156,50 +271,21 @@ VantorAudioProcessorEditor::~VantorAudioProcessorEditor()
     stopTimer();
     stopDisplays();
     removeMouseListener (this);
-
-    for (auto* box : { (juce::ComboBox*) analysisModeBox.get(), (juce::ComboBox*) envelopeStyleBox.get(),
-                       (juce::ComboBox*) inputSelector.get(), (juce::ComboBox*) colorModeBox.get(),
-                       (juce::ComboBox*) visualizerModeBox.get() })
-        box->removeListener (this);
-
-    // In the order they were made.
-    inputMeter.reset();
-    outputMeter.reset();
-    presetBar.reset();
-    logo.reset();
-    gainKnob.reset();
-    mixKnob.reset();
-    mixLabel.reset();
-    thresholdKnob.reset();
-    thresholdLabel.reset();
-    expandSwitch.reset();
-    auditionSwitch.reset();
-    ratioKnob.reset();
-    ratioLabel.reset();
-    attackKnob.reset();
-    attackLabel.reset();
-    releaseKnob.reset();
-    releaseLabel.reset();
-    lookaheadKnob.reset();
-    lookaheadLabel.reset();
-    kneeKnob.reset();
-    kneeLabel.reset();
-    filterKnob.reset();
-    filterLabel.reset();
-    analysisModeBox.reset();
-    visualiser.reset();
-    envelopeStyleBox.reset();
-    autoSwitch.reset();
-    agcSwitch.reset();
-    gainLabel.reset();
-    colorKnob.reset();
-    colorLabel.reset();
-    peakSwitch.reset();
-    inputSelector.reset();
-    colorModeBox.reset();
-    bypassSwitch.reset();
-    visualizerModeBox.reset();
+    releaseFace();
     artwork.reset();
+}
+
+std::unique_ptr<juce::Component> VantorAudioProcessorEditor::createFaceComponent (size_t row)
+{
+    if (auto make = faceParts()[row].make)
+        return make (*this);
+
+    return CvPluginEditor::createFaceComponent (row);
+}
+
+juce::Component* VantorAudioProcessorEditor::keepFaceComponent (size_t row, std::unique_ptr<juce::Component> component)
+{
+    return faceParts()[row].keep (*this, std::move (component));
 }
 
 void VantorAudioProcessorEditor::stopDisplays()
@@ -223,166 +309,13 @@ void VantorAudioProcessorEditor::shownOnScreenChanged (bool shown)
         visualiser->startTimer (VisualizerVantor2D::tickMilliseconds);
 }
 
-void VantorAudioProcessorEditor::buildFace()
-{
-    auto* scheme = getColourScheme();
-    const auto& readings = kestrum.getEngine()->getReadings();
-
-    auto knob = [this] (const char* name, const char* tip)
-    {
-        auto slider = std::make_unique<CvLabeledSlider> (name);
-        slider->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        slider->setRange (0.0, 1.0, 0.0);
-        slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        slider->setTooltip (fromUtf8 (tip));
-        addAndMakeVisible (*slider);
-        return slider;
-    };
-
-    auto caption = [this] (const char* text, const char* tip)
-    {
-        auto label = std::make_unique<juce::Label> (text, text);
-        label->setFont (juce::Font (captionHeight, juce::Font::plain).withTypefaceStyle ("Regular"));
-        label->setJustificationType (juce::Justification::centred);
-        label->setEditable (false, false, false);
-        label->setTooltip (fromUtf8 (tip));
-        addAndMakeVisible (*label);
-        return label;
-    };
-
-    auto toggle = [this] (const char* name, const char* text, const char* tip)
-    {
-        auto button = std::make_unique<CvButton> (name);
-        button->setButtonText (text);
-        button->setTooltip (fromUtf8 (tip));
-        addAndMakeVisible (*button);
-        return button;
-    };
-
-    auto choices = [this] (auto box, const char* tip)
-    {
-        box->setEditableText (false);
-        box->setJustificationType (juce::Justification::centredLeft);
-        box->setTextWhenNothingSelected ({});
-        box->setTextWhenNoChoicesAvailable ("(no choices)");
-        box->addListener (this);
-
-        if (tip != nullptr)
-            box->setTooltip (fromUtf8 (tip));
-
-        addAndMakeVisible (*box);
-        return box;
-    };
-
-    inputMeter = std::make_unique<KestrumMeter> (scheme, readings, KestrumEngineReadings::inputLeft,
-                                                 KestrumEngineReadings::inputRight);
-    addAndMakeVisible (*inputMeter);
-    outputMeter = std::make_unique<KestrumMeter> (scheme, readings, KestrumEngineReadings::outputLeft,
-                                                  KestrumEngineReadings::outputRight);
-    addAndMakeVisible (*outputMeter);
-
-    presetBar = std::make_unique<CvPresetMenu> (&kestrum, this);
-    // This editor's tick looks at the bar's lock light: a timer of its own would only add wake-ups.
-    presetBar->stopTimer();
-    addAndMakeVisible (*presetBar);
-    logo = std::make_unique<CvLogo>();
-    addAndMakeVisible (*logo);
-
-    gainKnob = knob ("Gain", tipGain);
-    mixKnob = knob ("Mix", tipMix);
-    mixLabel = caption ("Mix", tipMix);
-    thresholdKnob = knob ("Threshold", tipThreshold);
-    thresholdLabel = caption ("Threshold", tipThreshold);
-    expandSwitch = toggle ("Expand", "Expand", tipExpand);
-    auditionSwitch = toggle ("Audition", "Audition", tipAudition);
-    ratioKnob = knob ("Ratio", tipRatio);
-    ratioLabel = caption ("Ratio", tipRatio);
-    attackKnob = knob ("Attack", tipAttack);
-    attackLabel = caption ("Attack", tipAttack);
-    releaseKnob = knob ("Release", tipRelease);
-    releaseLabel = caption ("Release", tipRelease);
-    lookaheadKnob = knob ("Lookahead", tipLookahead);
-    lookaheadLabel = caption ("Lookahead", tipLookahead);
-    kneeKnob = knob ("Knee", tipKnee);
-    kneeLabel = caption ("Knee", tipKnee);
-    filterKnob = knob ("Filter", tipFilter);
-    filterLabel = caption ("Filter", tipFilter);
-    analysisModeBox = choices (std::make_unique<CvComboBoxLR> ("Analysis Mode"), tipAnalysisMode);
-
-    visualiser = std::make_unique<VisualizerVantor2D> (scheme, readings, inputMeter.get(), outputMeter.get());
-    addAndMakeVisible (*visualiser);
-
-    envelopeStyleBox = choices (std::make_unique<CvComboBoxLR> ("Env. Style"), tipEnvStyle);
-    autoSwitch = toggle ("Auto", "Auto", tipAuto);
-    agcSwitch = toggle ("AGC", "AGC", tipAGC);
-    gainLabel = caption ("Gain", tipGain);
-    colorKnob = knob ("Color", tipColor);
-    colorLabel = caption ("Color", tipColor);
-    peakSwitch = toggle ("Peak", "Peak", tipPeak);
-    inputSelector = choices (std::make_unique<CvSidechainComboBox> ("Sidechain"), tipInput);
-    colorModeBox = choices (std::make_unique<CvComboBoxLR> ("Color Mode"), tipColorMode);
-    bypassSwitch = toggle ("Bypass", "Bypass", tipBypass);
-    visualizerModeBox = choices (std::make_unique<CvComboBoxLR> ("Visualizer Mode"), nullptr);
-}
-
 //==============================================================================
 void VantorAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (getColourScheme()->getBackgroundColour());
-
-    g.setColour (juce::Colour (headerLineColour));
-    g.fillRect (-1, 38, 753, 1);
+    CvPluginEditor::paint (g);
 
     if (artwork != nullptr)
         artwork->drawWithin (g, artworkBounds.toRectangle().toFloat(), juce::RectanglePlacement::centred, 1.0f);
-}
-
-void VantorAudioProcessorEditor::resized()
-{
-    const std::pair<juce::Component*, Bounds> placements[] = {
-        { inputMeter.get(), inputMeterBounds },
-        { outputMeter.get(), outputMeterBounds },
-        { presetBar.get(), presetBarBounds },
-        { logo.get(), logoBounds },
-        { gainKnob.get(), gainKnobBounds },
-        { mixKnob.get(), mixKnobBounds },
-        { mixLabel.get(), mixLabelBounds },
-        { thresholdKnob.get(), thresholdKnobBounds },
-        { thresholdLabel.get(), thresholdLabelBounds },
-        { expandSwitch.get(), expandSwitchBounds },
-        { auditionSwitch.get(), auditionSwitchBounds },
-        { ratioKnob.get(), ratioKnobBounds },
-        { ratioLabel.get(), ratioLabelBounds },
-        { attackKnob.get(), attackKnobBounds },
-        { attackLabel.get(), attackLabelBounds },
-        { releaseKnob.get(), releaseKnobBounds },
-        { releaseLabel.get(), releaseLabelBounds },
-        { lookaheadKnob.get(), lookaheadKnobBounds },
-        { lookaheadLabel.get(), lookaheadLabelBounds },
-        { kneeKnob.get(), kneeKnobBounds },
-        { kneeLabel.get(), kneeLabelBounds },
-        { filterKnob.get(), filterKnobBounds },
-        { filterLabel.get(), filterLabelBounds },
-        { analysisModeBox.get(), analysisModeBoxBounds },
-        { visualiser.get(), visualiserBounds },
-        { envelopeStyleBox.get(), envelopeStyleBoxBounds },
-        { autoSwitch.get(), autoSwitchBounds },
-        { agcSwitch.get(), agcSwitchBounds },
-        { gainLabel.get(), gainLabelBounds },
-        { colorKnob.get(), colorKnobBounds },
-        { colorLabel.get(), colorLabelBounds },
-        { peakSwitch.get(), peakSwitchBounds },
-        { inputSelector.get(), inputSelectorBounds },
-        { colorModeBox.get(), colorModeBoxBounds },
-        { bypassSwitch.get(), bypassSwitchBounds },
-        { visualizerModeBox.get(), visualizerModeBoxBounds },
-    };
-
-    for (const auto& [component, bounds] : placements)
-        if (component != nullptr)
-            component->setBounds (bounds.toRectangle());
-
-    layoutModulationPanel();
 }
 
 void VantorAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
@@ -408,62 +341,9 @@ void VantorAudioProcessorEditor::mouseExit (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-void VantorAudioProcessorEditor::initLockSelectorGroups()
-{
-    auto* selector = getLockSelector();
-    selector->addGroup ("Gain", VantorAudioProcessor::outGainIndex);
-    selector->addGroup ("Mix", VantorAudioProcessor::dryWetIndex);
-    selector->addGroup ("Threshold", VantorAudioProcessor::thresholdIndex);
-    selector->addGroup ("Ratio", VantorAudioProcessor::ratioIndex);
-    selector->addGroup ("Lookahead", VantorAudioProcessor::lookaheadIndex);
-    selector->addGroup ("Analysis Mode", { VantorAudioProcessor::analysisModeIndex, VantorAudioProcessor::peakIndex });
-    selector->addGroup ("Env. Style", VantorAudioProcessor::envelopeStyleIndex);
-    selector->addGroup ("Env. Speed", { VantorAudioProcessor::attackIndex, VantorAudioProcessor::releaseIndex });
-}
-
-void VantorAudioProcessorEditor::attachSliders()
-{
-    attachSlider (gainKnob.get(), VantorAudioProcessor::outGainIndex);
-    attachSlider (mixKnob.get(), VantorAudioProcessor::dryWetIndex);
-    attachSlider (thresholdKnob.get(), VantorAudioProcessor::thresholdIndex);
-    attachSlider (ratioKnob.get(), VantorAudioProcessor::ratioIndex);
-    attachSlider (attackKnob.get(), VantorAudioProcessor::attackIndex);
-    attachSlider (releaseKnob.get(), VantorAudioProcessor::releaseIndex);
-    attachSlider (lookaheadKnob.get(), VantorAudioProcessor::lookaheadIndex);
-    attachSlider (kneeKnob.get(), VantorAudioProcessor::kneeIndex);
-    attachSlider (colorKnob.get(), VantorAudioProcessor::colourIndex);
-    attachSlider (filterKnob.get(), VantorAudioProcessor::filterIndex);
-}
-
-void VantorAudioProcessorEditor::attachComboBoxes()
-{
-    attachComboBox (analysisModeBox.get(), VantorAudioProcessor::analysisModeIndex);
-    attachComboBox (envelopeStyleBox.get(), VantorAudioProcessor::envelopeStyleIndex);
-    attachComboBox (inputSelector.get(), VantorAudioProcessor::sidechainIndex);
-    attachComboBox (colorModeBox.get(), VantorAudioProcessor::colourModeIndex);
-    attachComboBox (visualizerModeBox.get(), VantorAudioProcessor::visualizerModeIndex);
-}
-
-void VantorAudioProcessorEditor::attachButtons()
-{
-    attachButton (expandSwitch.get(), VantorAudioProcessor::expandIndex);
-    attachButton (auditionSwitch.get(), VantorAudioProcessor::auditionIndex);
-    attachButton (agcSwitch.get(), VantorAudioProcessor::agcIndex);
-    attachButton (autoSwitch.get(), VantorAudioProcessor::autoThresholdIndex);
-    attachButton (peakSwitch.get(), VantorAudioProcessor::peakIndex);
-    attachButton (bypassSwitch.get(), VantorAudioProcessor::bypassIndex);
-}
-
 void VantorAudioProcessorEditor::setupFonts()
 {
-    auto& look = getCvLookAndFeel();
-    const auto futura = CvFonts::getFuturaTypeface();
-    look.setLabelTypeface (futura, 1.0f);
-    look.setPopupMenuTypeface (futura, 1.0f);
-    look.setTextButtonTypeface (futura, 1.4f);
-    look.setComboBoxTypeface (futura, 1.1f);
-    look.boxedToggles = true;
-    setModulationPanelTypeface (futura, 1.0f);
+    CvPluginEditor::setupFonts();
 
     // Their middle positions are neutral.
     gainKnob->setBipolarDisplay();
@@ -471,15 +351,10 @@ void VantorAudioProcessorEditor::setupFonts()
 }
 
 //==============================================================================
-void VantorAudioProcessorEditor::timerCallback()
+void VantorAudioProcessorEditor::updateOwnControls()
 {
-    refreshControls();
     updateInputDisplays();
     updateMakeupReadout();
-    presetBar->timerCallback();
-    applyColourScheme (false);
-    updateTooltipFlag();
-    applyInterfaceScaleOption();
     updatePeakButtonText();
     updateVisualiser();
 }
@@ -590,46 +465,15 @@ void VantorAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 }
 
 //==============================================================================
-bool VantorAudioProcessorEditor::applyColourScheme (bool force)
+void VantorAudioProcessorEditor::skinApplied (bool dark)
 {
-    auto* option = getCvProcessor().getDarkModeOption();
-    const auto dark = option != nullptr && option->value.load() != 0.0f;
+    if (artwork != nullptr)
+    {
+        if (dark)
+            artwork->replaceColour (juce::Colours::black, juce::Colours::white);
+        else
+            artwork->replaceColour (juce::Colours::white, juce::Colours::black);
+    }
 
-    if (dark == darkSkin && ! force)
-        return false;
-
-    darkSkin = dark;
-
-    if (dark)
-        setDarkPalette();
-    else
-        setLightPalette();
-
-    const auto text = getColourScheme()->getTextColour();
-    updateControlColours();
-    presetBar->setTextColour (text);
-    presetBar->updateColours();
-    logo->setLogoColour (text);
-    applyColourSchemeToModulationPanel();
     visualiser->repaint();
-    repaint();
-    return false;
-}
-
-void VantorAudioProcessorEditor::setDarkPalette()
-{
-    if (artwork != nullptr)
-        artwork->replaceColour (juce::Colours::black, juce::Colours::white);
-
-    setSkinColours (juce::Colour (0xff191919), juce::Colour (0xff00bfff), juce::Colour (0xfffefefe),
-                    juce::Colour (0xff858585));
-}
-
-void VantorAudioProcessorEditor::setLightPalette()
-{
-    if (artwork != nullptr)
-        artwork->replaceColour (juce::Colours::white, juce::Colours::black);
-
-    setSkinColours (juce::Colour (0xffffffff), juce::Colour (0xff00bfff), juce::Colour (0xff000000),
-                    juce::Colour (0xff808080));
 }

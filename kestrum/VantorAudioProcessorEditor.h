@@ -20,12 +20,13 @@ class VantorAudioProcessor;
     meters, the input selector with its channel dots, the preset bar and the
     modulation panel.
 
-    Its 50 ms timer keeps the face live: the controls follow their
-    parameters, the meters and the input selector take the levels the audio
-    thread published, the AGC switch reads the make-up the engine works out,
-    and the visualiser learns its idle state, zoom and curve settings.
-    Message thread only; the visualiser and meters sample on timer threads of
-    their own, which the destructor stops before anything goes.
+    The framework builds the face from Kestrum's description of it and runs
+    the 50 ms tick; Kestrum's own part of the tick has the meters and the
+    input selector take the levels the audio thread published, the AGC switch
+    read the make-up the engine works out, and the visualiser learn its idle
+    state, zoom and curve settings. Message thread only; the visualiser and
+    meters sample on timer threads of their own, which the destructor stops
+    before anything goes.
 */
 class VantorAudioProcessorEditor : public CvPluginEditor, public juce::ComboBox::Listener
 {
@@ -89,27 +90,15 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics&) override {}
-    void resized() override;
 
     // CvPluginEditor
-    void initLockSelectorGroups() override;
-    void attachSliders() override;
-    void attachComboBoxes() override;
-    void attachButtons() override;
     void setupFonts() override;
-    void timerCallback() override;
     void shownOnScreenChanged (bool shown) override;
     void buttonClicked (juce::Button* button) override;
 
     // juce::ComboBox::Listener
     void comboBoxChanged (juce::ComboBox* box) override;
 
-    // Writes the skin the "DarkMode" option names into the scheme when it
-    // changed (or always when forced) and has every colour user re-read it.
-    // Always false.
-    bool applyColourScheme (bool force);
-    void setDarkPalette();
-    void setLightPalette();
     void updatePeakButtonText();
 
     // The zoom a "Visualizer Mode" item shows: 80, 40, 24 or 16 dB.
@@ -117,8 +106,6 @@ public:
     // The AGC switch's reading of a make-up gain, in dB, and its caption.
     static double makeupReadoutDb (double makeupGain);
     static juce::String makeupCaption (double makeupGain);
-
-    bool isDarkSkin() const noexcept { return darkSkin; }
 
     // The face, in the order it is built.
     std::unique_ptr<KestrumMeter> inputMeter;
@@ -161,8 +148,13 @@ public:
 
     double getLastMakeupReadout() const noexcept { return lastMakeupReadout; }
 
+protected:
+    std::unique_ptr<juce::Component> createFaceComponent (size_t row) override;
+    juce::Component* keepFaceComponent (size_t row, std::unique_ptr<juce::Component> component) override;
+    void updateOwnControls() override;
+    void skinApplied (bool dark) override;
+
 private:
-    void buildFace();
     void stopDisplays();
     void updateInputDisplays();
     void updateMakeupReadout();
@@ -170,7 +162,6 @@ private:
 
     VantorAudioProcessor& kestrum;
     double lastMakeupReadout = -1.0;
-    bool darkSkin = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorAudioProcessorEditor)
 };

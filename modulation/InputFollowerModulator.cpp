@@ -8,6 +8,7 @@
 #include "modulation/ModulationManager.h"
 #include "modulation/ModulationSlider.h"
 #include "modulation/ModulatorIcon.h"
+#include "modulation/PinComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,7 +249,7 @@ void InputFollowerModulator::followSideBySide (Modulator* const* group, int grou
 
 bool InputFollowerModulator::readsEveryPass (const PinComponent* socket) const
 {
-    return socket == ampParameter->getInputPin();
+    return socket == PinComponent::of (ampParameter->getInputPin());
 }
 
 void InputFollowerModulator::updateControlRate()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulation/ModulationContext.h"
+#include "framework/processor/ModulationContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

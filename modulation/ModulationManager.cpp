@@ -344,8 +344,8 @@ void ModulationManager::transferConnections (Modulator* oldModulator, Modulator*
     {
         auto* parameter = oldSlider->getParameter();
         auto* newSlider = newModulator->findSlider (parameter->xmlName);
-        moveCablesInto (parameter->getInputPin(),
-                        newSlider != nullptr ? newSlider->getParameter()->getInputPin() : nullptr);
+        moveCablesInto (PinComponent::of (parameter->getInputPin()),
+                        newSlider != nullptr ? PinComponent::of (newSlider->getParameter()->getInputPin()) : nullptr);
     }
 
     // Trigger sockets share their names across types, so they pair by position.
@@ -398,7 +398,22 @@ ModulationComponent* ModulationManager::findSlotBySerial (int serial) const
     return nullptr;
 }
 
+ModulationManager* ModulationManager::of (const CvPluginProcessor& processor) noexcept
+{
+    return static_cast<ModulationManager*> (processor.getModulationManager());
+}
+
 //==============================================================================
+std::unique_ptr<CvModulationSocket> ModulationManager::createInputSocket (const juce::String& key, float placementX,
+                                                                          float placementY)
+{
+    auto pin = std::make_unique<PinComponent> (this, true, false);
+    pin->placementX = placementX;
+    pin->placementY = placementY;
+    pin->key = key;
+    return pin;
+}
+
 void ModulationManager::registerPin (PinComponent* pin)
 {
     const ScopedStructureChange change (*this);
@@ -795,6 +810,11 @@ void ModulationManager::visibilityChanged()
     updatePanelClock();
 }
 
+int ModulationManager::getPanelHeight() const
+{
+    return viewport->getScrollBarThickness() + slotRowHeight;
+}
+
 void ModulationManager::setShownOnScreen (bool shown)
 {
     shownOnScreen = shown;
@@ -986,6 +1006,15 @@ void ModulationManager::unlinkFromAutomationSlot (CvParameter* parameter)
 
     if (parameter->control != nullptr)
         removeAutomationBadge (parameter->control);
+}
+
+void ModulationManager::restoreAutomationLink (CvParameter* parameter, const juce::XmlElement& entry)
+{
+    const auto automationIndex = ModulationStateValues::readIndex (entry, "automationIndex", -1);
+
+    // Any earlier link goes first, and the control gets its badge.
+    if (automationIndex >= 0)
+        linkToAutomationSlot (parameter, automationIndex);
 }
 
 void ModulationManager::recordRightClick (CvParameter* parameter)

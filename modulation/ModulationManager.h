@@ -1,7 +1,9 @@
 #pragma once
 
+#include "framework/controls/CvModulationPanel.h"
 #include "framework/dsp/CvTempoSync.h"
-#include "modulation/ModulationContext.h"
+#include "framework/processor/CvModulationManager.h"
+#include "framework/processor/ModulationContext.h"
 #include "modulation/ModulationPanelClock.h"
 #include "modulation/ModulationPass.h"
 
@@ -47,7 +49,13 @@ struct AutomationBadge
 // the run of samples in progress; the outermost one ends by flattening the
 // structure into the lists the pass walks. The pass, finding a change under
 // way, skips its samples.
-class ModulationManager : public juce::Component, public juce::Button::Listener
+//
+// The framework knows it as the processor's CvModulationManager and the
+// editor's CvModulationPanel.
+class ModulationManager final : public juce::Component,
+                                public juce::Button::Listener,
+                                public CvModulationManager,
+                                public CvModulationPanel
 {
 public:
     static constexpr int maxSlots = 6;
@@ -61,6 +69,10 @@ public:
 
     explicit ModulationManager (CvPluginProcessor* processor);
     ~ModulationManager() override;
+
+    // The manager a product made and handed to its processor, which keeps it
+    // as the framework's CvModulationManager; null when it has none.
+    static ModulationManager* of (const CvPluginProcessor& processor) noexcept;
 
     // Message thread: held around every change of what the pass walks.
     class ScopedStructureChange
@@ -79,13 +91,13 @@ public:
     //==============================================================================
     // Audio thread.
     // One pass: the same as processSamples with a count of 1.
-    bool processSample (const ModulationContext* context);
+    bool processSample (const ModulationContext* context) override;
 
     /** count passes, contexts[i] for the i-th; true when the last one ends a
         control-rate period. Callers never let a run span a tick (count at
         most getPassesUntilTick()).
     */
-    bool processSamples (const ModulationContext* contexts, int count);
+    bool processSamples (const ModulationContext* contexts, int count) override;
 
     /** Passes until (and including) the one that ends the present control-rate
         period: 1..controlRatePeriod.
@@ -93,11 +105,11 @@ public:
     /** Whether a modulator of the rack reads the pass's context; when none
         does, a product may hand over contexts it has not filled in.
     */
-    bool readsContext() const noexcept { return modulationPass.readsContext(); }
+    bool readsContext() const noexcept override { return modulationPass.readsContext(); }
 
-    int getPassesUntilTick() const noexcept { return controlRatePeriod - sampleCounter; }
-    void resetModulators();
-    void setTempo (float bpm);
+    int getPassesUntilTick() const noexcept override { return controlRatePeriod - sampleCounter; }
+    void resetModulators() override;
+    void setTempo (float bpm) override;
     void setSidechainAvailable (bool available);
 
     //==============================================================================
@@ -107,11 +119,11 @@ public:
     void removeModulator (ModulationComponent* slot);
     // Takes ownership of the slot.
     void insertSlot (ModulationComponent* slot, int index);
-    void resetToDefault();
+    void resetToDefault() override;
     void transferConnections (Modulator* oldModulator, Modulator* newModulator);
     void removeOutputConnections (ModulationComponent* slot);
     void refreshSlots();
-    void refreshControls();
+    void refreshControls() override;
     void updateControlRates();
 
     int getNumSlots() const noexcept { return slots.size(); }
@@ -121,6 +133,9 @@ public:
 
     //==============================================================================
     // Sockets and cables (message thread).
+    // A parameter's socket (CvParameter::createInputPin).
+    std::unique_ptr<CvModulationSocket> createInputSocket (const juce::String& key, float placementX,
+                                                           float placementY) override;
     void registerPin (PinComponent* pin);
     void unregisterPin (PinComponent* pin);
     const juce::Array<PinComponent*>& getSockets() const noexcept { return sockets; }
@@ -148,19 +163,20 @@ public:
 
     //==============================================================================
     // Panel (message thread).
-    void updateLayout (bool force);
+    void updateLayout (bool force) override;
     void setPinsVisible (bool shouldBeVisible);
-    void applyColourScheme();
-    void setTypeface (const juce::Font& typeface, float factor);
+    void applyColourScheme() override;
+    void setTypeface (const juce::Font& typeface, float factor) override;
     void setModulationHidden (bool hidden) noexcept { modulationVisible = ! hidden; }
     void setModulationVisible (bool visible) noexcept { modulationVisible = visible; }
-    bool isModulationVisible() const noexcept { return modulationVisible; }
+    bool isModulationVisible() const noexcept override { return modulationVisible; }
     void setMuted (bool shouldMute) noexcept { muted.store (shouldMute); }
     bool isMuted() const noexcept { return muted.load(); }
-    void setInterfaceScale (float scale) noexcept { interfaceScale = scale; }
+    void setInterfaceScale (float scale) noexcept override { interfaceScale = scale; }
     float getInterfaceScale() const noexcept { return interfaceScale; }
     // The height the editor adds for the slot row while modulation is shown.
     static int getSectionHeight() noexcept { return scrollBarThickness + slotRowHeight; }
+    int getPanelHeight() const override;
     ModulationHeader* getHeader() const noexcept { return header.get(); }
     ModulationViewport* getViewport() const noexcept { return viewport.get(); }
     juce::Component& getSlotRow() noexcept { return slotRow; }
@@ -168,7 +184,7 @@ public:
     // The clock of the panel's periodic looks (trigger lights, envelope displays).
     ModulationPanelClock& getPanelClock() noexcept { return panelClock; }
     // Whether the editor the panel is in can be seen; the panel's looks rest while it cannot.
-    void setShownOnScreen (bool shown);
+    void setShownOnScreen (bool shown) override;
     bool isShownOnScreen() const noexcept { return shownOnScreen; }
 
     void resized() override;
@@ -183,7 +199,7 @@ public:
     //==============================================================================
     // Automation slots and badges (message thread).
     void addAutomationBadge (juce::Component* control, int slotIndex);
-    void removeAutomationBadge (juce::Component* control);
+    void removeAutomationBadge (juce::Component* control) override;
     const juce::OwnedArray<AutomationBadge>& getAutomationBadges() const noexcept { return automationBadges; }
     // Where a badge's 16 x 16 box goes in the panel; nothing while its control is not shown.
     std::optional<juce::Point<int>> getBadgePosition (const AutomationBadge& badge) const;
@@ -192,8 +208,9 @@ public:
     // False when there is no such slot.
     bool linkToAutomationSlot (CvParameter* parameter, int slotIndex);
     void unlinkFromAutomationSlot (CvParameter* parameter);
+    void restoreAutomationLink (CvParameter* parameter, const juce::XmlElement& entry) override;
 
-    void recordRightClick (CvParameter* parameter);
+    void recordRightClick (CvParameter* parameter) override;
     juce::int64 getLastRightClickTime() const noexcept { return lastRightClickTime; }
     // Null once that parameter is gone (its slot removed, a state loaded).
     CvParameter* getLastRightClickedParameter() const noexcept { return lastRightClickedParameter.get(); }
@@ -201,14 +218,14 @@ public:
     //==============================================================================
     // State.
     // Any thread but the audio thread.
-    void writeState (juce::XmlElement& state);
+    void writeState (juce::XmlElement& state) override;
     // Message thread.
-    void readState (const juce::XmlElement& state);
+    void readState (const juce::XmlElement& state) override;
     // Host thread: a state was just set and its message is on its way to
     // readState; until then writeState answers with its set-up.
-    void setPendingState (const juce::XmlElement& state);
+    void setPendingState (const juce::XmlElement& state) override;
     // The rack was replaced otherwise ("Reset to Defaults"): nothing is pending.
-    void clearPendingState();
+    void clearPendingState() override;
     juce::XmlElement writeSlotXml (ModulationComponent* slot);
     void readConnections (const juce::XmlElement& snapshot, int slotIndex);
     bool isLoading() const noexcept { return loading.load(); }
@@ -216,13 +233,15 @@ public:
     //==============================================================================
     CvPluginProcessor* getProcessor() const noexcept { return processor; }
     CvColourScheme* getColourScheme() const noexcept { return colourScheme; }
-    void setColourScheme (CvColourScheme* scheme) noexcept { colourScheme = scheme; }
+    void setColourScheme (CvColourScheme* scheme) noexcept override { colourScheme = scheme; }
     CvTempoSync* getTempoSync() noexcept { return &tempoSync; }
     CvFlatComboBoxLookFeel* getComboLookAndFeel() const noexcept { return comboLookAndFeel.get(); }
     CvFlatSliderLookFeel* getKnobLookAndFeel() const noexcept { return knobLookAndFeel.get(); }
     CvFlatSliderLookFeel* getAmpKnobLookAndFeel() const noexcept { return ampKnobLookAndFeel.get(); }
     CvFlatToggleLookFeel* getToggleLookAndFeel() const noexcept { return toggleLookAndFeel.get(); }
-    juce::CriticalSection& getStructureLock() noexcept { return structureLock; }
+    juce::CriticalSection& getStructureLock() noexcept override { return structureLock; }
+    CvModulationPanel& getPanel() noexcept override { return *this; }
+    juce::Component& getComponent() noexcept override { return *this; }
     bool isSidechainAvailable() const noexcept { return sidechainAvailable.load(); }
     // Whether the audio thread has reported at all since construction.
     bool hasSidechainReport() const noexcept { return sidechainReported.load (std::memory_order_acquire); }

@@ -7,6 +7,7 @@
 #include "modulation/ModulationComponent.h"
 #include "modulation/ModulationManager.h"
 #include "modulation/ModulationStateValues.h"
+#include "modulation/PinComponent.h"
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ ModulationOutput::ModulationOutput (ModulationManager* m, ModulationComponent* o
     scale = std::make_unique<CvParameterModulationAmp> (fullScale);
     scale->createInputPin (manager, 0.5f, 1.0f);
 
-    if (auto* scalePin = scale->getInputPin())
+    if (auto* scalePin = PinComponent::of (scale->getInputPin()))
         scalePin->isModulatorControl = true;
 
     scale->notAutomatable = true;
@@ -77,7 +78,7 @@ CvParameter* ModulationOutput::getScaleParameter() const noexcept
 
 PinComponent* ModulationOutput::getScalePin() const noexcept
 {
-    return scale->getInputPin();
+    return PinComponent::of (scale->getInputPin());
 }
 
 void ModulationOutput::centrePin()

@@ -107,7 +107,7 @@ bool ModulationPass::collectSlots (const juce::OwnedArray<ModulationComponent>& 
         slot.endShown = (int) shownOutputs.size();
 
         for (auto* slider : modulator->getSliders())
-            if (auto* pin = slider->getParameter()->getInputPin())
+            if (auto* pin = PinComponent::of (slider->getParameter()->getInputPin()))
                 if (modulator->readsEveryPass (pin))
                     wiring.everyPassSockets.emplace_back (pin, slotIndex);
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "framework/processor/ModulationContext.h"
 #include "gam/CommittedArray.h"
-#include "modulation/ModulationContext.h"
 #include "modulation/Modulator.h"
 
 #include <juce_core/juce_core.h>

@@ -73,7 +73,7 @@ ModulationSlider::ModulationSlider (const juce::String& name, const juce::String
     parameter->createInputPin (manager, 0.5f, 1.0f);
     parameter->notAutomatable = true;
 
-    if (auto* pin = parameter->getInputPin())
+    if (auto* pin = PinComponent::of (parameter->getInputPin()))
         pin->isModulatorControl = true;
 
     const auto labelHeight = (int) ((float) width * 0.2f);
@@ -142,7 +142,7 @@ void ModulationSlider::setMinimized (bool shouldBeMinimized)
 
     CvMinimizableComponent::setMinimized (shouldBeMinimized);
 
-    auto* pin = parameter->getInputPin();
+    auto* pin = PinComponent::of (parameter->getInputPin());
 
     if (shouldBeMinimized)
     {
@@ -239,7 +239,7 @@ ModulationThreshSlider::ModulationThreshSlider (const juce::String& name, const 
     setMinimizedSize ((float) minimizedColumnWidth, 50.0f);
     knob->setSliderStyle (juce::Slider::LinearBarVertical);
 
-    if (auto* pin = parameter->getInputPin())
+    if (auto* pin = PinComponent::of (parameter->getInputPin()))
         pin->setPlacement (-1.0f, 0.0f);
 
     removeChildComponent (valueLabel.get());

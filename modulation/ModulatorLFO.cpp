@@ -10,6 +10,7 @@
 #include "gam/Scalar.h"
 #include "modulation/ModulationManager.h"
 #include "modulation/ModulationSlider.h"
+#include "modulation/PinComponent.h"
 #include "modulation/Trigger.h"
 
 #include <cstring>
@@ -177,10 +178,11 @@ void ModulatorLFO::getSamples (float* samples, int count, bool bipolar)
 
 bool ModulatorLFO::readsEveryPass (const PinComponent* socket) const
 {
-    if (socket == ampParameter->getInputPin() || triggerPins.contains (const_cast<PinComponent*> (socket)))
+    if (socket == PinComponent::of (ampParameter->getInputPin())
+        || triggerPins.contains (const_cast<PinComponent*> (socket)))
         return true;
 
-    return phaseSlider != nullptr && socket == phaseSlider->getParameter()->getInputPin();
+    return phaseSlider != nullptr && socket == PinComponent::of (phaseSlider->getParameter()->getInputPin());
 }
 
 void ModulatorLFO::updateFrequency()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/processor/CvModulationSocket.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -15,7 +17,7 @@ class ModulationComponent;
 // The audio thread writes value during the modulation pass and reads sources
 // and socketEnabled; the message thread changes sources only under the
 // manager's structure lock.
-class PinComponent : public juce::Component, public juce::SettableTooltipClient
+class PinComponent final : public juce::Component, public juce::SettableTooltipClient, public CvModulationSocket
 {
 public:
     // An output socket of the given slot.
@@ -29,7 +31,19 @@ public:
     void forgetManager() noexcept { manager = nullptr; }
     ModulationManager* getManager() const noexcept { return manager; }
 
-    float getValue() const noexcept { return value.load (std::memory_order_relaxed); }
+    // The socket behind a parameter's, a knob's or a control's socket: every
+    // socket the framework holds was made by a ModulationManager.
+    static PinComponent* of (CvModulationSocket* socket) noexcept { return static_cast<PinComponent*> (socket); }
+
+    // CvModulationSocket
+    juce::Component& getComponent() noexcept override { return *this; }
+    const std::atomic<float>& getValueStore() const noexcept override { return value; }
+    const std::atomic<bool>& getEnabledStore() const noexcept override { return socketEnabled; }
+    float getPlacementX() const noexcept override { return placementX; }
+    float getPlacementY() const noexcept override { return placementY; }
+    void setHiddenByControl (bool hidden) noexcept override { hiddenByControl = hidden; }
+
+    float getValue() const noexcept override { return value.load (std::memory_order_relaxed); }
     void setValue (float newValue) noexcept { value.store (newValue, std::memory_order_relaxed); }
 
     void addSource (PinComponent* source) { sources.add (source); }
@@ -45,11 +59,11 @@ public:
         placementY = y;
     }
 
-    void setSocketEnabled (bool shouldBeEnabled);
-    bool isSocketEnabled() const noexcept { return socketEnabled.load (std::memory_order_relaxed); }
+    void setSocketEnabled (bool shouldBeEnabled) override;
+    bool isSocketEnabled() const noexcept override { return socketEnabled.load (std::memory_order_relaxed); }
 
-    void setHitArea (juce::Component* area) noexcept { hitArea = area; }
-    juce::Component* getHitArea() const noexcept { return hitArea; }
+    void setHitArea (juce::Component* area) noexcept override { hitArea = area; }
+    juce::Component* getHitArea() const noexcept override { return hitArea; }
 
     using juce::Component::setColour;
     void setColour (juce::Colour newColour) noexcept { colour = newColour; }
@@ -107,7 +121,7 @@ public:
     }
 
     // Whether the owning control should repaint once more; the control clears it.
-    bool takeRefreshRequest() noexcept { return needsRefresh.exchange (false); }
+    bool takeRefreshRequest() noexcept override { return needsRefresh.exchange (false); }
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/processor/CvParameterBoolean.h"
-#include "modulation/ModulationContext.h"
+#include "framework/processor/ModulationContext.h"
 #include "modulation/PinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

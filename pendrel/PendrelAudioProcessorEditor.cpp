@@ -6,12 +6,9 @@
 #include "framework/editor/CvLockSelector.h"
 #include "framework/editor/CvLogo.h"
 #include "framework/editor/CvPresetMenu.h"
-#include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/lookandfeel/CvFonts.h"
-#include "framework/processor/CvBaseOptions.h"
+#include "framework/processor/CvModulationSocket.h"
 #include "framework/processor/CvParameter.h"
-#include "modulation/ModulationManager.h"
-#include "modulation/PinComponent.h"
 #include "pendrel/PendrelAudioProcessor.h"
 
 namespace
@@ -19,32 +16,17 @@ namespace
     using Editor = PendrelAudioProcessorEditor;
     using Processor = PendrelAudioProcessor;
 
-    enum class Kind
+    using Kind = CvFace::Kind;
+    constexpr int noParameter = CvFace::noParameter;
+
+    enum LockGroup
     {
-        presetBar,
-        logo,
-        knob,
-        label,
-        title,
-        toggle,
-        choice
+        gainGroup,
+        mixGroup,
+        delayGroup
     };
 
-    // One component of the face: what it is, the parameter it is bound to,
-    // where it sits, what it says and what its tooltip explains.
-    struct FacePart
-    {
-        Kind kind;
-        const char* name;
-        int parameterIndex;
-        juce::Rectangle<int> bounds;
-        const char* caption;
-        const char* tooltip;
-    };
-
-    constexpr int noParameter = -1;
-    constexpr float labelFontHeight = 15.0f;
-    constexpr float titleFontHeight = 18.0f;
+    constexpr auto lock = CvFace::inLockGroup;
 
     // "Spread Mode" items.
     constexpr int linkedSpread = 0;
@@ -96,71 +78,52 @@ namespace
     const char* const rightTimeTip = "Right Delay Time: This sets the delay time for the right channel.";
 
     // In the order of Editor::Part.
-    const std::array<FacePart, Editor::numParts> faceParts { {
-        { Kind::presetBar, "Preset Bar", noParameter, { 14, 30, 478, 32 }, "", "" },
-        { Kind::logo, "Logo", noParameter, { 320, 5, 176, 36 }, "", "" },
-        { Kind::knob, "Drive", Processor::driveIndex, { 240, 97, 64, 64 }, "", driveKnobTip },
-        { Kind::knob, "Out", Processor::outGainIndex, { 383, 97, 64, 64 }, "", outKnobTip },
-        { Kind::knob, "Mix", Processor::dryWetIndex, { 311, 97, 64, 64 }, "", mixKnobTip },
-        { Kind::label, "Drive Label", noParameter, { 240, 73, 64, 24 }, "Drive", driveLabelTip },
-        { Kind::label, "Out Label", noParameter, { 383, 73, 64, 24 }, "Out", outLabelTip },
-        { Kind::label, "Mix Label", noParameter, { 311, 73, 64, 24 }, "Mix", mixLabelTip },
-        { Kind::knob, "Delay", Processor::delayTimeIndex, { 16, 84, 80, 80 }, "", firstDelayTip },
-        { Kind::label, "Delay Label", noParameter, { 48, 220, 96, 24 }, "Delay Time", "" },
-        { Kind::title, "Title", noParameter, { 9, 8, 112, 24 }, "Pendrel", "" },
-        { Kind::toggle, "Tempo Sync", Processor::tempoSyncIndex, { 48, 244, 96, 24 }, "Tempo Sync", tempoSyncTip },
-        { Kind::knob, "Feedback", Processor::feedbackIndex, { 208, 172, 64, 64 }, "", feedbackTip },
-        { Kind::label, "Feedback Label", noParameter, { 200, 236, 80, 24 }, "Feedback", feedbackTip },
-        { Kind::knob, "Jitter", Processor::jitterIndex, { 280, 172, 64, 64 }, "", jitterTip },
-        { Kind::label, "Jitter Label", noParameter, { 280, 236, 64, 24 }, "Jitter", jitterTip },
-        { Kind::knob, "Cutoff", Processor::filterIndex, { 352, 172, 64, 64 }, "", cutoffTip },
-        { Kind::label, "Cutoff Label", noParameter, { 352, 236, 64, 24 }, "Cutoff", cutoffTip },
-        { Kind::choice, "Spread Mode", Processor::spreadModeIndex, { 24, 276, 150, 24 }, "", spreadTip },
-        { Kind::knob, "Right", Processor::delayRightTimeIndex, { 104, 84, 80, 80 }, "", "" },
-        { Kind::label, "Left Label", noParameter, { 16, 164, 80, 24 }, "Left", "" },
-        { Kind::label, "Right Label", noParameter, { 104, 164, 80, 24 }, "Right", "" },
-        { Kind::choice, "Filter Mode", Processor::filterModeIndex, { 352, 276, 136, 24 }, "", filterModeTip },
-        { Kind::knob, "Rez", Processor::resonanceIndex, { 424, 172, 64, 64 }, "", rezTip },
-        { Kind::label, "Rez Label", noParameter, { 424, 236, 64, 24 }, "Rez", rezTip },
-    } };
-
-    // The order in which the knobs are bound.
-    const Editor::Part knobBindingOrder[] = { Editor::driveKnob,    Editor::outKnob,    Editor::mixKnob,
-                                              Editor::delayKnob,    Editor::rightKnob,  Editor::jitterKnob,
-                                              Editor::feedbackKnob, Editor::cutoffKnob, Editor::rezKnob };
-
-    const FacePart& facePart (Editor::Part part)
+    const CvFace& pendrelFace()
     {
-        return faceParts[(size_t) part];
+        static const CvFace face {
+            // clang-format off
+            {
+                { Kind::presetBar, "Preset Bar", noParameter, { 14, 30, 478, 32 }, "", "", 0 },
+                { Kind::logo, "Logo", noParameter, { 320, 5, 176, 36 }, "Pendrel", "", 0 },
+                { Kind::knob, "Drive", Processor::driveIndex, { 240, 97, 64, 64 }, "", driveKnobTip, lock (gainGroup) },
+                { Kind::knob, "Out", Processor::outGainIndex, { 383, 97, 64, 64 }, "", outKnobTip, lock (gainGroup) },
+                { Kind::knob, "Mix", Processor::dryWetIndex, { 311, 97, 64, 64 }, "", mixKnobTip, lock (mixGroup) },
+                { Kind::caption, "Drive Label", noParameter, { 240, 73, 64, 24 }, "Drive", driveLabelTip, 0 },
+                { Kind::caption, "Out Label", noParameter, { 383, 73, 64, 24 }, "Out", outLabelTip, 0 },
+                { Kind::caption, "Mix Label", noParameter, { 311, 73, 64, 24 }, "Mix", mixLabelTip, 0 },
+                { Kind::knob, "Delay", Processor::delayTimeIndex, { 16, 84, 80, 80 }, "", firstDelayTip, lock (delayGroup) },
+                { Kind::caption, "Delay Label", noParameter, { 48, 220, 96, 24 }, "Delay Time", "", 0 },
+                { Kind::title, "Title", noParameter, { 9, 8, 112, 24 }, "Pendrel", "", 0 },
+                { Kind::toggle, "Tempo Sync", Processor::tempoSyncIndex, { 48, 244, 96, 24 }, "Tempo Sync", tempoSyncTip, lock (delayGroup) },
+                { Kind::knob, "Feedback", Processor::feedbackIndex, { 208, 172, 64, 64 }, "", feedbackTip, 0 },
+                { Kind::caption, "Feedback Label", noParameter, { 200, 236, 80, 24 }, "Feedback", feedbackTip, 0 },
+                { Kind::knob, "Jitter", Processor::jitterIndex, { 280, 172, 64, 64 }, "", jitterTip, 0 },
+                { Kind::caption, "Jitter Label", noParameter, { 280, 236, 64, 24 }, "Jitter", jitterTip, 0 },
+                { Kind::knob, "Cutoff", Processor::filterIndex, { 352, 172, 64, 64 }, "", cutoffTip, 0 },
+                { Kind::caption, "Cutoff Label", noParameter, { 352, 236, 64, 24 }, "Cutoff", cutoffTip, 0 },
+                { Kind::choice, "Spread Mode", Processor::spreadModeIndex, { 24, 276, 150, 24 }, "", spreadTip, lock (delayGroup) },
+                { Kind::knob, "Right", Processor::delayRightTimeIndex, { 104, 84, 80, 80 }, "", "", lock (delayGroup) },
+                { Kind::caption, "Left Label", noParameter, { 16, 164, 80, 24 }, "Left", "", 0 },
+                { Kind::caption, "Right Label", noParameter, { 104, 164, 80, 24 }, "Right", "", 0 },
+                { Kind::choice, "Filter Mode", Processor::filterModeIndex, { 352, 276, 136, 24 }, "", filterModeTip, 0 },
+                { Kind::knob, "Rez", Processor::resonanceIndex, { 424, 172, 64, 64 }, "", rezTip, 0 },
+                { Kind::caption, "Rez Label", noParameter, { 424, 236, 64, 24 }, "Rez", rezTip, 0 },
+            },
+            { "Gain", "Mix", "Delay Time" },
+            CvLockSelector::Layout::fixedSize, CvCredits::Layout::compact,
+            Editor::faceWidth, Editor::faceHeight, Editor::headerLine, Editor::headerLineColour,
+            { { Editor::darkBackground, Editor::darkAccent, Editor::darkText, Editor::darkSecondary },
+              { Editor::lightBackground, Editor::lightAccent, Editor::lightText, Editor::lightSecondary },
+              CvFonts::getEticaTypeface, 1.2f, 1.0f, 1.7f, 1.0f, 1.0f, true },
+            // clang-format on
+        };
+        jassert (face.controls.size() == (size_t) Editor::numParts);
+        return face;
     }
 
-    std::unique_ptr<juce::Component> makeKnob (const FacePart& part)
+    [[maybe_unused]] Kind kindOf (Editor::Part part)
     {
-        auto knob = std::make_unique<CvLabeledSlider> (part.name);
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        knob->setRange (0.0, 1.0);
-        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        return knob;
-    }
-
-    std::unique_ptr<juce::Component> makeLabel (const FacePart& part, float fontHeight)
-    {
-        auto label = std::make_unique<juce::Label> (part.name, part.caption);
-        label->setFont (juce::Font (fontHeight));
-        label->setJustificationType (juce::Justification::centred);
-        label->setEditable (false, false, false);
-        return label;
-    }
-
-    std::unique_ptr<juce::Component> makeChoiceBox (const FacePart& part, juce::ComboBox::Listener* listener)
-    {
-        auto box = std::make_unique<CvComboBoxLR> (part.name);
-        box->setEditableText (false);
-        box->setJustificationType (juce::Justification::centredLeft);
-        box->setTextWhenNothingSelected ({});
-        box->setTextWhenNoChoicesAvailable ("(no choices)");
-        box->addListener (listener);
-        return box;
+        return pendrelFace().controls[(size_t) part].kind;
     }
 
     void setTooltipIfChanged (juce::SettableTooltipClient& client, const char* tip)
@@ -171,86 +134,38 @@ namespace
 } // namespace
 
 PendrelAudioProcessorEditor::PendrelAudioProcessorEditor (PendrelAudioProcessor& processor)
-    : CvPluginEditor (processor)
+    : CvPluginEditor (processor, pendrelFace())
 {
     // A refused scale is put back to 100 % for this opening only.
     storeRefusedInterfaceScale = false;
 
-    // The preset bar puts the lock panel into its pop-up as it is made.
-    initLockSelectorGroups();
-
-    for (int i = 0; i < numParts; ++i)
-    {
-        const auto& part = faceParts[(size_t) i];
-        std::unique_ptr<juce::Component> component;
-
-        switch (part.kind)
-        {
-            case Kind::presetBar:
-            {
-                auto bar = std::make_unique<CvPresetMenu> (&processor, this);
-                bar->setSaveChecksFactoryFolder (false);
-                // This editor's tick looks at the bar's lock light, and rests while nobody sees it.
-                bar->stopTimer();
-                component = std::move (bar);
-                break;
-            }
-            // clang-format off
-            case Kind::logo:   component = std::make_unique<CvLogo> (CvCredits::Layout::compact, "Pendrel"); break;
-            case Kind::knob:   component = makeKnob (part); break;
-            case Kind::label:  component = makeLabel (part, labelFontHeight); break;
-            case Kind::title:  component = makeLabel (part, titleFontHeight); break;
-            case Kind::choice: component = makeChoiceBox (part, this); break;
-            // clang-format on
-            case Kind::toggle:
-            {
-                auto toggle = std::make_unique<CvButton> (part.name);
-                toggle->setButtonText (part.caption);
-                component = std::move (toggle);
-                break;
-            }
-        }
-
-        if (auto* tooltipClient = dynamic_cast<juce::SettableTooltipClient*> (component.get()))
-            tooltipClient->setTooltip (part.tooltip);
-
-        addAndMakeVisible (*component);
-        parts[(size_t) i] = std::move (component);
-    }
-
-    initialiseControls();
-    applyColourScheme (true);
-    setSize (faceWidth, faceHeight);
-    finishConstruction();
+    buildFace (this);
+    getPresetBar().setSaveChecksFactoryFolder (false);
+    openFace();
 }
 
 PendrelAudioProcessorEditor::~PendrelAudioProcessorEditor()
 {
     stopTimer();
-
-    for (auto box : { spreadModeBox, filterModeBox })
-        getChoiceBox (box).removeListener (this);
-
-    for (auto& part : parts)
-        part.reset();
+    releaseFace();
 }
 
 //==============================================================================
 CvLabeledSlider& PendrelAudioProcessorEditor::getKnob (Part part) const
 {
-    jassert (facePart (part).kind == Kind::knob);
+    jassert (kindOf (part) == Kind::knob);
     return static_cast<CvLabeledSlider&> (getPart (part));
 }
 
 juce::Label& PendrelAudioProcessorEditor::getLabel (Part part) const
 {
-    jassert (facePart (part).kind == Kind::label || facePart (part).kind == Kind::title);
+    jassert (kindOf (part) == Kind::caption || kindOf (part) == Kind::title);
     return static_cast<juce::Label&> (getPart (part));
 }
 
 CvComboBoxLR& PendrelAudioProcessorEditor::getChoiceBox (Part part) const
 {
-    jassert (facePart (part).kind == Kind::choice);
+    jassert (kindOf (part) == Kind::choice);
     return static_cast<CvComboBoxLR&> (getPart (part));
 }
 
@@ -270,40 +185,10 @@ CvLogo& PendrelAudioProcessorEditor::getLogo() const
 }
 
 //==============================================================================
-void PendrelAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (getColourScheme()->getBackgroundColour());
-    g.setColour (juce::Colour (headerLineColour));
-    g.fillRect (headerLine);
-}
-
 void PendrelAudioProcessorEditor::resized()
 {
-    for (int i = 0; i < numParts; ++i)
-        if (auto& component = parts[(size_t) i])
-            component->setBounds (faceParts[(size_t) i].bounds);
-
+    CvPluginEditor::resized();
     updateDelayTimeControls();
-
-    if (getCvProcessor().getModulationManager() != nullptr)
-        layoutModulationPanel();
-}
-
-//==============================================================================
-void PendrelAudioProcessorEditor::initLockSelectorGroups()
-{
-    auto* selector = getLockSelector();
-    selector->setLayout (CvLockSelector::Layout::fixedSize);
-    selector->addGroup ("Gain", { Processor::driveIndex, Processor::outGainIndex });
-    selector->addGroup ("Mix", Processor::dryWetIndex);
-    selector->addGroup ("Delay Time", { Processor::delayTimeIndex, Processor::tempoSyncIndex,
-                                        Processor::spreadModeIndex, Processor::delayRightTimeIndex });
-}
-
-void PendrelAudioProcessorEditor::attachSliders()
-{
-    for (auto part : knobBindingOrder)
-        attachSlider (&getKnob (part), facePart (part).parameterIndex);
 }
 
 void PendrelAudioProcessorEditor::registerPlainLabels()
@@ -312,41 +197,16 @@ void PendrelAudioProcessorEditor::registerPlainLabels()
     addPlainLabel (&getLabel (driveLabel));
 }
 
-void PendrelAudioProcessorEditor::attachComboBoxes()
-{
-    for (auto part : { spreadModeBox, filterModeBox })
-        attachComboBox (&getChoiceBox (part), facePart (part).parameterIndex);
-}
-
-void PendrelAudioProcessorEditor::attachButtons()
-{
-    attachButton (&getTempoSyncSwitch(), facePart (tempoSyncSwitch).parameterIndex);
-}
-
 void PendrelAudioProcessorEditor::setupFonts()
 {
-    auto& look = getCvLookAndFeel();
-    const auto etica = CvFonts::getEticaTypeface();
-    look.setLabelTypeface (etica, 1.2f);
-    look.setPopupMenuTypeface (etica, 1.0f);
-    look.setTextButtonTypeface (etica, 1.7f);
-    look.setComboBoxTypeface (etica, 1.0f);
-    look.boxedToggles = true;
-    setModulationPanelTypeface (etica, 1.0f);
-
+    CvPluginEditor::setupFonts();
     getKnob (cutoffKnob).setLabelFontHeight (cutoffTextHeight);
 }
 
 //==============================================================================
-void PendrelAudioProcessorEditor::timerCallback()
+void PendrelAudioProcessorEditor::updateOwnControls()
 {
-    refreshControls();
-    getPresetBar().timerCallback();
     updateDelayTimeControls();
-    applyColourScheme (false);
-    updateTooltipFlag();
-    applyInterfaceScaleOption();
-
     const auto spreadMode = getSpreadModeItem();
 
     if (spreadMode != lastSpreadMode)
@@ -415,10 +275,10 @@ void PendrelAudioProcessorEditor::updateSocketVisibility (bool force)
     if (manager == nullptr)
         return;
 
-    auto markSocket = [] (juce::Component& control, PinComponent* pin)
+    auto markSocket = [] (juce::Component& control, CvModulationSocket* pin)
     {
-        if (pin != nullptr && pin->getParentComponent() == &control)
-            pin->hiddenByControl = ! control.isVisible();
+        if (pin != nullptr && pin->getComponent().getParentComponent() == &control)
+            pin->setHiddenByControl (! control.isVisible());
     };
 
     for (auto* slider : getSliders())
@@ -428,42 +288,4 @@ void PendrelAudioProcessorEditor::updateSocketVisibility (bool force)
         markSocket (*button, button->getModulationPin());
 
     manager->updateLayout (force);
-}
-
-//==============================================================================
-bool PendrelAudioProcessorEditor::applyColourScheme (bool force)
-{
-    auto* option = getCvProcessor().getDarkModeOption();
-    const bool dark = option != nullptr && option->value.load() != 0.0f;
-
-    if (dark == rememberedSkin && ! force)
-        return false;
-
-    rememberedSkin = dark;
-
-    if (dark)
-        setDarkPalette();
-    else
-        setLightPalette();
-
-    const auto text = getColourScheme()->getTextColour();
-    updateControlColours();
-    getPresetBar().setTextColour (text);
-    getPresetBar().updateColours();
-    getLogo().setLogoColour (text);
-    applyColourSchemeToModulationPanel();
-    repaint();
-    return false;
-}
-
-void PendrelAudioProcessorEditor::setDarkPalette()
-{
-    setSkinColours (juce::Colour (darkBackground), juce::Colour (darkAccent), juce::Colour (darkText),
-                    juce::Colour (darkSecondary));
-}
-
-void PendrelAudioProcessorEditor::setLightPalette()
-{
-    setSkinColours (juce::Colour (lightBackground), juce::Colour (lightAccent), juce::Colour (lightText),
-                    juce::Colour (lightSecondary));
 }

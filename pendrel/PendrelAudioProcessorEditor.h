@@ -2,9 +2,6 @@
 
 #include "framework/editor/CvPluginEditor.h"
 
-#include <array>
-#include <memory>
-
 class CvButton;
 class CvComboBoxLR;
 class CvLabeledSlider;
@@ -15,8 +12,9 @@ class PendrelAudioProcessor;
 // Pendrel's face: title, preset bar and logo, the gain and mix knobs, the
 // delay-time knobs laid out by the spread mode, the tempo-sync switch, the
 // feedback, jitter and filter knobs and the two choice boxes, each bound to
-// its parameter by index. Its timer keeps the skin, the interface scale, the
-// delay knobs and the sockets of hidden knobs up to date. Message thread only.
+// its parameter by index; the framework builds it from Pendrel's face. Its
+// own part of the tick keeps the delay knobs and the sockets of hidden knobs
+// up to date. Message thread only.
 class PendrelAudioProcessorEditor : public CvPluginEditor, public juce::ComboBox::Listener
 {
 public:
@@ -78,32 +76,20 @@ public:
     explicit PendrelAudioProcessorEditor (PendrelAudioProcessor& processor);
     ~PendrelAudioProcessorEditor() override;
 
-    void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics&) override {}
     void resized() override;
 
-    void initLockSelectorGroups() override;
-    void attachSliders() override;
-    void attachParameterLabels() override {}
     void registerPlainLabels() override;
-    void attachComboBoxes() override;
-    void attachButtons() override;
     void setupFonts() override;
-    void timerCallback() override;
     void comboBoxChanged (juce::ComboBox* box) override;
 
     // Shows the delay knobs the spread mode asks for, with their names and
     // value texts; hides the spread choice while there is one output only.
     void updateDelayTimeControls();
-    // Writes the skin the "DarkMode" option names into the colour scheme when
-    // it changed (or always when forced) and has every colour user re-read it.
-    bool applyColourScheme (bool force);
-    void setDarkPalette();
-    void setLightPalette();
     // Keeps the sockets of hidden knobs hidden while the panel shows the others.
     void updateSocketVisibility (bool force);
 
-    juce::Component& getPart (Part part) const noexcept { return *parts[(size_t) part]; }
+    juce::Component& getPart (Part part) const noexcept { return *getFaceComponent ((size_t) part); }
     CvLabeledSlider& getKnob (Part part) const;
     juce::Label& getLabel (Part part) const;
     CvComboBoxLR& getChoiceBox (Part part) const;
@@ -111,8 +97,10 @@ public:
     CvPresetMenu& getPresetBar() const;
     CvLogo& getLogo() const;
 
-    bool isDarkSkin() const noexcept { return rememberedSkin; }
     int getLastSpreadMode() const noexcept { return lastSpreadMode; }
+
+protected:
+    void updateOwnControls() override;
 
 private:
     // The spread mode the face is laid out for: "Linked" while the processor
@@ -120,9 +108,7 @@ private:
     int getShownSpreadMode() const;
     int getSpreadModeItem() const;
 
-    std::array<std::unique_ptr<juce::Component>, numParts> parts;
     int lastSpreadMode = 0;
-    bool rememberedSkin = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PendrelAudioProcessorEditor)
 };

@@ -39,6 +39,7 @@
 #include "framework/processor/CvParameter.h"
 #include "modulation/ModulationComponent.h"
 #include "modulation/ModulationManager.h"
+#include "modulation/PinComponent.h"
 #include "tools/edittest/CvTestEditorProcessor.h"
 
 #include <algorithm>
@@ -200,13 +201,13 @@ namespace
 
         // A sine LFO on the gain knob and the switch: sockets that move, as
         // in a patched rack.
-        auto& manager = *testProduct->getModulationManager();
+        auto& manager = *ModulationManager::of (*testProduct);
         manager.setModulationVisible (options.showPanel);
 
         for (auto index : { CvTestEditorProcessor::gainIndex, CvTestEditorProcessor::enableIndex })
             if (options.withCables)
                 manager.connect (manager.getSlot (0)->getOutputPin (0),
-                                 testProduct->getCvParameter (index)->getInputPin());
+                                 PinComponent::of (testProduct->getCvParameter (index)->getInputPin()));
 
         manager.refreshSlots();
         testProduct->setPlayConfigDetails (2, 2, sampleRate, blockSize);

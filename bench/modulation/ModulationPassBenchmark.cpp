@@ -37,9 +37,10 @@ namespace
                                      .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                      .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         {
-            modulationManager = std::make_unique<ModulationManager> (this);
+            auto manager = std::make_unique<ModulationManager> (this);
             // Every type loads as itself.
-            modulationManager->setGainReductionAvailable (true);
+            manager->setGainReductionAvailable (true);
+            modulationManager = std::move (manager);
             setSettingsTag ("MODPASSBENCHSETTINGS");
             initialise();
         }
@@ -141,7 +142,7 @@ int main (int argc, char** argv)
 
     BareProduct product;
     product.prepareToPlay (sampleRate, blockSize);
-    auto& manager = *product.getModulationManager();
+    auto& manager = *ModulationManager::of (product);
 
     std::vector<ModulationContext> contexts ((size_t) (seconds * sampleRate));
     juce::Random random (1);

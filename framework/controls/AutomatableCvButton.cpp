@@ -1,9 +1,9 @@
 #include "framework/controls/AutomatableCvButton.h"
 
 AutomatableCvButton::AutomatableCvButton (const juce::String& name, CvParameter* boundParameter,
-                                          ModulationManager* modulationManager)
+                                          CvModulationPanel* modulationPanel)
     : CvButton (name),
-      AutomatableCvButtonGeneric (this, boundParameter, modulationManager)
+      AutomatableCvButtonGeneric (this, boundParameter, modulationPanel)
 {
     CvParamControl::parameter = boundParameter;
 }

@@ -7,7 +7,7 @@
 class AutomatableCvButton : public CvButton, public AutomatableCvButtonGeneric
 {
 public:
-    AutomatableCvButton (const juce::String& name, CvParameter* parameter, ModulationManager* manager);
+    AutomatableCvButton (const juce::String& name, CvParameter* parameter, CvModulationPanel* manager);
     ~AutomatableCvButton() override;
 
     void mouseDown (const juce::MouseEvent& e) override;

@@ -1,13 +1,12 @@
 #include "framework/controls/AutomatableCvButtonGeneric.h"
 
+#include "framework/controls/CvModulationPanel.h"
 #include "framework/processor/CvParameter.h"
-#include "modulation/ModulationManager.h"
-#include "modulation/ModulationStateValues.h"
 
 AutomatableCvButtonGeneric::AutomatableCvButtonGeneric (juce::Button* ownerButton, CvParameter* boundParameter,
-                                                        ModulationManager* modulationManager)
+                                                        CvModulationPanel* modulationPanel)
     : parameter (boundParameter),
-      manager (modulationManager),
+      manager (modulationPanel),
       button (ownerButton)
 {
     if (parameter != nullptr)
@@ -29,14 +28,12 @@ void AutomatableCvButtonGeneric::loadFromXml (const juce::XmlElement& buttons)
     button->setToggleState (on, juce::sendNotificationSync);
     parameter->setValue (on ? 1.0f : 0.0f);
 
-    const auto automationIndex = ModulationStateValues::readIndex (*entry, "automationIndex", -1);
-
     // The manager unlinks any earlier slot first and records the badge.
-    if (automationIndex >= 0 && manager != nullptr)
-        manager->linkToAutomationSlot (parameter, automationIndex);
+    if (manager != nullptr)
+        manager->restoreAutomationLink (parameter, *entry);
 }
 
-bool AutomatableCvButtonGeneric::recordRightClick (ModulationManager* manager, CvParameter* parameter,
+bool AutomatableCvButtonGeneric::recordRightClick (CvModulationPanel* manager, CvParameter* parameter,
                                                    const juce::MouseEvent& e)
 {
     if (! e.mods.isRightButtonDown())
@@ -48,7 +45,7 @@ bool AutomatableCvButtonGeneric::recordRightClick (ModulationManager* manager, C
     return true;
 }
 
-void AutomatableCvButtonGeneric::forgetControl (ModulationManager* manager, CvParameter* parameter,
+void AutomatableCvButtonGeneric::forgetControl (CvModulationPanel* manager, CvParameter* parameter,
                                                 juce::Component* control)
 {
     if (manager != nullptr)

@@ -1,9 +1,9 @@
 #include "framework/controls/AutomatableCvSVGButton.h"
 
 AutomatableCvSVGButton::AutomatableCvSVGButton (const juce::String& name, CvParameter* boundParameter,
-                                                ModulationManager* modulationManager)
+                                                CvModulationPanel* modulationPanel)
     : CvSVGButton (name),
-      AutomatableCvButtonGeneric (this, boundParameter, modulationManager)
+      AutomatableCvButtonGeneric (this, boundParameter, modulationPanel)
 {
     CvParamControl::parameter = boundParameter;
 }

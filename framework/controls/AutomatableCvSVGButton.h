@@ -8,7 +8,7 @@
 class AutomatableCvSVGButton : public CvSVGButton, public AutomatableCvButtonGeneric
 {
 public:
-    AutomatableCvSVGButton (const juce::String& name, CvParameter* parameter, ModulationManager* manager);
+    AutomatableCvSVGButton (const juce::String& name, CvParameter* parameter, CvModulationPanel* manager);
     ~AutomatableCvSVGButton() override;
 
     void mouseDown (const juce::MouseEvent& e) override;

@@ -4,9 +4,9 @@
 #include "framework/processor/CvParameter.h"
 
 AutomatableCvSlider::AutomatableCvSlider (const juce::String& name, CvParameter* boundParameter,
-                                          ModulationManager* modulationManager)
+                                          CvModulationPanel* modulationPanel)
     : CvSlider (name),
-      manager (modulationManager)
+      manager (modulationPanel)
 {
     parameter = boundParameter;
 

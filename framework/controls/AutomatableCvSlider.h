@@ -3,7 +3,7 @@
 #include "framework/controls/CvSlider.h"
 
 class CvParameter;
-class ModulationManager;
+class CvModulationPanel;
 
 // A modulator knob: bound to a parameter the modulator owns rather than to a
 // processor parameter, so the host reaches it only through a link to one of
@@ -11,12 +11,12 @@ class ModulationManager;
 class AutomatableCvSlider : public CvSlider
 {
 public:
-    AutomatableCvSlider (const juce::String& name, CvParameter* parameter, ModulationManager* manager);
+    AutomatableCvSlider (const juce::String& name, CvParameter* parameter, CvModulationPanel* manager);
     ~AutomatableCvSlider() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
 
-    ModulationManager* const manager;
+    CvModulationPanel* const manager;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomatableCvSlider)

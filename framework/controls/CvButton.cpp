@@ -1,8 +1,8 @@
 #include "framework/controls/CvButton.h"
 
 #include "framework/controls/CvModulationPinPlacement.h"
+#include "framework/processor/CvModulationSocket.h"
 #include "framework/processor/CvParameter.h"
-#include "modulation/PinComponent.h"
 
 CvButton::CvButton (const juce::String& name)
     : juce::ToggleButton (name),
@@ -26,7 +26,7 @@ void CvButton::resized()
     CvModulationPinPlacement::placeOnButton (*this, modulationPin);
 }
 
-void CvButton::attachModulationPin (PinComponent* pin)
+void CvButton::attachModulationPin (CvModulationSocket* pin)
 {
     CvModulationPinPlacement::attachToButton (*this, modulationPin, pin);
 }

@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class PinComponent;
+class CvModulationSocket;
 
 // An on/off toggle bound to a parameter. It shows the modulated state, so a
 // switch that a modulator turns on reads "on" while its stored value is off.
@@ -19,8 +19,8 @@ public:
 
     // Shows the parameter's modulation socket as a child; a cable dropped
     // anywhere on the button reaches it.
-    void attachModulationPin (PinComponent* pin);
-    PinComponent* getModulationPin() const noexcept { return modulationPin; }
+    void attachModulationPin (CvModulationSocket* pin);
+    CvModulationSocket* getModulationPin() const noexcept { return modulationPin; }
     void writeToParameter();
     void updateFromParameter();
 
@@ -28,7 +28,7 @@ protected:
     // Command, Ctrl and Alt together swallow the click.
     void internalClickCallback (const juce::ModifierKeys& modifiers) override;
 
-    PinComponent* modulationPin = nullptr;
+    CvModulationSocket* modulationPin = nullptr;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CvButton)

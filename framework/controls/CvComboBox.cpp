@@ -27,6 +27,56 @@ void CvComboBox::paintOverChildren (juce::Graphics& g)
     paintHighlight (g);
 }
 
+void CvComboBox::showPopup()
+{
+    juce::PopupMenu menu;
+    const auto selectedId = getSelectedId();
+
+    for (int i = 0; i < getNumItems(); ++i)
+    {
+        const auto id = getItemId (i);
+
+        if (id != 0)
+            menu.addItem (id, getItemText (i), isItemEnabled (id), id == selectedId);
+    }
+
+    if (menu.getNumItems() == 0)
+    {
+        // An empty box still opens, with one blank entry nobody can pick.
+        juce::PopupMenu::Item blank;
+        blank.itemID = 1;
+        blank.isEnabled = false;
+        menu.addItem (blank);
+    }
+
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (this)
+                            .withItemThatMustBeVisible (selectedId)
+                            .withMinimumWidth (getWidth())
+                            .withMaximumNumColumns (1)
+                            .withStandardItemHeight (getHeight()),
+                        juce::ModalCallbackFunction::forComponent (choiceListFinished, this));
+}
+
+void CvComboBox::choiceListFinished (int result, CvComboBox* box)
+{
+    if (box != nullptr)
+        box->choiceListClosed (result);
+}
+
+void CvComboBox::choiceListClosed (int result)
+{
+    hidePopup();
+
+    if (result == 0)
+        return;
+
+    setSelectedId (result, juce::sendNotificationAsync);
+    selectedIndex = getSelectedItemIndex();
+    userChangePending = true;
+}
+
 void CvComboBox::setParameter (CvParameterComboBox* choice)
 {
     parameter = choice;

@@ -5,15 +5,13 @@
 #include <memory>
 
 // A choice box with two arrows at its right end that step through the items,
-// wrapping at both ends, and a pop-up list of its own that ticks the current
-// item.
+// wrapping at both ends.
 class CvComboBoxLR : public CvComboBox, public juce::Button::Listener
 {
 public:
     explicit CvComboBoxLR (const juce::String& name);
     ~CvComboBoxLR() override;
 
-    void showPopup() override;
     void resized() override;
     void buttonClicked (juce::Button* button) override;
 
@@ -23,8 +21,6 @@ public:
     juce::DrawableButton& getRightArrow() noexcept { return *rightArrow; }
 
 private:
-    static void popupFinishedCallback (int result, CvComboBoxLR* box);
-
     std::unique_ptr<juce::DrawableButton> leftArrow;
     std::unique_ptr<juce::DrawableButton> rightArrow;
     std::unique_ptr<juce::Drawable> leftDrawing;

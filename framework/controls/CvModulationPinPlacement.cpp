@@ -1,36 +1,39 @@
 #include "framework/controls/CvModulationPinPlacement.h"
 
-#include "modulation/PinComponent.h"
+#include "framework/processor/CvModulationSocket.h"
 
-juce::Point<int> CvModulationPinPlacement::forSlider (const PinComponent& pin, int w, int h)
+juce::Point<int> CvModulationPinPlacement::forSlider (CvModulationSocket& pin, int w, int h)
 {
-    const auto pw = (float) pin.getWidth();
-    const auto ph = (float) pin.getHeight();
+    const auto& component = pin.getComponent();
+    const auto pw = (float) component.getWidth();
+    const auto ph = (float) component.getHeight();
 
-    if (pin.placementX >= 0.0f)
-        return { (int) ((float) (w - pin.getWidth()) * pin.placementX),
-                 (int) ((float) (h - pin.getHeight()) * pin.placementY) };
+    if (pin.getPlacementX() >= 0.0f)
+        return { (int) ((float) (w - component.getWidth()) * pin.getPlacementX()),
+                 (int) ((float) (h - component.getHeight()) * pin.getPlacementY()) };
 
     return { (int) (-0.4f * pw), (int) ((float) h - 0.6f * ph) };
 }
 
-juce::Point<int> CvModulationPinPlacement::forButton (const PinComponent& pin, int w, int h)
+juce::Point<int> CvModulationPinPlacement::forButton (CvModulationSocket& pin, int w, int h)
 {
-    const auto pw = (float) pin.getWidth();
-    const auto ph = (float) pin.getHeight();
-    const auto x = pin.placementX > 0.5f ? (float) w - 0.6f * pw : -0.4f * pw;
+    const auto& component = pin.getComponent();
+    const auto pw = (float) component.getWidth();
+    const auto ph = (float) component.getHeight();
+    const auto x = pin.getPlacementX() > 0.5f ? (float) w - 0.6f * pw : -0.4f * pw;
 
     return { (int) x, (int) ((float) h - 0.6f * ph) };
 }
 
-void CvModulationPinPlacement::adopt (juce::Component& control, PinComponent& pin)
+void CvModulationPinPlacement::adopt (juce::Component& control, CvModulationSocket& pin)
 {
-    const auto wasVisible = pin.isVisible();
-    control.addChildComponent (pin);
-    pin.setVisible (wasVisible);
+    auto& component = pin.getComponent();
+    const auto wasVisible = component.isVisible();
+    control.addChildComponent (component);
+    component.setVisible (wasVisible);
 }
 
-void CvModulationPinPlacement::repaintIfModulated (juce::Component& control, PinComponent* pin)
+void CvModulationPinPlacement::repaintIfModulated (juce::Component& control, CvModulationSocket* pin)
 {
     if (pin == nullptr)
         return;
@@ -41,7 +44,8 @@ void CvModulationPinPlacement::repaintIfModulated (juce::Component& control, Pin
         control.repaint();
 }
 
-void CvModulationPinPlacement::attachToButton (juce::Component& button, PinComponent*& attached, PinComponent* pin)
+void CvModulationPinPlacement::attachToButton (juce::Component& button, CvModulationSocket*& attached,
+                                               CvModulationSocket* pin)
 {
     attached = pin;
 
@@ -53,13 +57,13 @@ void CvModulationPinPlacement::attachToButton (juce::Component& button, PinCompo
     placeOnButton (button, pin);
 }
 
-void CvModulationPinPlacement::placeOnButton (const juce::Component& button, PinComponent* pin)
+void CvModulationPinPlacement::placeOnButton (const juce::Component& button, CvModulationSocket* pin)
 {
-    if (pin != nullptr && pin->getParentComponent() == &button)
-        pin->setTopLeftPosition (forButton (*pin, button.getWidth(), button.getHeight()));
+    if (pin != nullptr && pin->getComponent().getParentComponent() == &button)
+        pin->getComponent().setTopLeftPosition (forButton (*pin, button.getWidth(), button.getHeight()));
 }
 
-void CvModulationPinPlacement::releaseFromButton (const juce::Component& button, PinComponent* pin)
+void CvModulationPinPlacement::releaseFromButton (const juce::Component& button, CvModulationSocket* pin)
 {
     if (pin != nullptr && pin->getHitArea() == &button)
         pin->setHitArea (nullptr);

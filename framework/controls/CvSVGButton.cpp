@@ -1,7 +1,7 @@
 #include "framework/controls/CvSVGButton.h"
 
 #include "framework/controls/CvModulationPinPlacement.h"
-#include "modulation/PinComponent.h"
+#include "framework/processor/CvModulationSocket.h"
 
 CvSVGButton::CvSVGButton (const juce::String& name)
     : juce::DrawableButton (name, juce::DrawableButton::ImageOnButtonBackground),
@@ -26,7 +26,7 @@ void CvSVGButton::resized()
     CvModulationPinPlacement::placeOnButton (*this, modulationPin);
 }
 
-void CvSVGButton::attachModulationPin (PinComponent* pin)
+void CvSVGButton::attachModulationPin (CvModulationSocket* pin)
 {
     CvModulationPinPlacement::attachToButton (*this, modulationPin, pin);
 }

@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class PinComponent;
+class CvModulationSocket;
 
 // A toggle drawn as an image over the look-and-feel's button background,
 // bound to a parameter.
@@ -17,11 +17,11 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
-    void attachModulationPin (PinComponent* pin);
-    PinComponent* getModulationPin() const noexcept { return modulationPin; }
+    void attachModulationPin (CvModulationSocket* pin);
+    CvModulationSocket* getModulationPin() const noexcept { return modulationPin; }
 
 protected:
-    PinComponent* modulationPin = nullptr;
+    CvModulationSocket* modulationPin = nullptr;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CvSVGButton)

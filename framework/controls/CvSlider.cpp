@@ -1,8 +1,8 @@
 #include "framework/controls/CvSlider.h"
 
 #include "framework/controls/CvModulationPinPlacement.h"
+#include "framework/processor/CvModulationSocket.h"
 #include "framework/processor/CvParameter.h"
-#include "modulation/PinComponent.h"
 
 namespace
 {
@@ -47,7 +47,7 @@ void CvSlider::enablementChanged()
     if (modulationPin != nullptr)
     {
         modulationPin->setSocketEnabled (isEnabled());
-        modulationPin->repaint();
+        modulationPin->getComponent().repaint();
     }
 
     repaint();
@@ -81,7 +81,7 @@ void CvSlider::updateFromParameter()
     CvModulationPinPlacement::repaintIfModulated (*this, modulationPin);
 }
 
-void CvSlider::attachModulationPin (PinComponent* pin)
+void CvSlider::attachModulationPin (CvModulationSocket* pin)
 {
     modulationPin = pin;
 
@@ -109,7 +109,7 @@ void CvSlider::writeToParameter()
 
 void CvSlider::placeModulationPin()
 {
-    if (modulationPin != nullptr && modulationPin->getParentComponent() == this)
-        modulationPin->setTopLeftPosition (
+    if (modulationPin != nullptr && modulationPin->getComponent().getParentComponent() == this)
+        modulationPin->getComponent().setTopLeftPosition (
             CvModulationPinPlacement::forSlider (*modulationPin, getWidth(), getHeight()));
 }

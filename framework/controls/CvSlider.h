@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class PinComponent;
+class CvModulationSocket;
 
 // A knob or bar bound to one parameter. User edits go to the parameter at
 // once (through the editor's listener); the parameter reaches the slider only
@@ -23,8 +23,8 @@ public:
     virtual void updateFromParameter();
 
     // Shows the parameter's modulation socket as a child; the parameter keeps it.
-    void attachModulationPin (PinComponent* pin);
-    PinComponent* getModulationPin() const noexcept { return modulationPin; }
+    void attachModulationPin (CvModulationSocket* pin);
+    CvModulationSocket* getModulationPin() const noexcept { return modulationPin; }
     // Draws the value from the middle: for knobs whose middle is neutral. A
     // knob whose meaning changes with a mode may turn it off again.
     void setBipolarDisplay (bool shouldBeBipolar = true);
@@ -34,7 +34,7 @@ public:
 protected:
     void placeModulationPin();
 
-    PinComponent* modulationPin = nullptr;
+    CvModulationSocket* modulationPin = nullptr;
     bool bipolarDisplay = false;
 
 private:

@@ -4,23 +4,37 @@
 #include "framework/controls/CvComboBox.h"
 #include "framework/controls/CvComboBoxLR.h"
 #include "framework/controls/CvLabeledSlider.h"
+#include "framework/controls/CvModulationPanel.h"
 #include "framework/controls/CvParameterLabel.h"
 #include "framework/controls/CvSlider.h"
 #include "framework/editor/CvEditorVisibility.h"
 #include "framework/editor/CvHvToolbar.h"
 #include "framework/editor/CvLockSelector.h"
+#include "framework/editor/CvLogo.h"
 #include "framework/editor/CvOptionsMenu.h"
+#include "framework/editor/CvPresetMenu.h"
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/processor/CvBaseOptions.h"
+#include "framework/processor/CvModulationManager.h"
+#include "framework/processor/CvModulationSocket.h"
 #include "framework/processor/CvParameter.h"
 #include "framework/processor/CvParameterComboBox.h"
 #include "framework/processor/CvPluginProcessor.h"
-#include "modulation/ModulationManager.h"
-#include "modulation/ModulationViewport.h"
+
+#include <algorithm>
 
 namespace
 {
+    // The processor's modulation panel; none without a modulation manager.
+    CvModulationPanel* modulationPanelOf (const CvPluginProcessor& processor)
+    {
+        auto* manager = processor.getModulationManager();
+        return manager != nullptr ? &manager->getPanel() : nullptr;
+    }
+
     constexpr int parameterLabelTextLength = 3;
+    constexpr float captionFontHeight = 15.0f;
+    constexpr float titleFontHeight = 18.0f;
     // Each step of the "InterfaceSize" option adds a quarter to the scale.
     constexpr float scalePerOptionStep = 0.25f;
 
@@ -53,8 +67,9 @@ namespace
     }
 }
 
-CvPluginEditor::CvPluginEditor (CvPluginProcessor& processorToEdit)
+CvPluginEditor::CvPluginEditor (CvPluginProcessor& processorToEdit, const CvFace& faceToShow)
     : juce::AudioProcessorEditor (processorToEdit),
+      face (faceToShow),
       lockSelector (std::make_unique<CvLockSelector> (&processorToEdit)),
       cvProcessor (processorToEdit),
       colourScheme (processorToEdit.getColourScheme()),
@@ -67,6 +82,7 @@ CvPluginEditor::CvPluginEditor (CvPluginProcessor& processorToEdit)
 
 CvPluginEditor::~CvPluginEditor()
 {
+    releaseFace();
     visibility.reset();
     stopTimer();
 
@@ -76,12 +92,12 @@ CvPluginEditor::~CvPluginEditor()
 
     // The modulation panel and its sockets belong to the processor and
     // outlive this editor: they are taken out, never deleted.
-    if (auto* manager = cvProcessor.getModulationManager())
+    if (auto* panel = modulationPanelOf (cvProcessor))
     {
-        if (manager->getParentComponent() == this)
-            removeChildComponent (manager);
+        if (panel->getComponent().getParentComponent() == this)
+            removeChildComponent (&panel->getComponent());
 
-        manager->setShownOnScreen (true);
+        panel->setShownOnScreen (true);
     }
 
     openTooltipWindow (false);
@@ -104,10 +120,8 @@ void CvPluginEditor::initialiseControls()
     wrapperTypeName = cvProcessor.getWrapperTypeName();
     initialising = true;
 
-    auto* manager = cvProcessor.getModulationManager();
-
-    if (manager != nullptr)
-        lastModulationVisible = manager->isModulationVisible();
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        lastModulationVisible = panel->isModulationVisible();
 
     if (colourScheme != nullptr)
         colourScheme->resetToDefaults();
@@ -144,8 +158,8 @@ void CvPluginEditor::initialiseControls()
 
 void CvPluginEditor::finishConstruction()
 {
-    if (auto* manager = cvProcessor.getModulationManager())
-        addAndMakeVisible (*manager);
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        addAndMakeVisible (panel->getComponent());
 
     baseWidth = getWidth();
     baseHeight = getHeight();
@@ -161,6 +175,284 @@ void CvPluginEditor::finishConstruction()
     repaint();
 }
 
+//==============================================================================
+void CvPluginEditor::buildFace (juce::ComboBox::Listener* listener)
+{
+    choiceListener = listener;
+
+    // The preset bar puts the lock panel into its pop-up as it is made.
+    initLockSelectorGroups();
+
+    ownedFaceComponents.resize (face.controls.size());
+
+    for (size_t row = 0; row < face.controls.size(); ++row)
+    {
+        const auto& control = face.controls[row];
+        auto* component = keepFaceComponent (row, createFaceComponent (row));
+        jassert (component != nullptr);
+
+        setUpFaceComponent (control, *component);
+        addAndMakeVisible (*component);
+        faceComponents.push_back (component);
+
+        if (control.kind == CvFace::Kind::presetBar)
+            facePresetBar = dynamic_cast<CvPresetMenu*> (component);
+        else if (control.kind == CvFace::Kind::logo)
+            faceLogo = dynamic_cast<CvLogo*> (component);
+    }
+}
+
+std::unique_ptr<juce::Component> CvPluginEditor::createFaceComponent (size_t row)
+{
+    const auto& control = face.controls[row];
+
+    switch (control.kind)
+    {
+        case CvFace::Kind::knob:
+            return std::make_unique<CvLabeledSlider> (control.name);
+        case CvFace::Kind::bar:
+            return std::make_unique<CvSlider> (control.name);
+        case CvFace::Kind::caption:
+        case CvFace::Kind::title:
+            return std::make_unique<juce::Label> (control.name, control.caption);
+        case CvFace::Kind::parameterText:
+            return std::make_unique<CvParameterLabel> (control.name, control.caption);
+        case CvFace::Kind::toggle:
+            return std::make_unique<CvButton> (control.name);
+        case CvFace::Kind::choice:
+            return std::make_unique<CvComboBoxLR> (control.name);
+        case CvFace::Kind::presetBar:
+        {
+            auto bar = std::make_unique<CvPresetMenu> (&cvProcessor, this);
+            // The editor's tick steps the bar's lock light: a timer of its own
+            // would only add wake-ups.
+            bar->stopTimer();
+            return bar;
+        }
+        case CvFace::Kind::logo:
+            return std::make_unique<CvLogo> (face.creditsLayout, control.caption);
+        case CvFace::Kind::display:
+            break;
+    }
+
+    jassertfalse; // a display is the product's to make
+    return nullptr;
+}
+
+juce::Component* CvPluginEditor::keepFaceComponent (size_t row, std::unique_ptr<juce::Component> component)
+{
+    auto& kept = ownedFaceComponents[row];
+    kept = std::move (component);
+    return kept.get();
+}
+
+void CvPluginEditor::setUpFaceComponent (const CvFace::Control& control, juce::Component& component)
+{
+    using Kind = CvFace::Kind;
+
+    if (auto* slider = dynamic_cast<juce::Slider*> (&component))
+    {
+        slider->setSliderStyle (control.kind == Kind::bar ? juce::Slider::LinearBar : juce::Slider::RotaryVerticalDrag);
+        slider->setRange (0.0, 1.0, 0.0);
+        slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    }
+    else if (auto* text = dynamic_cast<CvParameterLabel*> (&component))
+    {
+        text->setEditable (false, true, false);
+    }
+    else if (auto* label = dynamic_cast<juce::Label*> (&component))
+    {
+        label->setFont (juce::Font (control.kind == Kind::title ? titleFontHeight : captionFontHeight));
+        label->setJustificationType (juce::Justification::centred);
+        label->setEditable (false, false, false);
+    }
+    else if (auto* toggle = dynamic_cast<CvButton*> (&component))
+    {
+        toggle->setButtonText (control.caption);
+    }
+    else if (auto* box = dynamic_cast<juce::ComboBox*> (&component))
+    {
+        box->setEditableText (false);
+        box->setJustificationType (juce::Justification::centredLeft);
+        box->setTextWhenNothingSelected ({});
+        box->setTextWhenNoChoicesAvailable ("(no choices)");
+
+        if (choiceListener != nullptr)
+            box->addListener (choiceListener);
+    }
+
+    if (control.tooltip != nullptr && *control.tooltip != 0)
+        if (auto* tooltipClient = dynamic_cast<juce::SettableTooltipClient*> (&component))
+            tooltipClient->setTooltip (juce::String::fromUTF8 (control.tooltip));
+}
+
+void CvPluginEditor::openFace()
+{
+    initialiseControls();
+    applyColourScheme (true);
+    setSize (face.width, face.height);
+    finishConstruction();
+}
+
+void CvPluginEditor::releaseFace()
+{
+    if (choiceListener != nullptr)
+        for (size_t row = 0; row < faceComponents.size(); ++row)
+            if (auto* box = dynamic_cast<juce::ComboBox*> (faceComponents[row]))
+                box->removeListener (choiceListener);
+
+    choiceListener = nullptr;
+    facePresetBar = nullptr;
+    faceLogo = nullptr;
+
+    const auto numBuilt = faceComponents.size();
+    faceComponents.clear();
+
+    // In the order they were made.
+    for (size_t row = 0; row < numBuilt; ++row)
+        keepFaceComponent (row, nullptr);
+}
+
+void CvPluginEditor::placeFace()
+{
+    for (size_t row = 0; row < faceComponents.size(); ++row)
+        faceComponents[row]->setBounds (face.controls[row].bounds);
+}
+
+void CvPluginEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (colourScheme->getBackgroundColour());
+
+    if (! face.headerLine.isEmpty())
+    {
+        g.setColour (juce::Colour (face.headerLineColour));
+        g.fillRect (face.headerLine);
+    }
+}
+
+void CvPluginEditor::resized()
+{
+    placeFace();
+    layoutModulationPanel();
+}
+
+//==============================================================================
+void CvPluginEditor::initLockSelectorGroups()
+{
+    lockSelector->setLayout (face.lockSelectorLayout);
+
+    for (size_t group = 0; group < face.lockGroups.size(); ++group)
+    {
+        juce::Array<int> indices;
+
+        for (const auto& control : face.controls)
+            if ((control.lockGroups & CvFace::inLockGroup ((int) group)) != 0)
+                indices.add (control.parameterIndex);
+
+        lockSelector->addGroup (face.lockGroups[group], indices);
+    }
+}
+
+template <typename Control, typename Attach>
+void CvPluginEditor::attachFaceControls (std::initializer_list<CvFace::Kind> kinds, Attach attach)
+{
+    for (size_t row = 0; row < faceComponents.size(); ++row)
+    {
+        const auto& control = face.controls[row];
+        const auto ofKind = std::find (kinds.begin(), kinds.end(), control.kind) != kinds.end();
+
+        if (ofKind && control.parameterIndex != CvFace::noParameter)
+            if (auto* component = dynamic_cast<Control*> (faceComponents[row]))
+                attach (*component, control.parameterIndex);
+    }
+}
+
+void CvPluginEditor::attachSliders()
+{
+    attachFaceControls<CvSlider> ({ CvFace::Kind::knob, CvFace::Kind::bar },
+                                  [this] (CvSlider& slider, int index) { attachSlider (&slider, index); });
+}
+
+void CvPluginEditor::attachParameterLabels()
+{
+    attachFaceControls<CvParameterLabel> ({ CvFace::Kind::parameterText },
+                                          [this] (CvParameterLabel& label, int index)
+                                          {
+                                              label.bindToParameter (cvProcessor, index);
+                                              addParameterLabel (&label);
+                                          });
+}
+
+void CvPluginEditor::attachComboBoxes()
+{
+    attachFaceControls<CvComboBox> ({ CvFace::Kind::choice },
+                                    [this] (CvComboBox& box, int index) { attachComboBox (&box, index); });
+}
+
+void CvPluginEditor::attachButtons()
+{
+    attachFaceControls<CvButton> ({ CvFace::Kind::toggle },
+                                  [this] (CvButton& button, int index) { attachButton (&button, index); });
+}
+
+void CvPluginEditor::setupFonts()
+{
+    const auto typeface = face.skin.typeface();
+    lookAndFeel.setTypography (typeface, face.skin);
+    setModulationPanelTypeface (typeface, face.skin.modulationPanelMultiplier);
+}
+
+//==============================================================================
+bool CvPluginEditor::applyColourScheme (bool force)
+{
+    auto* option = cvProcessor.getDarkModeOption();
+    const auto dark = option != nullptr && option->value.load() != 0.0f;
+
+    if (dark == darkSkin && ! force)
+        return false;
+
+    darkSkin = dark;
+
+    if (dark)
+        setDarkPalette();
+    else
+        setLightPalette();
+
+    const auto text = colourScheme->getTextColour();
+    updateControlColours();
+
+    if (facePresetBar != nullptr)
+    {
+        facePresetBar->setTextColour (text);
+        facePresetBar->updateColours();
+    }
+
+    if (faceLogo != nullptr)
+        faceLogo->setLogoColour (text);
+
+    applyColourSchemeToModulationPanel();
+    skinApplied (dark);
+    repaint();
+    return false;
+}
+
+void CvPluginEditor::setDarkPalette()
+{
+    setSkinColours (face.skin.dark);
+}
+
+void CvPluginEditor::setLightPalette()
+{
+    setSkinColours (face.skin.light);
+}
+
+void CvPluginEditor::setSkinColours (const CvSkin::Palette& palette)
+{
+    setSkinColours (juce::Colour (palette.background), juce::Colour (palette.accent), juce::Colour (palette.text),
+                    juce::Colour (palette.secondary));
+}
+
+//==============================================================================
 void CvPluginEditor::openTooltipWindow (bool open)
 {
     if (open && tooltipWindow == nullptr)
@@ -185,9 +477,9 @@ void CvPluginEditor::applyShownState (bool force)
 
     shownOnScreen = shown;
 
-    if (auto* manager = cvProcessor.getModulationManager())
-        if (manager->getParentComponent() == this)
-            manager->setShownOnScreen (shown);
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        if (panel->getComponent().getParentComponent() == this)
+            panel->setShownOnScreen (shown);
 
     if (! shown)
     {
@@ -284,6 +576,14 @@ void CvPluginEditor::storeHighlightControl (CvParamControl* control, int index)
 void CvPluginEditor::timerCallback()
 {
     refreshControls();
+
+    if (facePresetBar != nullptr)
+        facePresetBar->timerCallback();
+
+    applyColourScheme (false);
+    updateTooltipFlag();
+    applyInterfaceScaleOption();
+    updateOwnControls();
 }
 
 void CvPluginEditor::refreshControls()
@@ -308,8 +608,8 @@ void CvPluginEditor::refreshControls()
     for (auto* box : comboBoxes)
         box->updateFromParameter();
 
-    if (auto* manager = cvProcessor.getModulationManager())
-        manager->refreshControls();
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        panel->refreshControls();
 }
 
 void CvPluginEditor::sliderValueChanged (juce::Slider* slider)
@@ -353,8 +653,8 @@ void CvPluginEditor::setInterfaceScale (float scale)
     if (auto* optionsMenu = cvProcessor.getOptionsMenu())
         optionsMenu->setInterfaceScale (scale);
 
-    if (auto* manager = cvProcessor.getModulationManager())
-        manager->setInterfaceScale (scale);
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        panel->setInterfaceScale (scale);
 
     sizeChanged = true;
 }
@@ -452,28 +752,26 @@ int CvPluginEditor::getFullEditorHeight()
 {
     // A panel that may be shown counts, so a scale is only kept when the
     // editor fits with the panel open.
-    auto* manager = cvProcessor.getModulationManager();
-    const auto panel = manager != nullptr
-                           ? manager->getViewport()->getScrollBarThickness() + ModulationManager::slotRowHeight
-                           : getModulationPanelHeight();
+    auto* modulationPanel = modulationPanelOf (cvProcessor);
+    const auto panel = modulationPanel != nullptr ? modulationPanel->getPanelHeight() : getModulationPanelHeight();
     return baseHeight + toolbarHeight + panel;
 }
 
 //==============================================================================
 int CvPluginEditor::getModulationPanelHeight()
 {
-    auto* manager = cvProcessor.getModulationManager();
+    auto* panel = modulationPanelOf (cvProcessor);
 
-    if (manager == nullptr || ! manager->isModulationVisible())
+    if (panel == nullptr || ! panel->isModulationVisible())
         return 0;
 
-    return manager->getViewport()->getScrollBarThickness() + ModulationManager::slotRowHeight;
+    return panel->getPanelHeight();
 }
 
 bool CvPluginEditor::isModulationVisible()
 {
-    auto* manager = cvProcessor.getModulationManager();
-    return manager != nullptr && manager->isModulationVisible();
+    auto* panel = modulationPanelOf (cvProcessor);
+    return panel != nullptr && panel->isModulationVisible();
 }
 
 void CvPluginEditor::updateEditorSize (bool force)
@@ -535,17 +833,17 @@ void CvPluginEditor::updateControlColours()
 //==============================================================================
 void CvPluginEditor::layoutModulationPanel()
 {
-    if (auto* manager = cvProcessor.getModulationManager())
+    if (auto* panel = modulationPanelOf (cvProcessor))
     {
         const auto s = getEffectiveScale();
-        manager->setBounds (0, 0, (int) ((float) getWidth() / s), (int) ((float) getHeight() / s));
+        panel->getComponent().setBounds (0, 0, (int) ((float) getWidth() / s), (int) ((float) getHeight() / s));
     }
 }
 
 void CvPluginEditor::applyColourSchemeToModulationPanel()
 {
-    if (auto* manager = cvProcessor.getModulationManager())
-        manager->applyColourScheme();
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        panel->applyColourScheme();
 }
 
 void CvPluginEditor::setSkinColours (juce::Colour background, juce::Colour accent, juce::Colour text,
@@ -562,8 +860,8 @@ void CvPluginEditor::setSkinColours (juce::Colour background, juce::Colour accen
 
 void CvPluginEditor::setModulationPanelTypeface (const juce::Font& typeface, float size)
 {
-    if (auto* manager = cvProcessor.getModulationManager())
-        manager->setTypeface (typeface, size);
+    if (auto* panel = modulationPanelOf (cvProcessor))
+        panel->setTypeface (typeface, size);
 }
 
 void CvPluginEditor::updateTooltipFlag()

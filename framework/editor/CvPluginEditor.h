@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/editor/CvFace.h"
 #include "framework/lookandfeel/CvLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,10 +15,12 @@ class CvComboBox;
 class CvFonts;
 class CvHvToolbar;
 class CvLockSelector;
+class CvLogo;
 class CvParamControl;
 class CvParameter;
 class CvParameterLabel;
 class CvPluginProcessor;
+class CvPresetMenu;
 class CvSlider;
 
 // The base of the product editors. It owns the editor's look-and-feel,
@@ -28,10 +31,13 @@ class CvSlider;
 // modulation panel plus the toolbar, and answers the host's control
 // highlighting. Message thread only.
 //
-// A product editor is built in this order: this constructor;
-// initLockSelectorGroups; its controls, preset bar and logo;
-// initialiseControls; its skin (forced); setSize with its base size;
-// finishConstruction.
+// The product describes its face once (CvFace); from it this base makes,
+// places and binds the controls, registers the lock groups, letters the
+// look-and-feel, applies the skins and runs the tick, and the product adds
+// only what is its own. A product editor is built in this order: this
+// constructor; buildFace (initLockSelectorGroups, then the controls, preset
+// bar and logo in the face's order); openFace (initialiseControls, the skin
+// forced, setSize with the face's size, finishConstruction).
 class CvPluginEditor : public juce::AudioProcessorEditor,
                        public juce::Timer,
                        public juce::Slider::Listener,
@@ -43,29 +49,37 @@ public:
     // Room left under the editor for a window's title bar when the scale is checked.
     static constexpr int fitMarginHeight = 40;
 
-    explicit CvPluginEditor (CvPluginProcessor& processor);
+    // The face is the product's and outlives every editor.
+    CvPluginEditor (CvPluginProcessor& processor, const CvFace& face);
     ~CvPluginEditor() override;
 
     // juce::AudioProcessorEditor
     void setControlHighlight (ParameterControlHighlightInfo info) override;
     int getControlParameterIndex (juce::Component& component) override;
 
-    // juce::Timer and the listeners.
+    // juce::Component: the background and header line; the face's places.
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // juce::Timer and the listeners. Each tick polls the controls, steps the
+    // preset bar's lock light, follows the skin, tooltip and scale options,
+    // then updateOwnControls.
     void timerCallback() override;
     void sliderValueChanged (juce::Slider* slider) override;
     void sliderDragStarted (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
 
-    // The editor's own virtual interface, in the order products meet it.
-    virtual void initLockSelectorGroups() = 0;
+    // The editor's own virtual interface, in the order products meet it. The
+    // lock groups, the attach hooks and the fonts follow the face.
+    virtual void initLockSelectorGroups();
     virtual void refreshControls();
-    virtual void attachSliders() {}
-    virtual void attachParameterLabels() {}
+    virtual void attachSliders();
+    virtual void attachParameterLabels();
     virtual void registerPlainLabels() {}
-    virtual void attachComboBoxes() {}
-    virtual void attachButtons() {}
-    virtual void setupFonts() {}
+    virtual void attachComboBoxes();
+    virtual void attachButtons();
+    virtual void setupFonts();
     virtual void updateEditorSize (bool force);
     virtual int getModulationPanelHeight();
     virtual bool isModulationVisible();
@@ -74,6 +88,33 @@ public:
     // Construction steps the product calls.
     void initialiseControls();
     void finishConstruction();
+    // The lock groups, then every control of the face made (or, where the
+    // product keeps its own, taken), set up for its kind and added, in the
+    // face's order; the listener hears the choice boxes.
+    void buildFace (juce::ComboBox::Listener* choiceListener);
+    // initialiseControls, the skin forced, the face's size, finishConstruction.
+    void openFace();
+    // Stops hearing the choice boxes and lets the product delete the face's
+    // components in the order they were made; the product's destructor calls it.
+    void releaseFace();
+    // Every component of the face at its place.
+    void placeFace();
+
+    // Writes the skin the "DarkMode" option names into the scheme when it
+    // changed (or always when forced) and has every colour user re-read it:
+    // the look-and-feel, the controls, the preset bar, the logo, the
+    // modulation panel, then skinApplied and a repaint. Always false.
+    bool applyColourScheme (bool force);
+    void setDarkPalette();
+    void setLightPalette();
+    bool isDarkSkin() const noexcept { return darkSkin; }
+
+    const CvFace& getFace() const noexcept { return face; }
+    // The component of the face's control at row, once built.
+    juce::Component* getFaceComponent (size_t row) const noexcept
+    {
+        return row < faceComponents.size() ? faceComponents[row] : nullptr;
+    }
 
     // Bind a control to the processor's parameter at index; called from the
     // product's attach hooks.
@@ -99,6 +140,7 @@ public:
     // A skin's colours into the editor's scheme and its look-and-feel;
     // controls draw their foreground in the text colour.
     void setSkinColours (juce::Colour background, juce::Colour accent, juce::Colour text, juce::Colour secondary);
+    void setSkinColours (const CvSkin::Palette& palette);
     void setModulationPanelTypeface (const juce::Font& typeface, float size);
     void updateTooltipFlag();
     CvParameter* getParameter (int index);
@@ -143,6 +185,20 @@ protected:
     // The product's part of being shown or hidden (its displays' own clocks);
     // the base has stopped or is about to start its tick.
     virtual void shownOnScreenChanged (bool /*shown*/) {}
+    // The product's part of each tick, after the common part.
+    virtual void updateOwnControls() {}
+    // The product's part of a skin change, before the editor repaints.
+    virtual void skinApplied (bool /*dark*/) {}
+
+    // The component for the face's control at row: the base makes the
+    // framework's component of its kind (none for a display); a product
+    // makes its own kinds, or none for a component it already has.
+    virtual std::unique_ptr<juce::Component> createFaceComponent (size_t row);
+    // Keeps the component made for row and says where the row's component
+    // is; given none, deletes the one it keeps (or, for a component the
+    // product has as a member, only says where it is). The base keeps them
+    // itself.
+    virtual juce::Component* keepFaceComponent (size_t row, std::unique_ptr<juce::Component> component);
 
     // Product 2 refuses a scale without writing the options file, so its
     // warning comes back at every opening until a scale that fits is chosen.
@@ -154,10 +210,20 @@ private:
     void applyShownState (bool force);
     // Its timer polls the mouse as long as it exists.
     void openTooltipWindow (bool open);
+    void setUpFaceComponent (const CvFace::Control& control, juce::Component& component);
+    template <typename Control, typename Attach>
+    void attachFaceControls (std::initializer_list<CvFace::Kind> kinds, Attach attach);
 
     juce::Component::SafePointer<juce::AlertWindow> interfaceScaleWarning;
 
     CvLookAndFeel lookAndFeel;
+    const CvFace& face;
+    std::vector<juce::Component*> faceComponents;
+    std::vector<std::unique_ptr<juce::Component>> ownedFaceComponents;
+    CvPresetMenu* facePresetBar = nullptr;
+    CvLogo* faceLogo = nullptr;
+    juce::ComboBox::Listener* choiceListener = nullptr;
+    bool darkSkin = false;
     juce::Array<CvSlider*> sliders;
     juce::Array<CvParameterLabel*> parameterLabels;
     juce::Array<CvComboBox*> comboBoxes;

@@ -1,6 +1,7 @@
 #include "framework/lookandfeel/CvFlatComboBoxLookFeel.h"
 
 #include "framework/lookandfeel/CvColourScheme.h"
+#include "framework/lookandfeel/CvControlDrawing.h"
 #include "framework/lookandfeel/CvFonts.h"
 
 CvFlatComboBoxLookFeel::CvFlatComboBoxLookFeel()
@@ -56,21 +57,6 @@ juce::Component* CvFlatComboBoxLookFeel::getParentComponentForMenuOptions (const
 void CvFlatComboBoxLookFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY,
                                            int buttonW, int buttonH, juce::ComboBox&)
 {
-    g.setColour (backgroundColour);
-    g.fillAll();
-
-    g.setColour (outlineColour);
-    g.drawRect (0, 0, width, height, 1);
-
-    const auto bx = (float) buttonX;
-    const auto by = (float) buttonY;
-    const auto bw = (float) buttonW;
-    const auto bh = (float) buttonH;
-
-    juce::Path arrows;
-    arrows.addTriangle (bx + 0.5f * bw, by + 0.25f * bh, bx + 0.7f * bw, by + 0.45f * bh, bx + 0.3f * bw,
-                        by + 0.45f * bh);
-    arrows.addTriangle (bx + 0.5f * bw, by + 0.75f * bh, bx + 0.7f * bw, by + 0.55f * bh, bx + 0.3f * bw,
-                        by + 0.55f * bh);
-    g.fillPath (arrows);
+    CvControlDrawing::drawComboBox (g, width, height, backgroundColour, outlineColour,
+                                    { buttonX, buttonY, buttonW, buttonH });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/lookandfeel/CvControlDrawing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class CvColourScheme;
@@ -37,8 +39,7 @@ public:
     float labelFontFactor = 1.0f;
 
 private:
-    // Rotary knobs with a radius up to this are drawn as a ring with a pointer.
-    static constexpr int smallKnobRadius = 12;
+    CvControlDrawing::BarStyle barStyle() const;
 
     juce::Font buttonFont;
 };

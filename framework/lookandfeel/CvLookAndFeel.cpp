@@ -4,17 +4,15 @@
 #include "framework/controls/CvButton.h"
 #include "framework/controls/CvSlider.h"
 #include "framework/lookandfeel/CvColourScheme.h"
+#include "framework/lookandfeel/CvControlDrawing.h"
 #include "framework/lookandfeel/CvFonts.h"
 #include "framework/lookandfeel/CvLookAndFeelWindowButton.h"
-#include "modulation/PinComponent.h"
+#include "framework/processor/CvModulationSocket.h"
 
 #include <cmath>
 
 namespace
 {
-    // Knobs up to this radius are drawn as a ring with a pointer.
-    constexpr int smallKnobRadius = 12;
-    constexpr float arcInnerRadius = 0.7f;
     constexpr float modulationAlpha = 0.7f;
     // The top of a knob, where a bipolar arc starts.
     constexpr float topAngle = 6.28318f;
@@ -87,6 +85,15 @@ void CvLookAndFeel::setPopupMenuTypeface (const juce::Font& font, float multipli
     popupMenuFontMultiplier = multiplier;
 }
 
+void CvLookAndFeel::setTypography (const juce::Font& typeface, const CvSkin& skin)
+{
+    setLabelTypeface (typeface, skin.labelMultiplier);
+    setPopupMenuTypeface (typeface, skin.popupMenuMultiplier);
+    setTextButtonTypeface (typeface, skin.textButtonMultiplier);
+    setComboBoxTypeface (typeface, skin.comboBoxMultiplier);
+    boxedToggles = skin.boxedToggles;
+}
+
 const CvColourScheme& CvLookAndFeel::scheme() const
 {
     static const CvColourScheme defaults;
@@ -117,8 +124,12 @@ void CvLookAndFeel::applyColourScheme()
 
 juce::Font CvLookAndFeel::getSmallButtonFont()
 {
-    textButtonFont.setHeight (10.0f * textButtonFontMultiplier);
-    return textButtonFont;
+    return toggleTextFont();
+}
+
+juce::Font CvLookAndFeel::toggleTextFont() const
+{
+    return textButtonFont.withHeight (10.0f * textButtonFontMultiplier);
 }
 
 juce::TextLayout CvLookAndFeel::layoutTooltipText (const juce::String& text, juce::Colour colour)
@@ -137,7 +148,7 @@ juce::TextLayout CvLookAndFeel::layoutTooltipText (const juce::String& text, juc
 
 float CvLookAndFeel::shownModulation (juce::Component& control)
 {
-    PinComponent* pin = nullptr;
+    CvModulationSocket* pin = nullptr;
 
     if (auto* slider = dynamic_cast<CvSlider*> (&control))
         pin = slider->getModulationPin();
@@ -175,8 +186,7 @@ void CvLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butto
 
 juce::Font CvLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    textButtonFont.setHeight (textButtonFontMultiplier * ((float) buttonHeight * 0.6f));
-    return textButtonFont;
+    return textButtonFont.withHeight (textButtonFontMultiplier * ((float) buttonHeight * 0.6f));
 }
 
 void CvLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isMouseOver,
@@ -197,8 +207,7 @@ void CvLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& but
                  isButtonDown);
 
     g.setColour (scheme().getTextColour());
-    textButtonFont.setHeight (10.0f * textButtonFontMultiplier);
-    g.setFont (textButtonFont);
+    g.setFont (toggleTextFont());
 
     if (! enabled)
         g.setOpacity (0.5f);
@@ -275,8 +284,7 @@ juce::Font CvLookAndFeel::getPopupMenuFont()
 {
     // The menu's 100 % size: JUCE scales a menu window by the transform of
     // the component it is shown for, which carries the interface scale.
-    popupMenuFont.setHeight (popupMenuFontMultiplier * 14.0f);
-    return popupMenuFont;
+    return popupMenuFont.withHeight (popupMenuFontMultiplier * 14.0f);
 }
 
 void CvLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
@@ -294,76 +302,37 @@ juce::Component* CvLookAndFeel::getParentComponentForMenuOptions (const juce::Po
 //==============================================================================
 void CvLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox&)
 {
-    g.setColour (scheme().getBackgroundColour());
-    g.fillAll();
-    g.setColour (scheme().getForegroundColour());
-    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 1.0f);
+    CvControlDrawing::drawComboBox (g, width, height, scheme().getBackgroundColour(), scheme().getForegroundColour(),
+                                    {});
 }
 
 juce::Font CvLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
-    comboBoxFont.setHeight (12.0f * comboBoxFontMultiplier);
-    return comboBoxFont;
+    return comboBoxFont.withHeight (12.0f * comboBoxFontMultiplier);
 }
 
 juce::Font CvLookAndFeel::getLabelFont (juce::Label& label)
 {
-    labelFont.setHeight (label.getFont().getHeight() * labelFontMultiplier);
-    return labelFont;
+    return labelFont.withHeight (label.getFont().getHeight() * labelFontMultiplier);
 }
 
 //==============================================================================
+CvControlDrawing::BarStyle CvLookAndFeel::barStyle() const
+{
+    const auto foreground = scheme().getForegroundColour();
+    return { foreground, foreground, scheme().getSecondaryColour(), false };
+}
+
 void CvLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                       float minPosition, float maxPosition, juce::Slider::SliderStyle style,
                                       juce::Slider& slider)
 {
-    g.fillAll (slider.findColour (juce::Slider::backgroundColourId));
-
-    if (style != juce::Slider::LinearBar && style != juce::Slider::LinearBarVertical)
-    {
-        juce::LookAndFeel_V2::drawLinearSliderThumb (g, x, y, width, height, position, minPosition, maxPosition, style,
-                                                     slider);
-        drawLinearSliderBackground (g, x, y, width, height, position, minPosition, maxPosition, style, slider);
-        return;
-    }
-
     auto* cvSlider = dynamic_cast<CvSlider*> (&slider);
     const auto bipolar = cvSlider != nullptr && cvSlider->isBipolarDisplay();
-    const auto enabled = slider.isEnabled();
-    const auto fx = (float) x;
-    const auto fy = (float) y;
-    const auto fw = (float) width;
-    const auto fh = (float) height;
 
-    juce::Rectangle<float> value;
-
-    if (style == juce::Slider::LinearBarVertical)
-    {
-        value = { fx, position, fw, fh + 1.0f - position };
-    }
-    else if (bipolar)
-    {
-        const auto centre = fx + fw * 0.5f;
-        value = position >= centre ? juce::Rectangle<float> (centre, fy, position - centre, fh)
-                                   : juce::Rectangle<float> (position, fy, centre - position, fh);
-    }
-    else
-    {
-        value = { fx, fy, position - fx, fh };
-    }
-
-    const auto colour = enabled ? scheme().getForegroundColour() : scheme().getSecondaryColour();
-    g.setColour (colour);
-    g.fillRect (value);
-
-    const juce::Rectangle<float> frame (fx - 1.0f, fy - 1.0f, fw + 2.0f, fh + 2.0f);
-    strokeRectangle (g, frame, 2.0f);
-
-    if (enabled && slider.isMouseOverOrDragging())
-    {
-        g.setColour (scheme().getForegroundColour());
-        strokeRectangle (g, frame, 3.3f);
-    }
+    if (! CvControlDrawing::drawLinearSlider (*this, g, x, y, width, height, position, minPosition, maxPosition, style,
+                                              slider, barStyle(), bipolar))
+        return;
 
     if (style != juce::Slider::LinearBar || bipolar || slider.isMouseButtonDown())
         return;
@@ -373,74 +342,30 @@ void CvLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width
     if (m == 0.0f)
         return;
 
-    const auto length = std::abs ((fw - 2.0f * fx) * m);
+    const auto fx = (float) x;
+    const auto fy = (float) y;
+    const auto length = std::abs (((float) width - 2.0f * fx) * m);
     g.setColour (CvColourScheme::withAlpha (scheme().getAccentColour(), modulationAlpha));
-    g.fillRect (m > 0.0f ? juce::Rectangle<float> (position, fy, length, fh)
-                         : juce::Rectangle<float> (position - length, fy, length, fh));
+    g.fillRect (m > 0.0f ? juce::Rectangle<float> (position, fy, length, (float) height)
+                         : juce::Rectangle<float> (position - length, fy, length, (float) height));
 }
 
 void CvLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int, int, int width, int height, float, float, float,
                                                 juce::Slider::SliderStyle, juce::Slider& slider)
 {
-    const auto enabled = slider.isEnabled();
-    const juce::Rectangle<float> frame (0.0f, 0.0f, (float) width, (float) height);
-
-    g.setColour (enabled ? scheme().getForegroundColour() : scheme().getSecondaryColour());
-    strokeRectangle (g, frame, 2.0f);
-
-    if (enabled && slider.isMouseOverOrDragging())
-    {
-        g.setColour (scheme().getForegroundColour());
-        strokeRectangle (g, frame, 3.3f);
-    }
+    CvControlDrawing::drawFrame (g, { 0.0f, 0.0f, (float) width, (float) height }, slider, barStyle());
 }
 
 void CvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                       float startAngle, float endAngle, juce::Slider& slider)
 {
-    const auto radius = juce::jmin (width / 2, height / 2) - 2;
-    const auto r = (float) radius;
-    const auto cx = (float) x + (float) width * 0.5f;
-    const auto cy = (float) y + (float) height * 0.5f;
-    const auto rx = cx - r;
-    const auto ry = cy - r;
-    const auto d = 2.0f * r;
-    const auto angle = startAngle + position * (endAngle - startAngle);
-    const auto enabled = slider.isEnabled();
-    const auto hovering = slider.isMouseOverOrDragging() && enabled;
     auto* cvSlider = dynamic_cast<CvSlider*> (&slider);
     const auto bipolar = cvSlider != nullptr && cvSlider->isBipolarDisplay();
-    const auto foreground = scheme().getForegroundColour();
-
-    if (radius > smallKnobRadius)
-    {
-        const auto colour = enabled ? foreground : scheme().getSecondaryColour();
-        g.setColour (colour);
-
-        juce::Path value;
-        value.addPieSegment (rx, ry, d, d, bipolar ? topAngle : startAngle, angle, arcInnerRadius);
-        g.fillPath (value);
-
-        juce::Path outline;
-        outline.addEllipse (rx, ry, d, d);
-        outline.addPieSegment (rx, ry, d, d, startAngle, endAngle, arcInnerRadius);
-        outline.closeSubPath();
-        g.strokePath (outline, juce::PathStrokeType (! enabled ? 0.3f : (hovering ? 2.0f : 0.7f)));
-    }
-    else
-    {
-        g.setColour (enabled ? CvColourScheme::withAlpha (foreground, hovering ? 1.0f : 0.7f) : foreground);
-
-        juce::Path knob;
-        juce::Path ring;
-        ring.addEllipse (-0.4f * d, -0.4f * d, 0.8f * d, 0.8f * d);
-        juce::PathStrokeType (0.1f * d).createStrokedPath (knob, ring);
-        knob.addLineSegment (juce::Line<float> (0.0f, 0.0f, 0.0f, -r), 0.2f * d);
-        g.fillPath (knob, juce::AffineTransform::rotation (angle).translated (cx, cy));
-    }
-
-    if (bipolar)
-        g.drawLine (cx, (float) (y - height / 10), cx, (float) (y + height / 10));
+    const CvControlDrawing::KnobStyle style { scheme().getForegroundColour(), scheme().getSecondaryColour(),
+                                              CvColourScheme::withAlpha (juce::Colours::black, 0.7f).getAlpha(),
+                                              topAngle };
+    const auto knob =
+        CvControlDrawing::drawKnob (g, x, y, width, height, position, startAngle, endAngle, slider, style, bipolar);
 
     if (cvSlider == nullptr || slider.isMouseButtonDown())
         return;
@@ -454,7 +379,8 @@ void CvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width
     const auto modulatedAngle = startAngle + modulated * (endAngle - startAngle);
 
     juce::Path arc;
-    arc.addPieSegment (rx, ry, d, d, angle, modulatedAngle, arcInnerRadius);
+    arc.addPieSegment (knob.left, knob.top, knob.diameter, knob.diameter, knob.angle, modulatedAngle,
+                       CvControlDrawing::arcInnerRadius);
     g.setColour (CvColourScheme::withAlpha (scheme().getAccentColour(), modulationAlpha));
     g.fillPath (arc);
 }

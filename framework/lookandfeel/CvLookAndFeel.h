@@ -1,5 +1,8 @@
 #pragma once
 
+#include "framework/lookandfeel/CvControlDrawing.h"
+#include "framework/lookandfeel/CvSkin.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class CvColourScheme;
@@ -17,6 +20,10 @@ public:
     void setComboBoxTypeface (const juce::Font& font, float multiplier);
     void setTextButtonTypeface (const juce::Font& font, float multiplier);
     void setPopupMenuTypeface (const juce::Font& font, float multiplier);
+    // The skin's typeface (made once by the caller) in all four slots with
+    // the skin's multipliers, and its toggle style: an editor's lettering in
+    // one step.
+    void setTypography (const juce::Font& typeface, const CvSkin& skin);
 
     // The scheme stays the processor's; the look only reads it.
     void setColourScheme (CvColourScheme* scheme) noexcept { colourScheme = scheme; }
@@ -90,6 +97,8 @@ private:
     void setDefaultColours();
     // The scheme, or the defaults while none is set.
     const CvColourScheme& scheme() const;
+    CvControlDrawing::BarStyle barStyle() const;
+    juce::Font toggleTextFont() const;
     // The socket value a control shows as modulation, or 0 when it shows none.
     static float shownModulation (juce::Component& control);
 

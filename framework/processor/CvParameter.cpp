@@ -1,9 +1,10 @@
 #include "framework/processor/CvParameter.h"
 
 #include "framework/processor/CvMappingCurves.h"
+#include "framework/processor/CvModulationManager.h"
+#include "framework/processor/CvModulationSocket.h"
 #include "framework/processor/CvNumberText.h"
 #include "framework/processor/CvPluginProcessor.h"
-#include "modulation/PinComponent.h"
 
 #include <cmath>
 
@@ -158,9 +159,9 @@ float CvParameter::getScaledValueWithSum (float sum) const
 
 float CvParameter::getScaledValueThroughSocket() const
 {
-    if (inputPin->socketEnabled)
+    if (inputPin->isSocketEnabled())
     {
-        const float sum = inputPin->value;
+        const float sum = inputPin->getValue();
 
         if (sum != 0.0f)
             return getScaledValueWithSum (sum);
@@ -171,9 +172,9 @@ float CvParameter::getScaledValueThroughSocket() const
 
 float CvParameter::getModulatedValue() const
 {
-    if (inputPin != nullptr && inputPin->socketEnabled)
+    if (inputPin != nullptr && inputPin->isSocketEnabled())
     {
-        const float sum = inputPin->value;
+        const float sum = inputPin->getValue();
 
         if (sum != 0.0f)
             return juce::jlimit (0.0f, 1.0f, getNormalisedValue() + sum);
@@ -204,19 +205,16 @@ void CvParameter::setValueFromKnob (float normalised)
         setValueAndForward (normalised);
 }
 
-void CvParameter::createInputPin (ModulationManager* manager, float placementX, float placementY)
+void CvParameter::createInputPin (CvModulationManager* manager, float placementX, float placementY)
 {
     if (manager == nullptr)
         return;
 
-    auto pin = std::make_unique<PinComponent> (manager, true, false);
-    pin->placementX = placementX;
-    pin->placementY = placementY;
-    pin->key = xmlName;
-    knownSocket = pin.get();
-    knownSocketSum = &pin->value;
-    knownSocketEnabled = &pin->socketEnabled;
-    inputPin = std::move (pin);
+    auto socket = manager->createInputSocket (xmlName, placementX, placementY);
+    knownSocket = socket.get();
+    knownSocketSum = &socket->getValueStore();
+    knownSocketEnabled = &socket->getEnabledStore();
+    inputPin = std::move (socket);
 }
 
 //==============================================================================

@@ -7,8 +7,8 @@
 
 class CvPluginProcessor;
 class CvParameterModulation;
-class ModulationManager;
-class PinComponent;
+class CvModulationManager;
+class CvModulationSocket;
 
 // What a control draws when its parameter is linked to an automation slot.
 struct CvAutomationBadge
@@ -93,8 +93,8 @@ public:
     // later, when a state set since may have given the slot a value of its own.
     void setValueFromKnob (float normalised);
 
-    void createInputPin (ModulationManager* manager, float placementX, float placementY);
-    PinComponent* getInputPin() const noexcept { return inputPin.get(); }
+    void createInputPin (CvModulationManager* manager, float placementX, float placementY);
+    CvModulationSocket* getInputPin() const noexcept { return inputPin.get(); }
 
     // Shared text formatters.
     // Pendrel writes every time of a second and more with three decimals;
@@ -138,16 +138,16 @@ protected:
 
     std::atomic<float> normalisedValue { 0.0f };
     std::atomic<float> realValue { 0.0f };
-    std::unique_ptr<PinComponent> inputPin;
+    std::unique_ptr<CvModulationSocket> inputPin;
 
 private:
     float getScaledValueWithSum (float sum) const;
     float getScaledValueThroughSocket() const;
 
     // The socket createInputPin made, with its sum and enabled flag, so that
-    // the inline read needs no socket declaration. A socket put in place
-    // another way is read through the out-of-line path.
-    const PinComponent* knownSocket = nullptr;
+    // the inline read makes no call. A socket put in place another way is
+    // read through the out-of-line path.
+    const CvModulationSocket* knownSocket = nullptr;
     const std::atomic<float>* knownSocketSum = nullptr;
     const std::atomic<bool>* knownSocketEnabled = nullptr;
 

@@ -14,7 +14,6 @@
 #include "framework/processor/CvXmlText.h"
 #include "gam/Domain.h"
 #include "gam/SeedSequence.h"
-#include "modulation/ModulationManager.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "framework/processor/CvEditorParts.h"
+#include "framework/processor/CvModulationManager.h"
 #include "framework/processor/CvOption.h"
 #include "framework/processor/CvPresetNameView.h"
-#include "modulation/ModulationContext.h"
+#include "framework/processor/ModulationContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,7 +21,6 @@ class CvOptionInterfaceScale;
 class CvColourScheme;
 class CvFonts;
 class CvTempoSync;
-class ModulationManager;
 
 // Holds JUCE's message-thread lock while a processor is built and from the
 // start of its destruction until its last base is gone. A plug-in's JUCE may
@@ -214,7 +214,7 @@ public:
     CvOptionTooltips* getTooltipsOption() const noexcept { return tooltipsOption; }
     CvOptionDarkMode* getDarkModeOption() const noexcept { return darkModeOption; }
     CvOptionInterfaceScale* getInterfaceScaleOption() const noexcept { return interfaceScaleOption; }
-    ModulationManager* getModulationManager() const noexcept { return modulationManager.get(); }
+    CvModulationManager* getModulationManager() const noexcept { return modulationManager.get(); }
     bool getIsAudioUnit() const noexcept { return isAudioUnit; }
     bool getIsAAX() const noexcept { return isAAX; }
 
@@ -229,7 +229,9 @@ protected:
 
     std::vector<CvParameter*> parameters;
     juce::OwnedArray<CvOption> options;
-    std::unique_ptr<ModulationManager> modulationManager;
+    // Made by the product before initialise (the modulation system's
+    // ModulationManager in both products); deleted first of all.
+    std::unique_ptr<CvModulationManager> modulationManager;
 
 private:
     void createModulationParameters();

@@ -579,7 +579,9 @@ namespace
         // trigger, and the ADSR into Level.
         EXPECT_EQ (manager.getNumCables(), 2);
         EXPECT_NE (manager.findCable (rack::outputPin (manager, 0, 3), &adsr->getTriggerColumn().getPin()), nullptr);
-        EXPECT_NE (manager.findCable (rack::outputPin (manager, 1, 0), product.level().getInputPin()), nullptr);
+        EXPECT_NE (
+            manager.findCable (rack::outputPin (manager, 1, 0), PinComponent::of (product.level().getInputPin())),
+            nullptr);
         EXPECT_TRUE (std::isfinite (rack::slot (manager, 1).getOutput (0)->getScaleParameter()->getValue()));
 
         // And it runs.

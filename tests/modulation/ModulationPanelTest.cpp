@@ -28,10 +28,10 @@ namespace
             for (auto* control : { &mixControl, &levelControl })
                 editor.addAndMakeVisible (*control);
 
-            mixControl.addChildComponent (*product.mix().getInputPin());
-            product.mix().getInputPin()->setTopLeftPosition (24, 48);
-            levelControl.addChildComponent (*product.level().getInputPin());
-            product.level().getInputPin()->setTopLeftPosition (4, 4);
+            mixControl.addChildComponent (*PinComponent::of (product.mix().getInputPin()));
+            PinComponent::of (product.mix().getInputPin())->setTopLeftPosition (24, 48);
+            levelControl.addChildComponent (*PinComponent::of (product.level().getInputPin()));
+            PinComponent::of (product.level().getInputPin())->setTopLeftPosition (4, 4);
 
             editor.addAndMakeVisible (manager);
             manager.setBounds (editor.getLocalBounds());
@@ -89,7 +89,7 @@ namespace
     {
         manager.updateLayout (true);
         EXPECT_FALSE (manager.getViewport()->isVisible());
-        EXPECT_FALSE (product.mix().getInputPin()->isVisible()) << "hidden panel, hidden sockets";
+        EXPECT_FALSE (PinComponent::of (product.mix().getInputPin())->isVisible()) << "hidden panel, hidden sockets";
         EXPECT_EQ (manager.getHeader()->getBounds(), juce::Rectangle<int> (0, 600 - 24 - 20, 800, 20));
         EXPECT_FALSE (manager.hitTest (400, 520)) << "clicks in the empty strip reach the editor";
         EXPECT_FALSE (manager.hitTest (120, 120));
@@ -100,11 +100,12 @@ namespace
         EXPECT_TRUE (manager.hitTest (400, 520));
         EXPECT_TRUE (manager.hitTest (10, 462)) << "the header's button";
         EXPECT_FALSE (manager.hitTest (120, 120)) << "controls above the panel stay reachable";
-        EXPECT_TRUE (product.mix().getInputPin()->isVisible());
+        EXPECT_TRUE (PinComponent::of (product.mix().getInputPin())->isVisible());
 
-        product.level().getInputPin()->hiddenByControl = true;
+        PinComponent::of (product.level().getInputPin())->hiddenByControl = true;
         manager.updateLayout (true);
-        EXPECT_FALSE (product.level().getInputPin()->isVisible()) << "a hidden control keeps its socket hidden";
+        EXPECT_FALSE (PinComponent::of (product.level().getInputPin())->isVisible())
+            << "a hidden control keeps its socket hidden";
     }
 
     TEST_F (ModulationPanel, BadgesSitOnTheirControls)
@@ -142,7 +143,7 @@ namespace
 
         EXPECT_EQ (manager.getNumSlots(), 2);
         EXPECT_EQ (manager.getNumCables(), 0);
-        EXPECT_EQ (product.mix().getInputPin()->getSources().size(), 0);
+        EXPECT_EQ (PinComponent::of (product.mix().getInputPin())->getSources().size(), 0);
         EXPECT_TRUE (manager.isMuted()) << "reset keeps MUTE ALL";
         EXPECT_TRUE (manager.isModulationVisible());
         EXPECT_NE (dynamic_cast<SineModulator*> (&rack::modulator (manager, 0)), nullptr);

@@ -95,14 +95,14 @@ namespace
 
         ASSERT_EQ (manager.getNumCables(), 1);
         EXPECT_EQ (manager.getCable (0)->getTarget(), product.level().getInputPin());
-        EXPECT_EQ (product.mix().getInputPin()->getSources().size(), 0);
+        EXPECT_EQ (PinComponent::of (product.mix().getInputPin())->getSources().size(), 0);
     }
 
     TEST_F (ModulationSlots, OutputsFollowTheCables)
     {
         auto& slot = rack::slot (manager, 0);
-        auto* mix = product.mix().getInputPin();
-        auto* level = product.level().getInputPin();
+        auto* mix = PinComponent::of (product.mix().getInputPin());
+        auto* level = PinComponent::of (product.level().getInputPin());
         EXPECT_EQ (slot.getNumOutputs(), 1) << "a fresh slot";
 
         auto* first = rack::cable (manager, slot.getOutputPin (0), mix);
@@ -195,7 +195,8 @@ namespace
         rack::setType (manager, 1, ModulatorTypes::sine);
         EXPECT_EQ (typeOf (1), "sine");
         EXPECT_FLOAT_EQ (rack::knob (manager, 1, "AMP").getValue(), 0.9f) << "AMP carried through the macro";
-        EXPECT_NE (manager.findCable (rack::outputPin (manager, 1, 0), product.mix().getInputPin()), nullptr);
+        EXPECT_NE (manager.findCable (rack::outputPin (manager, 1, 0), PinComponent::of (product.mix().getInputPin())),
+                   nullptr);
 
         for (int i = 0; i < manager.getNumCables(); ++i)
             EXPECT_TRUE (manager.getSockets().contains (manager.getCable (i)->getTarget())) << "cable " << i;
@@ -395,9 +396,10 @@ namespace
 
         ASSERT_EQ (slot.getNumOutputs(), 4) << "three stored outputs; the FREQ cable went with its slot";
         EXPECT_FLOAT_EQ (slot.getOutput (1)->getScaleParameter()->getValue(), 0.3f);
-        EXPECT_NE (manager.findCable (slot.getOutputPin (0), product.mix().getInputPin()), nullptr);
+        EXPECT_NE (manager.findCable (slot.getOutputPin (0), PinComponent::of (product.mix().getInputPin())), nullptr);
         EXPECT_NE (manager.findCable (slot.getOutputPin (0), ownTrigger), nullptr) << "the same slot's trigger";
-        EXPECT_NE (manager.findCable (slot.getOutputPin (1), product.level().getInputPin()), nullptr);
+        EXPECT_NE (manager.findCable (slot.getOutputPin (1), PinComponent::of (product.level().getInputPin())),
+                   nullptr);
         EXPECT_EQ (manager.getNumCables(), 3);
         EXPECT_EQ (rack::modulator (manager, 2).getTriggerPins()[0]->getSources().size(), 0);
     }

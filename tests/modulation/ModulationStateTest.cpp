@@ -283,8 +283,11 @@ namespace
         EXPECT_EQ (rack::slot (manager, 1).getNumOutputs(), 1);
         EXPECT_NE (dynamic_cast<SquareModulator*> (&rack::modulator (manager, 1)), nullptr) << "mod_1 is slot 1";
         EXPECT_EQ (manager.getNumCables(), 2);
-        EXPECT_NE (manager.findCable (rack::outputPin (manager, 1, 0), product.mix().getInputPin()), nullptr);
-        EXPECT_NE (manager.findCable (rack::outputPin (manager, 0, 1), product.level().getInputPin()), nullptr);
+        EXPECT_NE (manager.findCable (rack::outputPin (manager, 1, 0), PinComponent::of (product.mix().getInputPin())),
+                   nullptr);
+        EXPECT_NE (
+            manager.findCable (rack::outputPin (manager, 0, 1), PinComponent::of (product.level().getInputPin())),
+            nullptr);
     }
 
     TEST (ModulationState, RepeatedConnectionsMakeOneCable)
@@ -297,7 +300,7 @@ namespace
             "<connection_2 parameterXMLName=\"Mix\" modIndex=\"0\" outIndex=\"1\"/></connections></modulation>"));
 
         EXPECT_EQ (product.manager().getNumCables(), 2);
-        EXPECT_EQ (product.mix().getInputPin()->getSources().size(), 2);
+        EXPECT_EQ (PinComponent::of (product.mix().getInputPin())->getSources().size(), 2);
     }
 
     TEST (ModulationState, StateSavedBeforeItsMessageIsHandledIsTheNewOne)

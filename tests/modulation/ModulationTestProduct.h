@@ -67,7 +67,7 @@ public:
 
     void updateParameters() override { ++parameterReadings; }
 
-    ModulationManager& manager() { return *getModulationManager(); }
+    ModulationManager& manager() { return *ModulationManager::of (*this); }
     CvParameter& mix() { return *getCvParameter (mixIndex); }
     CvParameter& level() { return *getCvParameter (levelIndex); }
 
@@ -95,7 +95,7 @@ namespace rack
 
     inline PinComponent* knobPin (ModulationManager& manager, int slotIndex, const juce::String& name)
     {
-        return knob (manager, slotIndex, name).getInputPin();
+        return PinComponent::of (knob (manager, slotIndex, name).getInputPin());
     }
 
     inline PinComponent* outputPin (ModulationManager& manager, int slotIndex, int output)
@@ -104,9 +104,10 @@ namespace rack
     }
 
     // Cables as the user makes them: connected, then each slot rebuilds its outputs.
-    inline ConnectorComponent* cable (ModulationManager& manager, PinComponent* source, PinComponent* target)
+    // A target may be a parameter's socket as the framework holds it.
+    inline ConnectorComponent* cable (ModulationManager& manager, PinComponent* source, CvModulationSocket* target)
     {
-        auto* made = manager.connect (source, target);
+        auto* made = manager.connect (source, PinComponent::of (target));
         manager.refreshSlots();
         return made;
     }

@@ -67,7 +67,7 @@ namespace
         }
 
         Editor& editor() { return *dynamic_cast<Editor*> (window->getEditor()); }
-        ModulationManager& manager() { return *processor.getModulationManager(); }
+        ModulationManager& manager() { return *ModulationManager::of (processor); }
         CvParameter& parameter (int index) { return *processor.getCvParameter (index); }
         void tick() { editor().timerCallback(); }
 
@@ -379,9 +379,9 @@ namespace
         tick();
         ASSERT_EQ (editor().getHeight(), 332 + 97 + 24) << "the panel is shown";
 
-        auto* rightSocket = parameter (Processor::delayRightTimeIndex).getInputPin();
-        auto* delaySocket = parameter (Processor::delayTimeIndex).getInputPin();
-        auto* syncSocket = parameter (Processor::tempoSyncIndex).getInputPin();
+        auto* rightSocket = PinComponent::of (parameter (Processor::delayRightTimeIndex).getInputPin());
+        auto* delaySocket = PinComponent::of (parameter (Processor::delayTimeIndex).getInputPin());
+        auto* syncSocket = PinComponent::of (parameter (Processor::tempoSyncIndex).getInputPin());
         ASSERT_EQ (rightSocket->getParentComponent(), &editor().getKnob (Editor::rightKnob));
         ASSERT_EQ (syncSocket->getParentComponent(), &editor().getTempoSyncSwitch());
 
@@ -528,10 +528,10 @@ namespace
     {
         manager().setModulationVisible (true);
         manager().connect (manager().getSlot (0)->getOutputPin (0),
-                           parameter (Processor::delayRightTimeIndex).getInputPin());
+                           PinComponent::of (parameter (Processor::delayRightTimeIndex).getInputPin()));
         manager().refreshSlots();
         setFromHost (Processor::spreadModeIndex, offset);
-        auto* rightSocket = parameter (Processor::delayRightTimeIndex).getInputPin();
+        auto* rightSocket = PinComponent::of (parameter (Processor::delayRightTimeIndex).getInputPin());
 
         for (int i = 0; i < 3; ++i)
         {

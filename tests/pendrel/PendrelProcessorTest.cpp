@@ -298,7 +298,7 @@ TEST (PendrelProcessor, StretchesBetweenReadingsKeepTheModulationOrder)
             p->getCvParameter (P::feedbackIndex)->setValue (0.5f);
             p->getCvParameter (P::jitterIndex)->setValue (0.3f);
 
-            auto& manager = *p->getModulationManager();
+            auto& manager = *ModulationManager::of (*p);
 
             while (manager.getNumSlots() < 1)
                 manager.addModulator();

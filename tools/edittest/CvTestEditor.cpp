@@ -1,89 +1,109 @@
 #include "tools/edittest/CvTestEditor.h"
 
-#include "framework/editor/CvLockSelector.h"
-#include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/lookandfeel/CvFonts.h"
-#include "framework/processor/CvBaseOptions.h"
-#include "modulation/ModulationManager.h"
 #include "tools/edittest/CvTestEditorProcessor.h"
 
-CvTestEditor::CvTestEditor (CvTestEditorProcessor& processor)
-    : CvPluginEditor (processor)
+namespace
 {
-    initLockSelectorGroups();
-    presetBar = std::make_unique<CvPresetMenu> (&processor, this);
-    // The tick looks at the lock light, as the products' do.
-    presetBar->stopTimer();
+    using Kind = CvFace::Kind;
+    using Editor = CvTestEditor;
+    using P = CvTestEditorProcessor;
+    constexpr int none = CvFace::noParameter;
 
-    gainKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    widthBar.setSliderStyle (juce::Slider::LinearBar);
-    hiddenKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-
-    for (auto* slider : { (juce::Slider*) &gainKnob, (juce::Slider*) &widthBar, (juce::Slider*) &hiddenKnob })
+    enum LockGroup
     {
-        slider->setRange (0.0, 1.0);
-        slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        gainGroup,
+        modeGroup,
+        shapeGroup
+    };
+
+    constexpr auto lock = CvFace::inLockGroup;
+
+    // In the order the components are added, which is their order on screen.
+    const CvFace& testFace()
+    {
+        static const CvFace face {
+            // clang-format off
+            {
+                { Kind::knob, "Gain", P::gainIndex, { 20, 40, 64, 64 }, "", "Gain: how loud the test signal leaves.", lock (gainGroup) },
+                { Kind::choice, "Mode", P::modeIndex, { 120, 40, 150, 24 }, "", nullptr, lock (modeGroup) },
+                { Kind::toggle, "Enable", P::enableIndex, { 120, 80, 96, 24 }, "Enable", nullptr, lock (modeGroup) | lock (shapeGroup) },
+                { Kind::bar, "Width", P::widthIndex, { 20, 130, 200, 20 }, "", nullptr, lock (shapeGroup) },
+                { Kind::knob, "Hidden", P::hiddenIndex, { 300, 40, 48, 48 }, "", nullptr, 0 },
+                { Kind::parameterText, "Gain Text", P::gainIndex, { 300, 100, 80, 24 }, "", nullptr, 0 },
+                { Kind::title, "Title", none, { 10, 5, 120, 24 }, "Edittest", nullptr, 0 },
+                { Kind::presetBar, "Preset Bar", none, { Editor::presetBarX, Editor::presetBarY, Editor::presetBarWidth, CvPresetMenu::barHeight }, "", nullptr, 0 },
+                { Kind::logo, "Logo", none, { Editor::logoX, Editor::logoY, CvLogo::logoWidth, CvLogo::logoHeight }, "", nullptr, 0 },
+            },
+            { "Gain", "Mode", "Shape" },
+            CvLockSelector::Layout::growing, CvCredits::Layout::full,
+            Editor::baseWidth, Editor::baseHeight, {}, 0,
+            { { Editor::darkBackground, Editor::darkAccent, Editor::darkText, Editor::darkSecondary },
+              { Editor::lightBackground, Editor::lightAccent, Editor::lightText, Editor::lightSecondary },
+              CvFonts::getFuturaTypeface, 1.0f, 1.1f, 1.4f, 1.0f, 1.0f, true },
+            // clang-format on
+        };
+        return face;
     }
 
-    gainKnob.setTooltip ("Gain: how loud the test signal leaves.");
-    enableButton.setButtonText ("Enable");
-    modeBox.addListener (this);
-    gainText.setEditable (false, true, false);
-    title.setFont (juce::Font (18.0f));
+    enum Row
+    {
+        gainRow,
+        modeRow,
+        enableRow,
+        widthRow,
+        hiddenRow,
+        gainTextRow,
+        titleRow,
+        presetBarRow,
+        logoRow
+    };
+} // namespace
 
-    for (auto* component : std::initializer_list<juce::Component*> {
-             &gainKnob, &modeBox, &enableButton, &widthBar, &hiddenKnob, &gainText, &title, presetBar.get(), &logo })
-        addAndMakeVisible (component);
-
-    initialiseControls();
-    applyColourScheme (true);
-    setSize (baseWidth, baseHeight);
-    finishConstruction();
+CvTestEditor::CvTestEditor (CvTestEditorProcessor& processor)
+    : CvPluginEditor (processor, testFace())
+{
+    buildFace (this);
+    openFace();
 }
 
 CvTestEditor::~CvTestEditor()
 {
-    modeBox.removeListener (this);
+    releaseFace();
 }
 
-void CvTestEditor::paint (juce::Graphics& g)
+std::unique_ptr<juce::Component> CvTestEditor::createFaceComponent (size_t row)
 {
-    g.fillAll (getColourScheme()->getBackgroundColour());
+    // The controls are members; only the preset bar is made.
+    return row == presetBarRow ? CvPluginEditor::createFaceComponent (row) : nullptr;
 }
 
-void CvTestEditor::resized()
+juce::Component* CvTestEditor::keepFaceComponent (size_t row, std::unique_ptr<juce::Component> component)
 {
-    title.setBounds (10, 5, 120, 24);
-    gainKnob.setBounds (20, 40, 64, 64);
-    modeBox.setBounds (120, 40, 150, 24);
-    enableButton.setBounds (120, 80, 96, 24);
-    widthBar.setBounds (20, 130, 200, 20);
-    hiddenKnob.setBounds (300, 40, 48, 48);
-    gainText.setBounds (300, 100, 80, 24);
-    presetBar->setBounds (presetBarX, presetBarY, presetBarWidth, CvPresetMenu::barHeight);
-    logo.setTopLeftPosition (logoX, logoY);
-    layoutModulationPanel();
-}
+    switch ((Row) row)
+    {
+        case gainRow:
+            return &gainKnob;
+        case modeRow:
+            return &modeBox;
+        case enableRow:
+            return &enableButton;
+        case widthRow:
+            return &widthBar;
+        case hiddenRow:
+            return &hiddenKnob;
+        case gainTextRow:
+            return &gainText;
+        case titleRow:
+            return &title;
+        case presetBarRow:
+            presetBar.reset (static_cast<CvPresetMenu*> (component.release()));
+            return presetBar.get();
+        case logoRow:
+            return &logo;
+    }
 
-void CvTestEditor::initLockSelectorGroups()
-{
-    auto* selector = getLockSelector();
-    selector->addGroup ("Gain", CvTestEditorProcessor::gainIndex);
-    selector->addGroup ("Mode", { CvTestEditorProcessor::modeIndex, CvTestEditorProcessor::enableIndex });
-    selector->addGroup ("Shape", { CvTestEditorProcessor::enableIndex, CvTestEditorProcessor::widthIndex });
-}
-
-void CvTestEditor::attachSliders()
-{
-    attachSlider (&gainKnob, CvTestEditorProcessor::gainIndex);
-    attachSlider (&widthBar, CvTestEditorProcessor::widthIndex);
-    attachSlider (&hiddenKnob, CvTestEditorProcessor::hiddenIndex);
-}
-
-void CvTestEditor::attachParameterLabels()
-{
-    gainText.bindToParameter (getCvProcessor(), CvTestEditorProcessor::gainIndex);
-    addParameterLabel (&gainText);
+    return nullptr;
 }
 
 void CvTestEditor::registerPlainLabels()
@@ -91,75 +111,8 @@ void CvTestEditor::registerPlainLabels()
     addPlainLabel (&title);
 }
 
-void CvTestEditor::attachComboBoxes()
-{
-    attachComboBox (&modeBox, CvTestEditorProcessor::modeIndex);
-}
-
-void CvTestEditor::attachButtons()
-{
-    attachButton (&enableButton, CvTestEditorProcessor::enableIndex);
-}
-
-void CvTestEditor::setupFonts()
-{
-    auto& look = getCvLookAndFeel();
-    const auto futura = CvFonts::getFuturaTypeface();
-    look.setLabelTypeface (futura, 1.0f);
-    look.setComboBoxTypeface (futura, 1.1f);
-    look.setTextButtonTypeface (futura, 1.4f);
-    look.setPopupMenuTypeface (futura, 1.0f);
-    look.boxedToggles = true;
-    setModulationPanelTypeface (futura, 1.0f);
-}
-
-void CvTestEditor::timerCallback()
-{
-    refreshControls();
-    presetBar->timerCallback();
-    applyColourScheme (false);
-    updateTooltipFlag();
-    applyInterfaceScaleOption();
-}
-
 void CvTestEditor::comboBoxChanged (juce::ComboBox* box)
 {
     if (auto* cvBox = dynamic_cast<CvComboBox*> (box))
         cvBox->selectionChangedByUser();
-}
-
-void CvTestEditor::applyColourScheme (bool force)
-{
-    auto* option = getCvProcessor().getDarkModeOption();
-    const auto dark = option != nullptr && option->value.load() != 0.0f;
-
-    if (dark == darkSkin && ! force)
-        return;
-
-    darkSkin = dark;
-
-    if (dark)
-        setDarkPalette();
-    else
-        setLightPalette();
-
-    updateControlColours();
-    presetBar->setTextColour (getColourScheme()->getTextColour());
-    presetBar->updateColours();
-    logo.setLogoColour (getColourScheme()->getTextColour());
-    applyColourSchemeToModulationPanel();
-    getLockSelector()->applyColourScheme();
-    repaint();
-}
-
-void CvTestEditor::setDarkPalette()
-{
-    setSkinColours (juce::Colour (darkBackground), juce::Colour (darkAccent), juce::Colour (darkText),
-                    juce::Colour (darkSecondary));
-}
-
-void CvTestEditor::setLightPalette()
-{
-    setSkinColours (juce::Colour (lightBackground), juce::Colour (lightAccent), juce::Colour (lightText),
-                    juce::Colour (lightSecondary));
 }

@@ -13,9 +13,10 @@
 
 class CvTestEditorProcessor;
 
-// A product editor in miniature on CvPluginEditor, built in the order every
-// product editor follows, with one control of each bound kind, a dark and a
-// light skin and the timer a product runs.
+// A product editor in miniature on CvPluginEditor, described by a face as
+// every product editor is, with one control of each bound kind, a dark and a
+// light skin and the tick a product runs. Its controls are members of its
+// own, which the face takes rather than makes.
 class CvTestEditor : public CvPluginEditor, public juce::ComboBox::Listener
 {
 public:
@@ -34,22 +35,9 @@ public:
     explicit CvTestEditor (CvTestEditorProcessor& processor);
     ~CvTestEditor() override;
 
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void initLockSelectorGroups() override;
-    void attachSliders() override;
-    void attachParameterLabels() override;
     void registerPlainLabels() override;
-    void attachComboBoxes() override;
-    void attachButtons() override;
-    void setupFonts() override;
-    void timerCallback() override;
     void comboBoxChanged (juce::ComboBox* box) override;
 
-    // Writes the skin the "DarkMode" option names into the scheme when it
-    // changed (or always when forced) and has every colour user re-read it.
-    void applyColourScheme (bool force);
-    bool isDarkSkin() const noexcept { return darkSkin; }
     // Product 2's way: a refused scale is not written to the options file.
     void setStoresRefusedInterfaceScale (bool store) noexcept { storeRefusedInterfaceScale = store; }
 
@@ -60,7 +48,7 @@ public:
     CvSlider hiddenKnob { "Hidden" };
     CvParameterLabel gainText { "Gain Text", {} };
     juce::Label title { "Title", "Edittest" };
-    // Made once the lock groups are in, as the preset bar needs them.
+    // Made by the face once the lock groups are in, as the preset bar needs them.
     std::unique_ptr<CvPresetMenu> presetBar;
     CvLogo logo;
 
@@ -70,9 +58,7 @@ public:
     static constexpr int logoX = 10;
     static constexpr int logoY = 160;
 
-private:
-    void setDarkPalette();
-    void setLightPalette();
-
-    bool darkSkin = false;
+protected:
+    std::unique_ptr<juce::Component> createFaceComponent (size_t row) override;
+    juce::Component* keepFaceComponent (size_t row, std::unique_ptr<juce::Component> component) override;
 };

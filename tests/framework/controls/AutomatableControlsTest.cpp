@@ -31,7 +31,7 @@ namespace
     TEST (AutomatableControls, MakeTheirParameterKnowThemAndForgetItWhenDeleted)
     {
         TestProduct product;
-        auto& manager = *product.getModulationManager();
+        auto& manager = *ModulationManager::of (product);
         auto knobParameter = modulatorParameter ("FREQ", 0.0f);
         auto buttonParameter = modulatorParameter ("SYNC", 0.0f);
 
@@ -79,7 +79,7 @@ namespace
         for (const auto& row : rows)
         {
             TestProduct product;
-            auto& manager = *product.getModulationManager();
+            auto& manager = *ModulationManager::of (product);
             auto knobParameter = modulatorParameter ("FREQ", 0.0f);
             auto buttonParameter = modulatorParameter ("SYNC", 0.0f);
             AutomatableCvSlider knob ("FREQ", knobParameter.get(), &manager);
@@ -147,7 +147,7 @@ namespace
         for (const auto& row : rows)
         {
             TestProduct product;
-            auto& manager = *product.getModulationManager();
+            auto& manager = *ModulationManager::of (product);
             auto parameter = modulatorParameter ("SYNC", 0.5f);
             AutomatableCvSVGButton button ("SYNC", parameter.get(), &manager);
             button.setToggleState (row.initiallyOn, juce::dontSendNotification);
@@ -170,7 +170,7 @@ namespace
     TEST (AutomatableCvButtonGeneric, LinkingToAnotherSlotLeavesTheFirst)
     {
         TestProduct product;
-        auto& manager = *product.getModulationManager();
+        auto& manager = *ModulationManager::of (product);
         auto parameter = modulatorParameter ("SYNC", 0.0f);
         AutomatableCvButton button ("SYNC", parameter.get(), &manager);
 

@@ -128,7 +128,7 @@ namespace
             button.attachModulationPin (parameter.getInputPin());
             button.setToggleState (! row.shownOn, juce::dontSendNotification);
 
-            parameter.getInputPin()->setValue (row.modulation);
+            PinComponent::of (parameter.getInputPin())->setValue (row.modulation);
             button.updateFromParameter();
 
             EXPECT_EQ (button.getToggleState(), row.shownOn) << row.name;

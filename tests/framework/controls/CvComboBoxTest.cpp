@@ -79,6 +79,46 @@ namespace
         product.removeListener (&log);
     }
 
+    // The pop-up list of every choice box ends here: a chosen item becomes
+    // the user's choice, which the next poll writes; a list closed without a
+    // choice leaves the box and the host alone.
+    TEST (CvComboBox, AClosedListWritesOnlyAChoice)
+    {
+        struct Row
+        {
+            const char* name;
+            int result;
+            bool pending;
+            int selected;
+            int hostEntries;
+        };
+
+        const Row rows[] {
+            { "closed without a choice", 0, false, 1, 0 },
+            { "the third item chosen", 3, true, 2, 3 },
+        };
+
+        for (const auto& row : rows)
+        {
+            TestProduct product;
+            auto* mode = modeOf (product);
+            mode->setValue (0.5f);
+            CvComboBoxLR box ("Mode");
+            box.bindToParameter (product, TestProduct::modeIndex);
+            box.setParameter (mode);
+            HostLog log;
+            product.addListener (&log);
+
+            box.choiceListClosed (row.result);
+            EXPECT_EQ (box.userChangePending, row.pending) << row.name;
+            EXPECT_EQ (box.getSelectedItemIndex(), row.selected) << row.name;
+
+            box.updateFromParameter();
+            EXPECT_EQ (log.entries.size(), row.hostEntries) << row.name << ": " << log.text();
+            product.removeListener (&log);
+        }
+    }
+
     struct ArrowRow
     {
         const char* name;

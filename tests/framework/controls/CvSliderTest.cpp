@@ -106,10 +106,10 @@ namespace
         slider.bindToParameter (product, TestProduct::mixIndex);
         slider.attachModulationPin (parameter->getInputPin());
 
-        parameter->getInputPin()->needsRefresh.store (true);
+        PinComponent::of (parameter->getInputPin())->needsRefresh.store (true);
         slider.updateFromParameter();
 
-        EXPECT_FALSE (parameter->getInputPin()->needsRefresh.load());
+        EXPECT_FALSE (PinComponent::of (parameter->getInputPin())->needsRefresh.load());
     }
 
     struct PlacementRow

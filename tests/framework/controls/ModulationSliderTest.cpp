@@ -36,7 +36,7 @@ namespace
         {
         }
 
-        ModulationManager& manager() { return *product.getModulationManager(); }
+        ModulationManager& manager() { return *ModulationManager::of (product); }
 
         ModulationSlider& add (const juce::String& name, float defaultValue, bool registered = true)
         {
@@ -90,7 +90,7 @@ namespace
             EXPECT_FALSE (parameter->isAutomatable()) << row.name << ": never a host parameter";
             EXPECT_EQ (parameter->control, knob->getKnob()) << row.name;
 
-            auto* pin = parameter->getInputPin();
+            auto* pin = PinComponent::of (parameter->getInputPin());
             ASSERT_NE (pin, nullptr) << row.name;
             EXPECT_TRUE (pin->isModulatorControl) << row.name;
             EXPECT_EQ (pin->key, row.name) << row.name;
@@ -110,7 +110,8 @@ namespace
         EXPECT_EQ (knob->getNameLabel()->getBounds(), juce::Rectangle<int> (3, 3, 44, 10));
         EXPECT_EQ (knob->getKnob()->getBounds(), juce::Rectangle<int> (7, 13, 35, 35));
         EXPECT_EQ (knob->getValueLabel()->getBounds(), juce::Rectangle<int> (2, 48, 44, 10));
-        EXPECT_EQ (knob->getParameter()->getInputPin()->getBounds(), juce::Rectangle<int> (9, 19, 16, 16));
+        EXPECT_EQ (PinComponent::of (knob->getParameter()->getInputPin())->getBounds(),
+                   juce::Rectangle<int> (9, 19, 16, 16));
         EXPECT_EQ (knob->getValueLabel()->getText(), knob->getParameter()->getCurrentText (3));
         EXPECT_FALSE (knob->getInitialLabel()->isVisible());
         EXPECT_FLOAT_EQ ((float) knob->getKnob()->getDoubleClickReturnValue(), 0.2f);
@@ -122,7 +123,7 @@ namespace
     {
         Rack rack;
         auto* knob = &rack.add ("SMOOTH", 0.2f);
-        auto* pin = knob->getParameter()->getInputPin();
+        auto* pin = PinComponent::of (knob->getParameter()->getInputPin());
         pin->setVisible (true);
 
         knob->setMinimized (true);
@@ -224,7 +225,7 @@ namespace
         auto& knob = rack.knobs.back();
         knob->readState (*juce::parseXML (R"(<sliders><slider name="FREQ" automationIndex="2"/></sliders>)"));
         ASSERT_EQ (manager.getAutomationBadges().size(), 1);
-        auto* pin = knob->getParameter()->getInputPin();
+        auto* pin = PinComponent::of (knob->getParameter()->getInputPin());
 
         knob.reset();
 
@@ -257,7 +258,7 @@ namespace
     {
         Rack rack;
         ModulationThreshSlider thresh ("THRESH", "", nullptr, &rack.manager());
-        auto* pin = thresh.getParameter()->getInputPin();
+        auto* pin = PinComponent::of (thresh.getParameter()->getInputPin());
 
         EXPECT_EQ (thresh.getWidth(), 10);
         EXPECT_EQ (thresh.getHeight(), 50);

@@ -275,10 +275,10 @@ namespace
 
         // A modulated switch shows its modulated state.
         parameter (CvTestEditorProcessor::enableIndex).setValueNotifyingHost (0.0f);
-        parameter (CvTestEditorProcessor::enableIndex).getInputPin()->setValue (0.5f);
+        PinComponent::of (parameter (CvTestEditorProcessor::enableIndex).getInputPin())->setValue (0.5f);
         tick();
         EXPECT_TRUE (e.enableButton.getToggleState()) << "on while a modulator holds it up";
-        parameter (CvTestEditorProcessor::enableIndex).getInputPin()->setValue (0.0f);
+        PinComponent::of (parameter (CvTestEditorProcessor::enableIndex).getInputPin())->setValue (0.0f);
         tick();
         EXPECT_FALSE (e.enableButton.getToggleState());
     }

@@ -447,7 +447,7 @@ TEST_F (PresetBarTest, DeleteAsksFirstThenRemovesTheFileAndResets)
     const auto user = writePreset (userFolder.getChildFile ("Old.cvp"), 0.9f);
     const auto factory = writePreset (factoryFolder.getChildFile ("Stock.cvp"), 0.8f);
     openWithFakeSystem();
-    processor.getModulationManager()->addModulator();
+    ModulationManager::of (processor)->addModulator();
 
     bar().loadPreset (user);
     bar().presetMenuFinished (CvPresetList::deletePresetId);
@@ -462,7 +462,7 @@ TEST_F (PresetBarTest, DeleteAsksFirstThenRemovesTheFileAndResets)
     EXPECT_EQ (processor.getPresetName(), "Default");
     EXPECT_EQ (bar().getNameLabel().getText(), "Default");
     EXPECT_FLOAT_EQ (gain(), 0.5f) << "reset to defaults";
-    EXPECT_EQ (processor.getModulationManager()->getNumSlots(), 2);
+    EXPECT_EQ (ModulationManager::of (processor)->getNumSlots(), 2);
     EXPECT_EQ (bar().getPresetList().size(), 1) << "the list is refreshed";
 
     // A factory preset goes too when the file system allows it.
@@ -554,14 +554,14 @@ TEST_F (PresetBarTest, FailedLoadIsNeverSavedOver)
         const auto before = file.loadFileAsString();
         parameter (CvTestEditorProcessor::gainIndex).setValueFromUI (0.66f);
         processor.setParameterLocked (CvTestEditorProcessor::widthIndex, true);
-        const int slots = processor.getModulationManager()->getNumSlots();
+        const int slots = ModulationManager::of (processor)->getNumSlots();
 
         bar().loadPreset (file);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
         EXPECT_EQ (bar().getNameLabel().getText(), "Error Loading Preset") << file.getFileName();
         EXPECT_FLOAT_EQ (gain(), 0.66f) << file.getFileName();
         EXPECT_TRUE (processor.isParameterLocked (CvTestEditorProcessor::widthIndex));
-        EXPECT_EQ (processor.getModulationManager()->getNumSlots(), slots);
+        EXPECT_EQ (ModulationManager::of (processor)->getNumSlots(), slots);
         EXPECT_EQ (bar().getCurrentPresetFile(), file) << "it still becomes the current file";
 
         bar().presetMenuFinished (CvPresetList::savePresetId);

@@ -28,7 +28,7 @@ namespace
     {
         wireRack (manager(), processor);
         EditorTestAudioThread audio (processor);
-        auto* gainSocket = parameter (CvTestEditorProcessor::gainIndex).getInputPin();
+        auto* gainSocket = PinComponent::of (parameter (CvTestEditorProcessor::gainIndex).getInputPin());
         auto* optionsMenu = processor.getOptionsMenu();
         const auto desktopWindows = juce::Desktop::getInstance().getNumComponents();
 
@@ -85,14 +85,14 @@ namespace
 
         auto* firstEditor = dynamic_cast<CvPluginEditorWindow*> (firstWindow.get())->getEditor();
         auto* secondEditor = dynamic_cast<CvPluginEditorWindow*> (secondWindow.get())->getEditor();
-        EXPECT_EQ (processor.getModulationManager()->getParentComponent(), firstEditor);
-        EXPECT_EQ (second.getModulationManager()->getParentComponent(), secondEditor);
+        EXPECT_EQ (ModulationManager::of (processor)->getParentComponent(), firstEditor);
+        EXPECT_EQ (ModulationManager::of (second)->getParentComponent(), secondEditor);
 
         firstWindow.reset();
         pump (50);
-        EXPECT_EQ (second.getModulationManager()->getParentComponent(), secondEditor) << "the other stays open";
+        EXPECT_EQ (ModulationManager::of (second)->getParentComponent(), secondEditor) << "the other stays open";
         secondEditor->timerCallback();
         secondWindow.reset();
-        EXPECT_EQ (second.getModulationManager()->getParentComponent(), nullptr);
+        EXPECT_EQ (ModulationManager::of (second)->getParentComponent(), nullptr);
     }
 }

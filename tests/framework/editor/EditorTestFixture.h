@@ -44,7 +44,7 @@ struct EditorTest : public ::testing::Test
     void close() { window.reset(); }
 
     CvTestEditor& editor() { return *dynamic_cast<CvTestEditor*> (window->getEditor()); }
-    ModulationManager& manager() { return *processor.getModulationManager(); }
+    ModulationManager& manager() { return *ModulationManager::of (processor); }
     CvColourScheme& scheme() { return *processor.getColourScheme(); }
     CvParameter& parameter (int index) { return *processor.getCvParameter (index); }
 

@@ -25,7 +25,7 @@ namespace
             inputPin = std::make_unique<PinComponent> (nullptr, true, false);
         }
 
-        PinComponent& socket() { return *inputPin; }
+        PinComponent& socket() { return *PinComponent::of (inputPin.get()); }
     };
 
     TEST (CvParameterModel, ConstructionStoresDefaultInBothDomains)
@@ -251,7 +251,7 @@ namespace
         const int socketsBefore = manager.getSockets().size();
 
         parameter.createInputPin (&manager, 0.5f, 0.95f);
-        auto* first = parameter.getInputPin();
+        auto* first = PinComponent::of (parameter.getInputPin());
         ASSERT_NE (first, nullptr);
         EXPECT_TRUE (first->isInput);
         EXPECT_FALSE (first->isTrigger);
@@ -263,6 +263,6 @@ namespace
         parameter.createInputPin (&manager, 0.0f, 0.0f);
         EXPECT_NE (parameter.getInputPin(), nullptr);
         EXPECT_EQ (manager.getSockets().size(), socketsBefore + 1) << "the earlier socket is replaced";
-        EXPECT_TRUE (manager.getSockets().contains (parameter.getInputPin()));
+        EXPECT_TRUE (manager.getSockets().contains (PinComponent::of (parameter.getInputPin())));
     }
 }

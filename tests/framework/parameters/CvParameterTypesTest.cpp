@@ -70,7 +70,7 @@ namespace
 
         float readWithSum (float sum)
         {
-            inputPin->value = sum;
+            PinComponent::of (inputPin.get())->value = sum;
             return getScaledValue();
         }
     };

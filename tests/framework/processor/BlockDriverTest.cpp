@@ -283,14 +283,14 @@ TEST (BlockDriver, TempoBelowOneOrNotANumberGivesTheModulators120)
         playHead.bpm = hostBpm;
         product.setPlayHead (&playHead);
         product.updateTempo();
-        EXPECT_FLOAT_EQ (product.getModulationManager()->getTempoSync()->bpm.load(), expected)
+        EXPECT_FLOAT_EQ (ModulationManager::of (product)->getTempoSync()->bpm.load(), expected)
             << "host bpm " << hostBpm;
         product.setPlayHead (nullptr);
     }
 
     TestProduct withoutPlayHead;
     withoutPlayHead.updateTempo();
-    EXPECT_FLOAT_EQ (withoutPlayHead.getModulationManager()->getTempoSync()->bpm.load(), 120.0f);
+    EXPECT_FLOAT_EQ (ModulationManager::of (withoutPlayHead)->getTempoSync()->bpm.load(), 120.0f);
 }
 
 TEST (BlockDriver, EveryPreparationSetsTheKitRate)

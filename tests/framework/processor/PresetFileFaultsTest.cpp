@@ -55,8 +55,8 @@ TEST (PresetFileFaults, FailedLoadChangesNothingButTheName)
         TestProduct product;
         product.getCvParameter (TestProduct::levelIndex)->setValueFromUI (0.7f);
         product.setParameterLocked (TestProduct::mixIndex, true);
-        product.getModulationManager()->addModulator();
-        const int slots = product.getModulationManager()->getNumSlots();
+        ModulationManager::of (product)->addModulator();
+        const int slots = ModulationManager::of (product)->getNumSlots();
         const auto before = stateText (product);
 
         EXPECT_FALSE (product.loadPresetFile (file)) << file.getFileName();
@@ -66,7 +66,7 @@ TEST (PresetFileFaults, FailedLoadChangesNothingButTheName)
         EXPECT_EQ (stateText (product), before) << file.getFileName();
         EXPECT_TRUE (product.isParameterLocked (TestProduct::mixIndex)) << file.getFileName();
         EXPECT_FALSE (product.isParameterLocked (TestProduct::levelIndex)) << file.getFileName();
-        EXPECT_EQ (product.getModulationManager()->getNumSlots(), slots) << file.getFileName();
+        EXPECT_EQ (ModulationManager::of (product)->getNumSlots(), slots) << file.getFileName();
     }
 }
 

@@ -169,7 +169,7 @@ TEST (State, StatesTheReaderRefusesChangeNothing)
 {
     // A product with a rack: an LFO cabled to "Mix".
     ModulationTestProduct product;
-    auto& manager = *product.getModulationManager();
+    auto& manager = *ModulationManager::of (product);
     rack::setType (manager, 0, ModulatorTypes::sine);
     rack::cable (manager, rack::outputPin (manager, 0, 0),
                  product.getCvParameter (ModulationTestProduct::mixIndex)->getInputPin());
@@ -264,7 +264,7 @@ TEST (State, TextInALoadedStateIsNotSavedAgain)
     }
 
     // Rebuilt, the rack is saved as it is now.
-    auto& manager = *product.getModulationManager();
+    auto& manager = *ModulationManager::of (product);
     manager.addModulator();
     juce::MemoryBlock saved;
     product.getStateInformation (saved);
@@ -535,7 +535,7 @@ namespace
     juce::String rackStateWithName (const juce::String& writtenName)
     {
         ModulationTestProduct source;
-        auto& manager = *source.getModulationManager();
+        auto& manager = *ModulationManager::of (source);
         rack::setType (manager, 0, ModulatorTypes::sine);
         rack::cable (manager, rack::outputPin (manager, 0, 0),
                      source.getCvParameter (ModulationTestProduct::mixIndex)->getInputPin());

@@ -106,12 +106,12 @@ namespace
         EXPECT_EQ (e.getToolbar()->getY(), 332);
         EXPECT_EQ (window->getHeight(), 356);
 
-        processor.getModulationManager()->setModulationVisible (true);
+        ModulationManager::of (processor)->setModulationVisible (true);
         tick();
         EXPECT_EQ (e.getLocalBounds(), juce::Rectangle<int> (0, 0, 674, 332 + panelHeight + toolbarHeight))
             << "panel shown";
         EXPECT_EQ (window->getHeight(), 453);
-        EXPECT_EQ (processor.getModulationManager()->getBounds(), e.getLocalBounds());
+        EXPECT_EQ (ModulationManager::of (processor)->getBounds(), e.getLocalBounds());
     }
 
     TEST_F (KestrumEditorTest, BindsEachControlToItsParameter)
