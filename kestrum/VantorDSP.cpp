@@ -642,7 +642,7 @@ namespace
         }
 
         // x: both samples, already single-precision values.
-        void track (Lanes x) noexcept
+        CORVANE_LANES_STEP void track (Lanes x) noexcept
         {
             const auto a = abs (x);
             lastInput = a;
@@ -755,12 +755,14 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
 
     updateKneePointsIfThresholdMoved();
 
-    // (processStretch has set the make-up's target.)
+    // The output gain, the make-up and the mix may glide (a modulated knob
+    // moves them at every reading): they only scale the samples, and are
+    // stepped below as the whole way steps them. (processStretch has set
+    // the make-up's target, which without an automatic threshold stands for
+    // the stretch.)
     if (! (kneeLow > CvDecibels::floorDb && currentGainDb < 1.0e-6 && currentGainDb > -1.0e-6
-           && outputGain.current == outputGain.target && colourAmount.isStandingStill()
-           && ! (colourAmount.current > 0.0) && wetAmount.isStandingStill() && makeupAmount.isStandingStill()
-           && auditionRamp.isDone() && auditionTarget == 0.0f && delayLeft.isPassingThrough()
-           && (! stereo || delayRight.isPassingThrough())))
+           && colourAmount.isStandingStill() && ! (colourAmount.current > 0.0) && auditionRamp.isDone()
+           && auditionTarget == 0.0f && delayLeft.isPassingThrough() && (! stereo || delayRight.isPassingThrough())))
         return false;
 
     // The detector and the running level first, on copies: they decide
@@ -805,23 +807,36 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
     currentGainDb = targetGainDb = 0.0;
 
     const double k = (float) currentLinearGain();
-    const double makeup = (float) makeupAmount.current;
-    const auto wet = wetAmount.current;
+    const bool gainMoves = outputGain.current != outputGain.target;
+    const bool makeupMoves = ! makeupAmount.isStandingStill();
+    const bool wetMoves = ! wetAmount.isStandingStill();
+    const bool gliding = gainMoves || makeupMoves || wetMoves;
+    const double standingMakeup = (float) makeupAmount.current;
+
+    // The gliding smoothers step on every frame as the whole way steps them
+    // (nextSmoothed, whose shortcut on the target gives what a step gives);
+    // the rate cannot change within the stretch, so it is taken up once.
+    if (makeupMoves)
+        makeupAmount.followRate();
+
+    if (wetMoves)
+        wetAmount.followRate();
 
     delayLeft.passThroughRun (xL, n);
 
     if constexpr (stereo)
     {
         delayRight.passThroughRun (xR, n);
-        const double gain = (float) (outputGain.current * makeup);
+        const double gain = (float) (outputGain.current * standingMakeup);
+        const auto wet = wetAmount.current;
 
         // At unity (0 dB, wet) the stretch passes its input unchanged: the
         // processed meter then sees what the detector saw when the detector
         // heard the input, and the output meters what the input meters saw.
         // Where each pair stood alike before the stretch, they stand alike
         // after it.
-        if (k == 1.0 && gain == 1.0 && wet == 1.0 && detectorHeardInput && processedBefore == detectorBefore
-            && outputLeftMeter.getTrackedState() == inputMetersBefore[0]
+        if (! gliding && k == 1.0 && gain == 1.0 && wet == 1.0 && detectorHeardInput
+            && processedBefore == detectorBefore && outputLeftMeter.getTrackedState() == inputMetersBefore[0]
             && outputRightMeter.getTrackedState() == inputMetersBefore[1])
         {
             processedMeter.setTrackedState (detector.getLevel(), detector.getLastInput());
@@ -840,15 +855,50 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
 
         MeterLanes outputMeters (outputLeftMeter, outputRightMeter, true);
 
-        for (int i = 0; i < n; ++i)
+        if (! gliding)
         {
-            const Lanes dry { xL[i], xR[i] };
-            const auto s = k * dry * gain;
-            processedMeter.track ((float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1])));
-            const auto out = roundedToFloat ((1.0 - wet) * dry + wet * s);
-            outputMeters.track (out);
-            outL[i] = (float) out[0];
-            outR[i] = (float) out[1];
+            for (int i = 0; i < n; ++i)
+            {
+                const Lanes dry { xL[i], xR[i] };
+                const auto s = k * dry * gain;
+                processedMeter.track ((float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1])));
+                const auto out = roundedToFloat ((1.0 - wet) * dry + wet * s);
+                outputMeters.track (out);
+                outL[i] = (float) out[0];
+                outR[i] = (float) out[1];
+            }
+        }
+        else
+        {
+            // Every state the loop steps is a local of its own, so that the
+            // steps, each waiting for the last, stay in registers; the
+            // processed meter runs in both lanes of a pair alike.
+            auto gainGlide = outputGain;
+            auto makeupGlide = makeupAmount;
+            auto wetGlide = wetAmount;
+            MeterLanes processed (processedMeter, processedMeter, true);
+
+            for (int i = 0; i < n; ++i)
+            {
+                if (gainMoves)
+                    gainGlide.step (gainCoefficient);
+
+                const double makeup = makeupMoves ? (double) (float) makeupGlide.stepAtFollowedRate() : standingMakeup;
+                const Lanes dry { xL[i], xR[i] };
+                const auto s = k * dry * (double) (float) (gainGlide.current * makeup);
+                const auto combined =
+                    (double) (float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1]));
+                processed.track (Lanes { combined, combined });
+                const auto w = wetMoves ? wetGlide.stepAtFollowedRate() : wetGlide.current;
+                const auto out = roundedToFloat ((1.0 - w) * dry + w * s);
+                outputMeters.track (out);
+                outL[i] = (float) out[0];
+                outR[i] = (float) out[1];
+            }
+
+            outputGain = gainGlide;
+            makeupAmount = makeupGlide;
+            wetAmount = wetGlide;
         }
     }
     else
@@ -857,8 +907,13 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
         {
             const double dry = xL[i];
             inputLeftMeter.track ((float) dry);
+            if (gainMoves)
+                outputGain.step (gainCoefficient);
+
+            const double makeup = makeupMoves ? (double) (float) makeupAmount.stepAtFollowedRate() : standingMakeup;
             const auto s = k * dry * outputGain.current * makeup;
             processedMeter.track ((float) s);
+            const auto wet = wetMoves ? wetAmount.stepAtFollowedRate() : wetAmount.current;
             const auto out = (1.0 - wet) * dry + wet * s;
             outputLeftMeter.track ((float) out);
             outL[i] = (float) out;

@@ -239,11 +239,11 @@ private:
     bool passSilentStretch (const float* xL, const float* xR, const float* dL, const float* dR, float* outL,
                             float* outR, float* gainDb, int n) noexcept;
 
-    // A stretch in which the detector stays below the knee and nothing moves
-    // (no colour, limiter, audition or glide, no lookahead, Amplitude mode)
-    // leaves the gain at 0 dB: its samples only pass the output gain and the
-    // mix, and the meters. False, with nothing changed, when a sample of the
-    // stretch reaches the knee or anything moves.
+    // A stretch in which the detector stays below the knee (no colour,
+    // limiter or audition, no lookahead, Amplitude mode) leaves the gain at
+    // 0 dB: its samples only pass the output gain, the make-up and the mix,
+    // which may glide, and the meters. False, with nothing changed, when a
+    // sample of the stretch reaches the knee or anything else moves.
     template <bool stereo>
     bool passQuietStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept;
 

@@ -21,6 +21,15 @@
  #include <emmintrin.h>
 #endif
 
+// A per-sample step of lanes that a long loop calls: GCC and clang otherwise
+// give up inlining it in a large function, and the call spills the loop's
+// states to memory on every sample.
+#if defined(__GNUC__) || defined(__clang__)
+ #define CORVANE_LANES_STEP inline __attribute__ ((always_inline))
+#else
+ #define CORVANE_LANES_STEP inline
+#endif
+
 #if CORVANE_VECTOR_LANES
 inline namespace cv_vector_lanes
 {

@@ -30,6 +30,13 @@ public:
     /** One step; values of magnitude below 1e-6 snap to 0 first. */
     double getNextValue() noexcept
     {
+        followRate();
+        return stepAtFollowedRate();
+    }
+
+    /** Takes up a change of the kit's rate, as every getNextValue does first. */
+    void followRate() noexcept
+    {
         const auto rate = (float) gam::Domain::getSampleRate();
 
         if (rate != cachedRate)
@@ -37,7 +44,14 @@ public:
             cachedRate = rate;
             setTime (timeSeconds);
         }
+    }
 
+    /** getNextValue for a caller that knows the rate has not changed since
+        followRate (or getNextValue) last ran: a run of steps within one
+        stretch of audio.
+    */
+    double stepAtFollowedRate() noexcept
+    {
         if (std::abs (current) < 0.000001)
             current = 0.0;
 

@@ -2,6 +2,8 @@
 
 #include "kestrum/VantorDSP.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -466,6 +468,158 @@ TEST_F (KestrumBlockEngineTest, StandingStagesAndLimiterMatchSampleBySampleProce
             EXPECT_TRUE (isClose (blocks.getDetectorLevelDb(), reference.getDetectorLevelDb())) << label;
             EXPECT_TRUE (isClose (blocks.getProcessedLevelDb(), reference.getProcessedLevelDb())) << label;
             EXPECT_TRUE (isClose (blocks.getAutoThresholdFollower(), reference.getAutoThresholdFollower())) << label;
+        }
+    }
+}
+
+// A modulation rack moves the knobs at every reading: the output gain, the
+// make-up (AGC switched) and the mix glide on every sample, while the
+// detector stays below the knee or the threshold sweeps across it. Stretches
+// below the knee take a short way while those glide, which must step them as
+// the whole way does and hand over to it, the smoothers where it would have
+// left them, as soon as the detector reaches the knee.
+TEST_F (KestrumBlockEngineTest, GlidingGainsBelowTheKneeMatchSampleBySampleProcessing)
+{
+    constexpr int readingInterval = 100, lead = 1000, length = lead + 16000;
+
+    // A knob swept as an LFO sweeps it, one value per reading.
+    auto swept = [] (int sample, double centre, double depth, double period)
+    { return centre + depth * std::sin (juce::MathConstants<double>::twoPi * sample / period); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (VantorDSP&, int)> read;
+    };
+
+    // clang-format off
+    const Case cases[] = {
+        { "output gain and mix gliding, far below the threshold", [=] (VantorDSP& dsp, int s)
+          {
+              dsp.setThreshold (0.0);
+              dsp.setRatio (4.0);
+              dsp.setOutputGainTarget (swept (s, 1.0, 0.6, 3100.0));
+              dsp.setWetTarget (swept (s, 0.6, 0.4, 2300.0));
+          } },
+        { "threshold sweeping across the knee, gains gliding", [=] (VantorDSP& dsp, int s)
+          {
+              compress (dsp);
+              dsp.setThreshold (swept (s, -16.0, 16.0, 4000.0));
+              dsp.setOutputGainTarget (swept (s, 1.2, 0.8, 2900.0));
+              dsp.setWetTarget (swept (s, 0.8, 0.2, 1700.0));
+          } },
+        { "make-up gliding as AGC switches, peaks switching", [=] (VantorDSP& dsp, int s)
+          {
+              compress (dsp);
+              dsp.setThreshold (swept (s, -12.0, 12.0, 5000.0));
+              dsp.setAutoGain (s / 1500 % 2 == 1);
+              dsp.setPeakDetection (s / 2500 % 2 == 1);
+          } },
+        { "only the output gain gliding, louder channel", [=] (VantorDSP& dsp, int s)
+          {
+              dsp.setThreshold (-3.0);
+              dsp.setRatio (2.0);
+              dsp.setStereoCombine (VantorDSP::combineLouder);
+              dsp.setOutputGainTarget (s < 6000 ? swept (s, 1.0, 0.5, 1000.0) : 0.5);
+          } },
+    };
+    // clang-format on
+
+    auto leadIn = [] (std::vector<float> samples)
+    {
+        samples.insert (samples.begin(), (size_t) lead, 0.0f);
+        return samples;
+    };
+    const auto inL = leadIn (noise (length - lead, 21, 0.3f)), inR = leadIn (noise (length - lead, 22, 0.2f));
+    const auto scL = leadIn (noise (length - lead, 23, 0.4f)), scR = leadIn (noise (length - lead, 24, 0.1f));
+    const int stretches[] = { 100, 1, 64, 35 };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& [stereo, detectorIsInput] : { std::pair { true, true }, std::pair { false, true },
+                                                       std::pair { true, false }, std::pair { false, false } })
+        {
+            VantorDSP reference, blocks;
+            const auto& detectorL = detectorIsInput ? inL : scL;
+            const auto& detectorR = detectorIsInput ? inR : scR;
+
+            for (auto* dsp : { &reference, &blocks })
+            {
+                dsp->setSidechainFilter (1000.0, 0.5);
+                dsp->setLimiterEnabled (false);
+            }
+
+            std::vector<float> expectedL (length), expectedR (length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                if (i % readingInterval == 0)
+                    c.read (reference, i);
+
+                const auto at = (size_t) i;
+
+                if (stereo)
+                {
+                    const auto out =
+                        reference.processStereoSample ({ inL[at], inR[at] }, { detectorL[at], detectorR[at] });
+                    expectedL[at] = (float) out.left;
+                    expectedR[at] = (float) out.right;
+                }
+                else
+                {
+                    expectedL[at] = (float) reference.processSample (inL[at], detectorL[at]);
+                }
+            }
+
+            auto bufL = inL, bufR = inR;
+            std::vector<float> gainDb (length);
+
+            for (int start = 0, turn = 0; start < length; ++turn)
+            {
+                if (start % readingInterval == 0)
+                    c.read (blocks, start);
+
+                const auto toReading = readingInterval - start % readingInterval;
+                const auto n = std::min ({ stretches[turn % 4], toReading, length - start });
+                const auto at = (size_t) start;
+                const auto* dL = detectorIsInput ? &bufL[at] : &scL[at];
+                const auto* dR = detectorIsInput ? &bufR[at] : &scR[at];
+
+                if (stereo)
+                    blocks.processStereoBlock (&bufL[at], &bufR[at], dL, dR, &bufL[at], &bufR[at], &gainDb[at], n);
+                else
+                    blocks.processMonoBlock (&bufL[at], dL, &bufL[at], &gainDb[at], n);
+
+                start += n;
+            }
+
+            const auto label = std::string (c.name) + (stereo ? ", stereo" : ", mono")
+                               + (detectorIsInput ? ", detector on the input" : "");
+            int mismatches = 0, firstMismatch = -1;
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto at = (size_t) i;
+
+                if (! isClose (bufL[at], expectedL[at]) || (stereo && ! isClose (bufR[at], expectedR[at])))
+                {
+                    firstMismatch = firstMismatch < 0 ? i : firstMismatch;
+                    ++mismatches;
+                }
+            }
+
+            EXPECT_EQ (mismatches, 0) << label << ", first at sample " << firstMismatch;
+            EXPECT_TRUE (isClose (gainDb.back(), (float) reference.getCurrentGainDb())) << label;
+            EXPECT_TRUE (isClose (blocks.getDetectorLevelDb(), reference.getDetectorLevelDb())) << label;
+            EXPECT_TRUE (isClose (blocks.getProcessedLevelDb(), reference.getProcessedLevelDb())) << label;
+            EXPECT_TRUE (isClose (blocks.getAutoThresholdFollower(), reference.getAutoThresholdFollower())) << label;
+            EXPECT_TRUE (isClose (blocks.getMakeupAmount(), reference.getMakeupAmount())) << label;
+            EXPECT_TRUE (isClose (blocks.getWetAmount(), reference.getWetAmount())) << label;
+
+            for (int channel = 0; channel < (stereo ? 2 : 1); ++channel)
+                EXPECT_TRUE (
+                    isClose (blocks.getOutputMeter (channel).getLevel(), reference.getOutputMeter (channel).getLevel()))
+                    << label << ", output meter " << channel;
         }
     }
 }
