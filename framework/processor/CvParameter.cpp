@@ -157,30 +157,9 @@ float CvParameter::getScaledValueWithSum (float sum) const
     return toScaledValue (juce::jlimit (0.0f, 1.0f, getNormalisedValue() + sum));
 }
 
-float CvParameter::getScaledValueThroughSocket() const
+float CvParameter::getModulationSumThroughSocket() const noexcept
 {
-    if (inputPin->isSocketEnabled())
-    {
-        const float sum = inputPin->getValue();
-
-        if (sum != 0.0f)
-            return getScaledValueWithSum (sum);
-    }
-
-    return realValue.load (std::memory_order_relaxed);
-}
-
-float CvParameter::getModulatedValue() const
-{
-    if (inputPin != nullptr && inputPin->isSocketEnabled())
-    {
-        const float sum = inputPin->getValue();
-
-        if (sum != 0.0f)
-            return juce::jlimit (0.0f, 1.0f, getNormalisedValue() + sum);
-    }
-
-    return getNormalisedValue();
+    return inputPin->isSocketEnabled() ? inputPin->getValue() : 0.0f;
 }
 
 void CvParameter::setValueFromUI (float normalised)

@@ -62,25 +62,25 @@ public:
     // mapping.
     float getScaledValue (bool ignoreModulation = false) const
     {
-        if (! ignoreModulation && inputPin != nullptr)
+        if (! ignoreModulation)
         {
-            if (inputPin.get() != knownSocket)
-                return getScaledValueThroughSocket();
+            const float sum = getModulationSum();
 
-            if (knownSocketEnabled->load (std::memory_order_relaxed))
-            {
-                const float sum = knownSocketSum->load (std::memory_order_relaxed);
-
-                if (sum != 0.0f)
-                    return getScaledValueWithSum (sum);
-            }
+            if (sum != 0.0f)
+                return getScaledValueWithSum (sum);
         }
 
         return realValue.load (std::memory_order_relaxed);
     }
 
-    // The normalised value with modulation added, clamped to 0..1.
-    float getModulatedValue() const;
+    // The normalised value with modulation added, clamped to 0..1. The
+    // modulators read their own knobs through it during the pass.
+    float getModulatedValue() const
+    {
+        const float sum = getModulationSum();
+        return sum != 0.0f ? juce::jlimit (0.0f, 1.0f, getNormalisedValue() + sum) : getNormalisedValue();
+    }
+
     float getNormalisedValue() const noexcept { return normalisedValue.load (std::memory_order_relaxed); }
 
     // How controls, the state reader, reset and randomise set a value: through
@@ -141,8 +141,22 @@ protected:
     std::unique_ptr<CvModulationSocket> inputPin;
 
 private:
+    // The socket's sum while it is enabled, else 0. The socket createInputPin
+    // made is read through its stores, without a call into the socket.
+    float getModulationSum() const noexcept
+    {
+        if (inputPin == nullptr)
+            return 0.0f;
+
+        if (inputPin.get() != knownSocket)
+            return getModulationSumThroughSocket();
+
+        return knownSocketEnabled->load (std::memory_order_relaxed) ? knownSocketSum->load (std::memory_order_relaxed)
+                                                                    : 0.0f;
+    }
+
+    float getModulationSumThroughSocket() const noexcept;
     float getScaledValueWithSum (float sum) const;
-    float getScaledValueThroughSocket() const;
 
     // The socket createInputPin made, with its sum and enabled flag, so that
     // the inline read makes no call. A socket put in place another way is
