@@ -82,7 +82,8 @@ namespace gam
     template <int lanes>
     void ADSR::renderCurveLanes (ADSR* const* envelopes, float* const* outs, int count) noexcept
     {
-        double start[lanes], scale[lanes], exponential[lanes], growth[lanes], value[lanes];
+        constexpr auto size = (std::size_t) lanes;
+        double start[size], scale[size], exponential[size], growth[size], value[size];
 
         for (int e = 0; e < lanes; ++e)
         {

@@ -45,7 +45,7 @@ namespace gam
         }
         void setResonance (double q) noexcept;
         void setType (Type type) noexcept;
-        void setType (int type) noexcept { setType ((Type) type); }
+        void setType (int typeIndex) noexcept { setType ((Type) typeIndex); }
         void set (double frequencyHz, double q, Type type) noexcept;
 
         double getFrequency() const noexcept { return frequencyHz; }

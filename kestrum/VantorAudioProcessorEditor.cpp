@@ -252,9 +252,9 @@ namespace
 } // namespace
 
 //==============================================================================
-VantorAudioProcessorEditor::VantorAudioProcessorEditor (VantorAudioProcessor& processor)
-    : CvPluginEditor (processor, kestrumFace()),
-      kestrum (processor)
+VantorAudioProcessorEditor::VantorAudioProcessorEditor (VantorAudioProcessor& owner)
+    : CvPluginEditor (owner, kestrumFace()),
+      kestrum (owner)
 {
     buildFace (this);
     artwork = createArtwork();

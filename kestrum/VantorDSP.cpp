@@ -700,8 +700,8 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
 
     // Both filters stand still: fixed coefficients and fixed mixes, both
     // channels at once.
-    CvBiquadLanes lowPass (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
-    CvBiquadLanes highPass (sidechainHighPass.filterLeft, sidechainHighPass.filterRight);
+    CvBiquadLanes lowPassLanes (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
+    CvBiquadLanes highPassLanes (sidechainHighPass.filterLeft, sidechainHighPass.filterRight);
     const auto rLow = standingMix (sidechainLowPass);
     const auto rHigh = standingMix (sidechainHighPass);
 
@@ -715,8 +715,8 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
         {
             inputMeters.track (Lanes { xL[i], xR[i] });
             const Lanes x { dL[i], dR[i] };
-            lowPass.advance (x);
-            highPass.advance (x);
+            lowPassLanes.advance (x);
+            highPassLanes.advance (x);
             detectorLeft[(size_t) i] = dL[i];
             detectorRight[(size_t) i] = dR[i];
         }
@@ -727,15 +727,15 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
         {
             inputMeters.track (Lanes { xL[i], xR[i] });
             const Lanes x { dL[i], dR[i] };
-            const auto m = (1.0 - rLow) * x + rLow * lowPass.process (x);
-            const auto e = (1.0 - rHigh) * m + rHigh * highPass.process (m);
+            const auto m = (1.0 - rLow) * x + rLow * lowPassLanes.process (x);
+            const auto e = (1.0 - rHigh) * m + rHigh * highPassLanes.process (m);
             detectorLeft[(size_t) i] = (float) e[0];
             detectorRight[(size_t) i] = (float) e[1];
         }
     }
 
-    lowPass.storeState (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
-    highPass.storeState (sidechainHighPass.filterLeft, sidechainHighPass.filterRight);
+    lowPassLanes.storeState (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
+    highPassLanes.storeState (sidechainHighPass.filterLeft, sidechainHighPass.filterRight);
 }
 
 void VantorDSP::filterSidechainStretch (const float* d, int n) noexcept

@@ -16,8 +16,8 @@ namespace
 CvBlocksProgram::CvBlocksProgram (blocks::Block& owner)
     : blocks::Block::Program (owner)
 {
-    for (auto& mode : values)
-        for (auto& value : mode)
+    for (auto& modeValues : values)
+        for (auto& value : modeValues)
             value.store (0.0f);
 
     if (block.getType() != blocks::Block::lightPadBlock)

@@ -119,9 +119,10 @@ template <int lanes>
 void InputFollowerModulator::follow (InputFollowerModulator* const* followers, const ModulationContext* contexts,
                                      int count, float* const* values) noexcept
 {
-    ContextSample sample[lanes];
-    float scale[lanes];
-    double k[lanes], rest[lanes], level[lanes], magnitude[lanes];
+    constexpr auto size = (std::size_t) lanes;
+    ContextSample sample[size];
+    float scale[size];
+    double k[size], rest[size], level[size], magnitude[size];
 
     for (int f = 0; f < lanes; ++f)
     {
@@ -139,8 +140,8 @@ void InputFollowerModulator::follow (InputFollowerModulator* const* followers, c
     // followed is made a magnitude once per stretch, not once per follower,
     // which leaves the followers' loop little but the levels' steps.
     constexpr int maxStretch = 64;
-    ContextSample followed[lanes];
-    int source[lanes];
+    ContextSample followed[size];
+    int source[size];
     int numFollowed = 0;
 
     for (int f = 0; f < lanes; ++f)
@@ -158,7 +159,7 @@ void InputFollowerModulator::follow (InputFollowerModulator* const* followers, c
     {
         const int n = std::min (maxStretch, count - start);
         const auto* stretch = contexts + start;
-        double magnitudes[lanes][maxStretch];
+        double magnitudes[size][maxStretch];
 
         for (int s = 0; s < numFollowed; ++s)
         {

@@ -26,19 +26,19 @@ namespace
 ModulationHeader::ModulationHeader (ModulationManager* m)
     : manager (m)
 {
-    auto* lookAndFeel = manager->getToggleLookAndFeel();
+    auto* toggleLook = manager->getToggleLookAndFeel();
 
-    if (lookAndFeel != nullptr)
-        lookAndFeel->boxStyle = true;
+    if (toggleLook != nullptr)
+        toggleLook->boxStyle = true;
 
-    auto make = [this, lookAndFeel] (const HeaderButtonLayout& layout)
+    auto make = [this, toggleLook] (const HeaderButtonLayout& layout)
     {
         auto button = std::make_unique<CvButton> (layout.name);
         button->setButtonText (layout.text);
         button->setTooltip (layout.tooltip);
         button->setBounds (layout.bounds);
         button->setClickingTogglesState (layout.toggles);
-        button->setLookAndFeel (lookAndFeel);
+        button->setLookAndFeel (toggleLook);
         button->addListener (this);
         addAndMakeVisible (*button);
         return button;

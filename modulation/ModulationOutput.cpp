@@ -160,9 +160,9 @@ juce::String ModulationOutput::getOutputName() const
     return label->getText();
 }
 
-void ModulationOutput::setKnobLookAndFeel (juce::LookAndFeel* lookAndFeel)
+void ModulationOutput::setKnobLookAndFeel (juce::LookAndFeel* look)
 {
-    scaleSlider->setLookAndFeel (lookAndFeel);
+    scaleSlider->setLookAndFeel (look);
 }
 
 void ModulationOutput::sliderValueChanged (juce::Slider* slider)

@@ -493,7 +493,7 @@ void ModulationPass::runFedGroup (const FedGroup& group, const ModulationContext
     }
 }
 
-int ModulationPass::runFedStretches (int firstSlot, int endSlot, Modulator::SideBySideRun run,
+int ModulationPass::runFedStretches (int firstSlot, int endSlot, Modulator::SideBySideRun sideBySideRun,
                                      const ModulationContext* contexts, int start, int count) noexcept
 {
     const auto first = fedInputs.begin() + fedSlots[(size_t) firstSlot]->firstInput;
@@ -510,9 +510,9 @@ int ModulationPass::runFedStretches (int firstSlot, int endSlot, Modulator::Side
 
         if (stop - start < shortStretch)
         {
-            // Passes one by one, as the bound slots run, where a stretch
+            // Passes one by one, as the bound slots sideBySideRun, where a stretch
             // would gain nothing; sums that change on most passes of the rest
-            // of the run leave no stretch worth its search there.
+            // of the sideBySideRun leave no stretch worth its search there.
             if (! denseChecked)
             {
                 denseChecked = true;
@@ -546,7 +546,7 @@ int ModulationPass::runFedStretches (int firstSlot, int endSlot, Modulator::Side
         }
         else
         {
-            computeFedStretch (firstSlot, endSlot, run, contexts, start, stop);
+            computeFedStretch (firstSlot, endSlot, sideBySideRun, contexts, start, stop);
         }
 
         start = stop;
@@ -582,7 +582,7 @@ void ModulationPass::computeFedPasses (int firstSlot, int endSlot, const Modulat
     }
 }
 
-void ModulationPass::computeFedStretch (int firstSlot, int endSlot, Modulator::SideBySideRun run,
+void ModulationPass::computeFedStretch (int firstSlot, int endSlot, Modulator::SideBySideRun sideBySideRun,
                                         const ModulationContext* contexts, int start, int end) noexcept
 {
     // The sockets hold what the stretch reads while it runs. What they have
@@ -600,7 +600,7 @@ void ModulationPass::computeFedStretch (int firstSlot, int endSlot, Modulator::S
         }
     }
 
-    if (run == nullptr)
+    if (sideBySideRun == nullptr)
     {
         computeStretch (*fedSlots[(size_t) firstSlot], contexts, start, end);
         return;
@@ -609,8 +609,8 @@ void ModulationPass::computeFedStretch (int firstSlot, int endSlot, Modulator::S
     for (int m = firstSlot; m < endSlot; ++m)
         fedStretchValues[(size_t) m] = fedSlots[(size_t) m]->values + start;
 
-    run (fedGroupModulators.data() + firstSlot, endSlot - firstSlot, contexts + start, end - start,
-         fedStretchValues.data() + firstSlot);
+    sideBySideRun (fedGroupModulators.data() + firstSlot, endSlot - firstSlot, contexts + start, end - start,
+                   fedStretchValues.data() + firstSlot);
 
     for (int m = firstSlot; m < endSlot; ++m)
         scaleOutputs (*fedSlots[(size_t) m], start, end);

@@ -164,13 +164,13 @@ private:
     // all (a single slot's run is nullptr). Returns the pass from which the
     // sums change too often for them to go on together, or count; a single
     // slot goes on pass by pass there.
-    int runFedStretches (int firstSlot, int endSlot, Modulator::SideBySideRun run, const ModulationContext* contexts,
-                         int start, int count) noexcept;
+    int runFedStretches (int firstSlot, int endSlot, Modulator::SideBySideRun sideBySideRun,
+                         const ModulationContext* contexts, int start, int count) noexcept;
     // Passes [start, end) of those slots, pass after pass, each slot's
     // sockets handed what they read before it computes.
     void computeFedPasses (int firstSlot, int endSlot, const ModulationContext* contexts, int start, int end) noexcept;
-    void computeFedStretch (int firstSlot, int endSlot, Modulator::SideBySideRun run, const ModulationContext* contexts,
-                            int start, int end) noexcept;
+    void computeFedStretch (int firstSlot, int endSlot, Modulator::SideBySideRun sideBySideRun,
+                            const ModulationContext* contexts, int start, int end) noexcept;
     // A fed slot's sockets take the sums read[1, pass], as their passes left them.
     void handOverUpTo (Slot& slot, int pass) noexcept;
     void runBoundSlots (const ModulationContext* contexts, int count, bool muted) noexcept;

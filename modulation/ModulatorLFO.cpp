@@ -170,10 +170,10 @@ void ModulatorLFO::getNextValues (const ModulationContext*, int count, float* va
         values[i] = amplitude * values[i];
 }
 
-void ModulatorLFO::getSamples (float* samples, int count, bool bipolar)
+void ModulatorLFO::getSamples (float* samples, int count, bool asBipolar)
 {
     for (int i = 0; i < count; ++i)
-        samples[i] = bipolar ? getBipolarSample() : getUnipolarSample();
+        samples[i] = asBipolar ? getBipolarSample() : getUnipolarSample();
 }
 
 bool ModulatorLFO::readsEveryPass (const PinComponent* socket) const

@@ -46,7 +46,7 @@ public:
     virtual float getUnipolarSample() = 0;
     virtual float getBipolarSample() = 0;
     // count samples of one polarity, as count calls of the sample functions give them.
-    virtual void getSamples (float* samples, int count, bool bipolar);
+    virtual void getSamples (float* samples, int count, bool asBipolar);
     virtual juce::String getTypeKey() const = 0;
     virtual void updateFrequency();
     virtual void updatePhaseOffset();

@@ -48,9 +48,9 @@ float SHNoiseModulator::getBipolarSample()
     return bipolarOf (nextSmoothedValue());
 }
 
-void SHNoiseModulator::getSamples (float* samples, int count, bool bipolar)
+void SHNoiseModulator::getSamples (float* samples, int count, bool asBipolar)
 {
-    if (bipolar)
+    if (asBipolar)
         for (int i = 0; i < count; ++i)
             samples[i] = bipolarOf (nextSmoothedValue());
     else

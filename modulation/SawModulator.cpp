@@ -50,11 +50,11 @@ float SawModulator::getBipolarSample()
     return bipolarAt (accumulator.advance(), shapeModifier);
 }
 
-void SawModulator::getSamples (float* samples, int count, bool bipolar)
+void SawModulator::getSamples (float* samples, int count, bool asBipolar)
 {
     const uint32_t turningPoint = shapeModifier;
 
-    if (bipolar)
+    if (asBipolar)
         fillFromPhases (samples, count, [turningPoint] (uint32_t phase) { return bipolarAt (phase, turningPoint); });
     else
         fillFromPhases (samples, count, [turningPoint] (uint32_t phase) { return unipolarAt (phase, turningPoint); });

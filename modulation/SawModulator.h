@@ -13,7 +13,7 @@ public:
     juce::Image createIcon (juce::Colour colour) override;
     float getUnipolarSample() override;
     float getBipolarSample() override;
-    void getSamples (float* samples, int count, bool bipolar) override;
+    void getSamples (float* samples, int count, bool asBipolar) override;
     juce::String getTypeKey() const override { return "saw"; }
     void updateControlRate() override;
 

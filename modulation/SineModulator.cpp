@@ -20,9 +20,9 @@ float SineModulator::getBipolarSample()
     return bipolarAt (accumulator.advance());
 }
 
-void SineModulator::getSamples (float* samples, int count, bool bipolar)
+void SineModulator::getSamples (float* samples, int count, bool asBipolar)
 {
-    if (bipolar)
+    if (asBipolar)
         fillFromPhases (samples, count, [] (uint32_t phase) { return bipolarAt (phase); });
     else
         fillFromPhases (samples, count, [] (uint32_t phase) { return unipolarAt (phase); });

@@ -31,11 +31,11 @@ float SquareModulator::getBipolarSample()
     return bipolarAt (accumulator.advance(), shapeModifier);
 }
 
-void SquareModulator::getSamples (float* samples, int count, bool bipolar)
+void SquareModulator::getSamples (float* samples, int count, bool asBipolar)
 {
     const uint32_t threshold = shapeModifier;
 
-    if (bipolar)
+    if (asBipolar)
         fillFromPhases (samples, count, [threshold] (uint32_t phase) { return bipolarAt (phase, threshold); });
     else
         fillFromPhases (samples, count, [threshold] (uint32_t phase) { return unipolarAt (phase, threshold); });

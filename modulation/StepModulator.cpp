@@ -138,9 +138,9 @@ void StepModulator::glide (float* samples, int count, float offset) noexcept
     }
 }
 
-void StepModulator::getSamples (float* samples, int count, bool bipolar)
+void StepModulator::getSamples (float* samples, int count, bool asBipolar)
 {
-    const float offset = bipolar ? 0.5f : 0.0f;
+    const float offset = asBipolar ? 0.5f : 0.0f;
     const uint32_t increment = clock.getIncrement();
 
     // Past half a cycle per sample the clock's wrap test is no longer one

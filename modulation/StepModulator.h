@@ -34,7 +34,7 @@ public:
 
     float getUnipolarSample() override { return nextStepValue(); }
     float getBipolarSample() override { return nextStepValue() - 0.5f; }
-    void getSamples (float* samples, int count, bool bipolar) override;
+    void getSamples (float* samples, int count, bool asBipolar) override;
     juce::String getTypeKey() const override { return "step"; }
     void updatePhaseOffset() override {}
 

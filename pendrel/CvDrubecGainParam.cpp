@@ -3,9 +3,9 @@
 #include "framework/processor/CvNumberText.h"
 #include "pendrel/PendrelCurves.h"
 
-CvDrubecGainParam::CvDrubecGainParam (const juce::String& name, const juce::String& shortNameAndKey,
+CvDrubecGainParam::CvDrubecGainParam (const juce::String& parameterName, const juce::String& shortNameAndKey,
                                       float defaultNormalised)
-    : CvParameter (name)
+    : CvParameter (parameterName)
 {
     shortName = shortNameAndKey;
     xmlName = shortNameAndKey;

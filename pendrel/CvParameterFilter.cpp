@@ -2,8 +2,9 @@
 
 #include "pendrel/PendrelCurves.h"
 
-CvParameterFilter::CvParameterFilter (const juce::String& name, const juce::String& key, float defaultNormalised)
-    : CvParameter (name)
+CvParameterFilter::CvParameterFilter (const juce::String& parameterName, const juce::String& key,
+                                      float defaultNormalised)
+    : CvParameter (parameterName)
 {
     shortName = key;
     xmlName = key;

@@ -97,8 +97,9 @@ void PendrelAudioProcessor::createParameters()
 
     add (jitterIndex, new CvParameterPercent ("Jitter", 0.0f, "Jitter"), true);
 
-    auto* tempoSync = add (tempoSyncIndex, new CvParameterBoolean ("Tempo Sync", 1.0f, "active", "TempoSync"), false);
-    tempoSync->createInputPin (manager, 0.0f, 0.0f);
+    auto* tempoSyncParameter =
+        add (tempoSyncIndex, new CvParameterBoolean ("Tempo Sync", 1.0f, "active", "TempoSync"), false);
+    tempoSyncParameter->createInputPin (manager, 0.0f, 0.0f);
 
     add (spreadModeIndex, new CvParameterComboBox ("Spread Mode", 0.0f, 3, "SpreadMode"), false);
     add (delayTimeIndex, new CvParameterPendrel(), true);
@@ -401,12 +402,12 @@ void PendrelAudioProcessor::processMonoStretch (float* samples, int numSamples) 
 void PendrelAudioProcessor::processStereoStretch (float* left, float* right, const float* rightInput,
                                                   int numSamples) noexcept
 {
-    double gains[maxStretchLength], mixes[maxStretchLength];
+    double inputGains[maxStretchLength], mixes[maxStretchLength];
     float wetLeft[maxStretchLength], wetRight[maxStretchLength];
 
     // Modulation keeps these smoothers gliding: stepped together with the
     // channels' own, their steps overlap.
-    PendrelSmootherRun::Lane lanes[] = { { &inputGain, gains, true }, { &dryWet.mixSmoother, mixes, true } };
+    PendrelSmootherRun::Lane lanes[] = { { &inputGain, inputGains, true }, { &dryWet.mixSmoother, mixes, true } };
     PendrelDSP::SteppedSettings leftSettings, rightSettings;
     PendrelDSP* const channels[] = { leftChannel.get(), rightChannel.get() };
     PendrelDSP::SteppedSettings* const settings[] = { &leftSettings, &rightSettings };
@@ -425,7 +426,7 @@ void PendrelAudioProcessor::processStereoStretch (float* left, float* right, con
 
     const auto driveInput = [&]
     {
-        withValues (gains, lanes[0].stands,
+        withValues (inputGains, lanes[0].stands,
                     [&] (auto gainAt)
                     {
                         for (int i = 0; i < numSamples; ++i)

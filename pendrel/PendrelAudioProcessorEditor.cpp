@@ -133,8 +133,8 @@ namespace
     }
 } // namespace
 
-PendrelAudioProcessorEditor::PendrelAudioProcessorEditor (PendrelAudioProcessor& processor)
-    : CvPluginEditor (processor, pendrelFace())
+PendrelAudioProcessorEditor::PendrelAudioProcessorEditor (PendrelAudioProcessor& owner)
+    : CvPluginEditor (owner, pendrelFace())
 {
     // A refused scale is put back to 100 % for this opening only.
     storeRefusedInterfaceScale = false;

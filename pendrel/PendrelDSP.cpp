@@ -507,9 +507,10 @@ void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs,
     // The DC blocker and the loop filter are the only steps that need the
     // sample before; with the channels side by side, one channel's
     // arithmetic fills the other's wait.
-    float dcCoefficients[numChannels], dcStates[numChannels];
-    float* mixed[numChannels];
-    float* filtered[numChannels];
+    constexpr auto size = (std::size_t) numChannels;
+    float dcCoefficients[size], dcStates[size];
+    float* mixed[size];
+    float* filtered[size];
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -543,8 +544,8 @@ void PendrelDSP::runLoopFilters (PendrelDSP* const* channels, Run* const* runs,
     }
     else
     {
-        gam::Biquad::Coefficients coefficients[numChannels];
-        double states1[numChannels], states2[numChannels];
+        gam::Biquad::Coefficients coefficients[size];
+        double states1[size], states2[size];
 
         for (int c = 0; c < numChannels; ++c)
         {

@@ -59,8 +59,9 @@ namespace PendrelSmootherRun
     struct Stepper
     {
         static constexpr int numPairs = (numLanes + 1) / 2;
-        CvDoubleLanes current[numPairs], target[numPairs], coefficient[numPairs], fromZero[numPairs];
-        double* values[2 * numPairs];
+        static constexpr auto pairs = (std::size_t) numPairs;
+        CvDoubleLanes current[pairs], target[pairs], coefficient[pairs], fromZero[pairs];
+        double* values[2 * pairs];
 
         explicit Stepper (const Lane* lanes) noexcept
         {

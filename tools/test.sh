@@ -6,6 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/check-format.sh
-bash tools/build.sh
+bash tools/build.sh -DCORVANE_WARNINGS_AS_ERRORS=ON
 cd build
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 900

@@ -185,7 +185,7 @@ int main (int argc, char** argv)
     const auto core = commandLine.getOption ("--core", juce::String (sched_getcpu())).getIntValue();
     cpu_set_t cpus;
     CPU_ZERO (&cpus);
-    CPU_SET (core, &cpus);
+    CPU_SET ((size_t) core, &cpus);
 
     if (sched_setaffinity (0, sizeof (cpus), &cpus) != 0)
         std::printf ("could not pin to core %d; running unpinned\n", core);

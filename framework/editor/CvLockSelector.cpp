@@ -17,10 +17,10 @@ namespace
     constexpr int fixedResizedToggleWidth = 79;
 }
 
-CvLockSelectorButton::CvLockSelectorButton (const juce::String& groupName, CvPluginProcessor* owner,
+CvLockSelectorButton::CvLockSelectorButton (const juce::String& groupName, CvPluginProcessor* lockedProcessor,
                                             const juce::Array<int>& indices)
     : CvButton (groupName),
-      processor (owner),
+      processor (lockedProcessor),
       parameterIndices (indices)
 {
     setButtonText (groupName);

@@ -166,12 +166,12 @@ namespace CvOutsideXml
 
             bool skipName() noexcept
             {
-                const auto* start = p;
+                const auto* nameStart = p;
 
                 while (isNameChar (*p))
                     ++p;
 
-                return p != start;
+                return p != nameStart;
             }
 
             void skipSpace() noexcept

@@ -152,6 +152,8 @@ juce::String CvPluginProcessor::getWrapperTypeName() const
             return "AAX";
         case wrapperType_Standalone:
             return "Standalone";
+        case wrapperType_Unity:
+        case wrapperType_LV2:
         default:
             return "Unknown";
     }
@@ -272,10 +274,10 @@ void CvPluginProcessor::silenceNonFiniteInputs (juce::AudioBuffer<float>& buffer
         CvFiniteSamples::silenceNonFinite (buffer.getWritePointer (channel), buffer.getNumSamples());
 }
 
-void CvPluginProcessor::reportLatency (int latencySamples)
+void CvPluginProcessor::reportLatency (int samples)
 {
-    if (latencySamples != getLatencySamples())
-        setLatencySamples (latencySamples);
+    if (samples != getLatencySamples())
+        setLatencySamples (samples);
 }
 
 void CvPluginProcessor::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -301,8 +303,8 @@ void CvPluginProcessor::updateTempo()
 {
     positionInfo = {};
 
-    if (auto* playHead = getPlayHead())
-        if (auto position = playHead->getPosition())
+    if (auto* hostPlayHead = getPlayHead())
+        if (auto position = hostPlayHead->getPosition())
             positionInfo = *position;
 
     if (modulationManager != nullptr)

@@ -97,16 +97,16 @@ public:
     virtual void createBaseOptions();
     virtual void createProductOptions() {}
     virtual int getNumModulationParameters() = 0;
-    virtual void parameterValueSet (CvParameter* parameter, float newValue) {}
+    virtual void parameterValueSet (CvParameter* /*parameter*/, float /*newValue*/) {}
     virtual void nonRealtimeStarted() {}
     virtual void nonRealtimeStopped() {}
-    virtual void pluginVersionLoaded (const juce::String& version) {}
+    virtual void pluginVersionLoaded (const juce::String& /*version*/) {}
     virtual void parametersRandomized() {}
     virtual void stateLoaded() {}
     virtual void processBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     virtual void processAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
     virtual void updateLatency() {}
-    virtual void bypassStateChanging (bool fadingOutForBypass) {}
+    virtual void bypassStateChanging (bool /*fadingOutForBypass*/) {}
     virtual void updateParameters() {}
     virtual void updateTempo();
     virtual void transportRestarted();

@@ -19,8 +19,8 @@ namespace blocks
         }
     } // namespace
 
-    SimulatedLightpad::SimulatedLightpad (const juce::String& name)
-        : Block (lightPadBlock, name)
+    SimulatedLightpad::SimulatedLightpad (const juce::String& blockName)
+        : Block (lightPadBlock, blockName)
     {
         setTouchSurface (std::make_unique<TouchSurface> (*this));
         setLEDGrid (std::make_unique<LEDGrid> (gridSize, gridSize));
@@ -60,10 +60,10 @@ namespace blocks
         return result;
     }
 
-    LittleFootInterpreter::Value SimulatedLightpad::getProgramGlobal (const juce::String& name) const
+    LittleFootInterpreter::Value SimulatedLightpad::getProgramGlobal (const juce::String& globalName) const
     {
         const juce::ScopedLock lock (deviceLock);
-        return interpreter.getGlobal (name);
+        return interpreter.getGlobal (globalName);
     }
 
     //==============================================================================

@@ -162,10 +162,10 @@ TEST_P (ModulatorTypesHostStateTest, RackWithTheTypeSurvivesSetAndGet)
 INSTANTIATE_TEST_SUITE_P (Types, ModulatorTypesHostStateTest,
                           testing::Values (TypeCase { "adsrmod", 0 }, TypeCase { "adsrmod", 1 },
                                            TypeCase { "lightpad", 0 }, TypeCase { "lightpad", 1 }),
-                          [] (const testing::TestParamInfo<TypeCase>& info)
+                          [] (const testing::TestParamInfo<TypeCase>& paramInfo)
                           {
-                              return std::string (juce::String (info.param.type).toStdString())
-                                     + getHostTestProducts()[(size_t) info.param.product].label;
+                              return std::string (juce::String (paramInfo.param.type).toStdString())
+                                     + getHostTestProducts()[(size_t) paramInfo.param.product].label;
                           });
 
 TEST (ModulatorTypesHostSoundTest, ADSRFiredByAMacroShapesKestrumsLevel)

@@ -218,7 +218,7 @@ TEST_P (ModulatorTypesHostFollower, FollowerCabledToOutGainFollowsItsLevel)
 INSTANTIATE_TEST_SUITE_P (Sources, ModulatorTypesHostFollower, testing::Values (
     FollowerCase { "FollowsTheInput", false },
     FollowerCase { "FollowsTheSidechain", true }),
-    [] (const testing::TestParamInfo<FollowerCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<FollowerCase>& paramInfo) { return std::string (paramInfo.param.name); });
 // clang-format on
 
 // An input follower's smoothing, timed through each product at several host

@@ -262,6 +262,6 @@ INSTANTIATE_TEST_SUITE_P (Settings, HostBadSamples, testing::Values (
     BadSamplesCase { "SpreadIndependent", pendrel, { { "Spread Mode", 1.0 }, { "Delay R Time", 0.3 }, { "Feedback", 0.5 } } },
     BadSamplesCase { "ResonantHighPass", pendrel, { { "Filter Mode", 0.5 }, { "Filter", 0.3 }, { "Resonance", 1.0 }, { "Feedback", 0.5 } } },
     BadSamplesCase { "InputFollower", pendrel, {}, {}, Rack::inputFollower }),
-    [] (const testing::TestParamInfo<BadSamplesCase>& info)
-    { return std::string (getHostTestProducts()[(size_t) info.param.product].label) + info.param.name; });
+    [] (const testing::TestParamInfo<BadSamplesCase>& paramInfo)
+    { return std::string (getHostTestProducts()[(size_t) paramInfo.param.product].label) + paramInfo.param.name; });
 // clang-format on

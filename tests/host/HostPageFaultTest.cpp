@@ -157,5 +157,5 @@ INSTANTIATE_TEST_SUITE_P (LoadOrders, HostPageFaultTest, testing::Values (
     FaultCase { "PendrelThenKestrum192k", &pendrel(), &kestrum(), 192000.0 },
     FaultCase { "KestrumThenPendrel48k", &kestrum(), &pendrel(), 48000.0 },
     FaultCase { "KestrumThenPendrel192k", &kestrum(), &pendrel(), 192000.0 }),
-    [] (const testing::TestParamInfo<FaultCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<FaultCase>& paramInfo) { return std::string (paramInfo.param.name); });
 // clang-format on

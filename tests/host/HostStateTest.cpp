@@ -822,9 +822,8 @@ TEST_P (CraftedHostStateTest, IsRefusedWholeAndTheInstanceKeepsWorking)
     EXPECT_TRUE (restored == saved) << describeDifference (saved, restored);
 }
 
-INSTANTIATE_TEST_SUITE_P (Products, CraftedHostStateTest,
-                          testing::Combine (testing::ValuesIn (getHostTestProducts()),
-                                            testing::ValuesIn (craftedStates)),
-                          [] (const testing::TestParamInfo<CraftedCase>& info) {
-                              return std::string (std::get<0> (info.param).label) + "_" + std::get<1> (info.param).name;
-                          });
+INSTANTIATE_TEST_SUITE_P (
+    Products, CraftedHostStateTest,
+    testing::Combine (testing::ValuesIn (getHostTestProducts()), testing::ValuesIn (craftedStates)),
+    [] (const testing::TestParamInfo<CraftedCase>& paramInfo)
+    { return std::string (std::get<0> (paramInfo.param).label) + "_" + std::get<1> (paramInfo.param).name; });

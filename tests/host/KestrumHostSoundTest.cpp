@@ -397,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P (Paths, KestrumBypassTest, testing::Values (
     BypassCase { "ProductBypassWithLookahead", true, false, 1.0, 4800 },
     BypassCase { "HostBypass", false, true, 0.0, 0 },
     BypassCase { "HostBypassWithLookahead", false, true, 1.0, 0 }),
-    [] (const testing::TestParamInfo<BypassCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<BypassCase>& paramInfo) { return std::string (paramInfo.param.name); });
 // clang-format on
 
 //==============================================================================
@@ -454,7 +454,7 @@ TEST_P (KestrumLookaheadStartTest, AFreshInstanceIsAlignedWithItsLatencyFromTheF
 INSTANTIATE_TEST_SUITE_P (States, KestrumLookaheadStartTest, testing::Values (
     StartCase { "StateThenPreparation", true },
     StartCase { "PreparationThenState", false }),
-    [] (const testing::TestParamInfo<StartCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<StartCase>& paramInfo) { return std::string (paramInfo.param.name); });
 // clang-format on
 
 //==============================================================================
@@ -589,5 +589,5 @@ INSTANTIATE_TEST_SUITE_P (Layouts, KestrumOneInputTwoOutputsTest, testing::Value
     OneInputCase { "MonoSidechain", juce::AudioChannelSet::mono(), true, 4, true, 0.5 },
     OneInputCase { "MonoSidechainDetectorOnInput", juce::AudioChannelSet::mono(), false, 5, false, 0.2 },
     OneInputCase { "NoSidechain", juce::AudioChannelSet::disabled(), false, 6, true, 0.7 }),
-    [] (const testing::TestParamInfo<OneInputCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<OneInputCase>& paramInfo) { return std::string (paramInfo.param.name); });
 // clang-format on

@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P (Racks, ModulationHostTest, testing::Values (
     RackCase { "MacroRaisesOutGain", 0.625, false },
     RackCase { "MacroLowersOutGain", 0.375, false },
     RackCase { "MutedRackLeavesOutGain", 0.625, true }),
-    [] (const testing::TestParamInfo<RackCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<RackCase>& paramInfo) { return std::string (paramInfo.param.name); });
 // clang-format on
 
 TEST (ModulationHostLfoTest, TempoSyncedSineMovesTheLevelOnceABeatAt120Bpm)
@@ -321,5 +321,5 @@ TEST_P (ModulationHostStateTest, AFullyLinkedRackAtTheStoredLimitsLoadsWithoutSt
 }
 
 INSTANTIATE_TEST_SUITE_P (Products, ModulationHostStateTest, testing::Values (0, 1),
-                          [] (const testing::TestParamInfo<int>& info)
-                          { return std::string (getHostTestProducts()[(size_t) info.param].label); });
+                          [] (const testing::TestParamInfo<int>& paramInfo)
+                          { return std::string (getHostTestProducts()[(size_t) paramInfo.param].label); });

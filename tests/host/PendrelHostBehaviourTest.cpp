@@ -461,7 +461,7 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Rates, PendrelHostBehaviour, testing::Values (44100.0, 48000.0, 96000.0),
-                              [] (const auto& info) { return std::to_string ((int) info.param) + "Hz"; });
+                              [] (const auto& paramInfo) { return std::to_string ((int) paramInfo.param) + "Hz"; });
 
     TEST (PendrelHostTexts, DelayTimesReadAsHostsShowThem)
     {

@@ -128,5 +128,5 @@ INSTANTIATE_TEST_SUITE_P (Rates, PendrelDelayTest, testing::Values (
     DelayCase { "Free96kShortest", 96000.0, false, 0.0f },
     DelayCase { "EighthAt120Bpm44k", 44100.0, true, 0.5f },
     DelayCase { "EighthAt120Bpm96k", 96000.0, true, 0.5f }),
-    [] (const testing::TestParamInfo<DelayCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<DelayCase>& paramInfo) { return std::string (paramInfo.param.name); });
 // clang-format on

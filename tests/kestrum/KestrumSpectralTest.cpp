@@ -230,11 +230,11 @@ namespace
     // products stand for, to within float rounding.
     float plainFeature (int mode, const std::vector<std::complex<float>>& bins, double binWidthHz)
     {
-        const auto numBins = (int) bins.size();
+        const auto numBinsGiven = (int) bins.size();
         const auto width = (float) binWidthHz;
         float sum = 0.0f, weighted = 0.0f, logSum = 0.0f;
 
-        for (int k = 0; k < numBins; ++k)
+        for (int k = 0; k < numBinsGiven; ++k)
         {
             const auto magnitude = std::abs (bins[(size_t) k]);
             sum += magnitude;
@@ -244,13 +244,13 @@ namespace
 
         if (mode == VantorDSP::brightnessMode || mode == VantorDSP::darknessMode)
         {
-            const auto fraction = (sum < 1.0e-6f ? 0.0f : weighted / sum) / (width * (float) numBins);
+            const auto fraction = (sum < 1.0e-6f ? 0.0f : weighted / sum) / (width * (float) numBinsGiven);
             const auto brightness = fraction * fraction;
             return mode == VantorDSP::brightnessMode ? brightness : (float) VantorDSP::mirrorLevel (brightness);
         }
 
-        const auto mean = sum / (float) numBins;
-        const auto flatness = mean < 1.0e-6f ? 0.0f : std::exp (logSum / (float) numBins) / mean;
+        const auto mean = sum / (float) numBinsGiven;
+        const auto flatness = mean < 1.0e-6f ? 0.0f : std::exp (logSum / (float) numBinsGiven) / mean;
         const auto noisiness = std::clamp (flatness * flatness, 0.0f, 1.0f);
         return mode == VantorDSP::noisinessMode ? noisiness : (float) VantorDSP::mirrorLevel (noisiness);
     }

@@ -145,8 +145,8 @@ namespace
     class Editor : public CvPluginEditor
     {
     public:
-        explicit Editor (CvPluginProcessor& processor)
-            : CvPluginEditor (processor, barFace())
+        explicit Editor (CvPluginProcessor& owner)
+            : CvPluginEditor (owner, barFace())
         {
             buildFace (nullptr);
             openFace();

@@ -115,8 +115,8 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Products, FollowerAndStepState, testing::Values (true, false),
-                              [] (const testing::TestParamInfo<bool>& info)
-                              { return std::string (info.param ? "Kestrum" : "Pendrel"); });
+                              [] (const testing::TestParamInfo<bool>& paramInfo)
+                              { return std::string (paramInfo.param ? "Kestrum" : "Pendrel"); });
 
     TEST (FollowerAndStepStateDamage, DamagedRackLoadsWhatIsValidAndClampsTheRest)
     {

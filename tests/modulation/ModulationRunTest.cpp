@@ -479,7 +479,7 @@ namespace
             RunCase { "SixFollowersOnOddSamples", sixFollowers, nullptr, false, true },
             RunCase { "EnvelopesSideBySide", envelopesFiredBySquares, clickThirdSlot, true },
             RunCase { "EnvelopesSideBySideOneFedOnEveryPass", envelopesFiredBySquareAndSaw, clickThirdSlot, true }),
-        [] (const testing::TestParamInfo<RunCase>& info) { return std::string (info.param.name); });
+        [] (const testing::TestParamInfo<RunCase>& paramInfo) { return std::string (paramInfo.param.name); });
 
     struct ModulationRunLimits : public ::testing::Test
     {

@@ -336,8 +336,8 @@ namespace
     // A type whose outputs the type fixes, as the touch-pad type has.
     struct FourOutputModulator : public Modulator
     {
-        FourOutputModulator (ModulationManager* m, ModulationComponent* slot)
-            : Modulator (m, slot)
+        FourOutputModulator (ModulationManager* m, ModulationComponent* component)
+            : Modulator (m, component)
         {
             const char* names[] = { "X", "Y", "Z", "On" };
 

@@ -632,5 +632,5 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Rates, PendrelSound, ::testing::Values (44100.0, 48000.0, 96000.0),
-                              [] (const auto& info) { return std::to_string ((int) info.param) + "Hz"; });
+                              [] (const auto& paramInfo) { return std::to_string ((int) paramInfo.param) + "Hz"; });
 }

@@ -60,8 +60,8 @@ namespace
     };
 } // namespace
 
-CvTestEditor::CvTestEditor (CvTestEditorProcessor& processor)
-    : CvPluginEditor (processor, testFace())
+CvTestEditor::CvTestEditor (CvTestEditorProcessor& owner)
+    : CvPluginEditor (owner, testFace())
 {
     buildFace (this);
     openFace();

@@ -352,7 +352,7 @@ TEST_P (DamagedOptionsFile, AnOpenInstanceReloadingItKeepsItsOptions)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, DamagedOptionsFile, ::testing::ValuesIn (damagedFiles),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 //==============================================================================
 // On Linux the file lies in the user's configuration folder, beside the
