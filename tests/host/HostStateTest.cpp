@@ -523,8 +523,14 @@ TEST_P (HostStateTest, TheLastOfTwoStatesSetBackToBackWinsWhole)
             {
                 const bool shown =
                     pair.expected->getChildByName ("modulation")->getBoolAttribute ("isModulationVisible");
-                EXPECT_EQ (editor->getHeight(), heightPanelHidden + (shown ? panelSectionHeight : 0))
-                    << "editor height";
+                const int expectedHeight = heightPanelHidden + (shown ? panelSectionHeight : 0);
+
+                // The editor lays itself out on its next tick, which a slow
+                // machine (or a sanitizer) may bring later than the pause above.
+                for (int waited = 0; waited < 5000 && editor->getHeight() != expectedHeight; waited += 20)
+                    CvHostedPlugin::pumpMessages (20);
+
+                EXPECT_EQ (editor->getHeight(), expectedHeight) << "editor height";
             }
         }
     };
