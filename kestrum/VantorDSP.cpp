@@ -673,12 +673,89 @@ namespace
     }
 } // namespace
 
+// Side by side they are one follower each (MeterAmplitude::track,
+// followLevel): a falling level takes the fall coefficient, any other the
+// rise one (a peak meter's rise is 0, which takes the magnitude at once), and
+// within 1e-6 it lands on the magnitude.
+struct VantorDSP::QuietLevels
+{
+    explicit QuietLevels (const VantorDSP& dsp) noexcept
+        : below (dsp.kneeLowLinear * (1.0 - levelShortcutMargin)),
+          meanCombine (dsp.combine == combineMean),
+          rise { dsp.detector.isPeakMode() ? 0.0 : dsp.detector.getCoefficient(), dsp.followerRise },
+          fall { dsp.detector.getCoefficient(), dsp.followerFall },
+          level { dsp.detector.getLevel(), dsp.followerValue },
+          magnitude { dsp.detector.getLastInput(), dsp.followerLastMagnitude }
+    {
+    }
+
+    // The reading h of one frame; false once the detector reaches the knee.
+    CORVANE_LANES_STEP bool follow (double h) noexcept
+    {
+        magnitude = abs (Lanes { (double) (float) h, h });
+        const auto distance = level - magnitude;
+        const auto moved = magnitude + distance * select (distance > 0.0, fall, rise);
+        level = select (abs (distance) < 1.0e-6, magnitude, moved);
+        return level[0] < below;
+    }
+
+    CORVANE_LANES_STEP bool follow (double e0, double e1) noexcept
+    {
+        return follow (meanCombine ? combineMean (e0, e1) : combineLouder (e0, e1));
+    }
+
+    const double below;
+    const bool meanCombine;
+    const Lanes rise, fall;
+    Lanes level, magnitude;
+};
+
+namespace
+{
+    // frame (i) for every frame of a stretch, which returns the frame's two
+    // detector samples. While quiet is given, the levels follow them
+    // alongside, so that the two recursions overlap, until they reach the
+    // knee; stayedBelow tells whether they did not.
+    template <typename QuietLevels, typename Frame>
+    CORVANE_LANES_STEP void runFollowingQuietLevels (int n, QuietLevels* quiet, bool& stayedBelow,
+                                                     Frame&& frame) noexcept
+    {
+        int i = 0;
+
+        if (quiet != nullptr)
+        {
+            // On a copy of their own, which stays in registers.
+            auto levels = *quiet;
+            stayedBelow = true;
+
+            for (; i < n; ++i)
+            {
+                const auto e = frame (i);
+
+                if (! levels.follow (e[0], e[1]))
+                {
+                    stayedBelow = false;
+                    ++i;
+                    break;
+                }
+            }
+
+            quiet->level = levels.level;
+            quiet->magnitude = levels.magnitude;
+        }
+
+        for (; i < n; ++i)
+            frame (i);
+    }
+} // namespace
+
 void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const float* dL, const float* dR,
                                         int n) noexcept
 {
     inputMetersBefore[0] = inputLeftMeter.getTrackedState();
     inputMetersBefore[1] = inputRightMeter.getTrackedState();
     detectorHeardInput = false;
+    quietCheck = QuietCheck::notRun;
 
     // The input meters ride along: their recursion fills the time the
     // filters' own recursion leaves idle.
@@ -705,13 +782,24 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
     const auto rLow = standingMix (sidechainLowPass);
     const auto rHigh = standingMix (sidechainHighPass);
 
+    // When the stretch may pass below the knee, the detector's level is
+    // followed here on copies: its recursion and the filters' and meters'
+    // are independent and overlap.
+    std::optional<QuietLevels> quiet;
+
+    if (mayPassQuietly<true>())
+        quiet.emplace (*this);
+
+    bool stayedBelow = false;
+    auto* following = quiet ? &*quiet : nullptr;
+
     if (rLow == 0.0 && rHigh == 0.0)
     {
         detectorHeardInput = dL == xL && dR == xR;
 
         // Both switched off: the detector hears its input, while the filters
         // keep their state running for the next time they fade in.
-        for (int i = 0; i < n; ++i)
+        auto frame = [&] (int i)
         {
             inputMeters.track (Lanes { xL[i], xR[i] });
             const Lanes x { dL[i], dR[i] };
@@ -719,19 +807,35 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
             highPassLanes.advance (x);
             detectorLeft[(size_t) i] = dL[i];
             detectorRight[(size_t) i] = dR[i];
-        }
+            return x;
+        };
+
+        runFollowingQuietLevels (n, following, stayedBelow, frame);
     }
     else
     {
-        for (int i = 0; i < n; ++i)
+        auto frame = [&] (int i)
         {
             inputMeters.track (Lanes { xL[i], xR[i] });
             const Lanes x { dL[i], dR[i] };
             const auto m = (1.0 - rLow) * x + rLow * lowPassLanes.process (x);
             const auto e = (1.0 - rHigh) * m + rHigh * highPassLanes.process (m);
-            detectorLeft[(size_t) i] = (float) e[0];
-            detectorRight[(size_t) i] = (float) e[1];
-        }
+            const Lanes rounded { (float) e[0], (float) e[1] };
+            detectorLeft[(size_t) i] = rounded[0];
+            detectorRight[(size_t) i] = rounded[1];
+            return rounded;
+        };
+
+        runFollowingQuietLevels (n, following, stayedBelow, frame);
+    }
+
+    if (quiet)
+    {
+        quietCheck = stayedBelow ? QuietCheck::stayedBelow : QuietCheck::reachedKnee;
+        quietLevel[0] = quiet->level[0];
+        quietLevel[1] = quiet->level[1];
+        quietMagnitude[0] = quiet->magnitude[0];
+        quietMagnitude[1] = quiet->magnitude[1];
     }
 
     lowPassLanes.storeState (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
@@ -740,70 +844,70 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
 
 void VantorDSP::filterSidechainStretch (const float* d, int n) noexcept
 {
+    quietCheck = QuietCheck::notRun;
+
     for (int i = 0; i < n; ++i)
         detectorLeft[(size_t) i] = filterSidechain (sidechainHighPass, filterSidechain (sidechainLowPass, d[i]));
 }
 
 template <bool stereo>
-bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb,
-                                  int n) noexcept
+bool VantorDSP::mayPassQuietly() noexcept
 {
     const bool limiting = stereo ? limitStereoHook == limitStereo : limitMonoHook == limitMono;
 
-    if (analysisMode != amplitudeMode || autoThreshold || expand || limiting || n <= 0)
+    if (analysisMode != amplitudeMode || autoThreshold || expand || limiting)
         return false;
 
     updateKneePointsIfThresholdMoved();
 
     // The output gain, the make-up and the mix may glide (a modulated knob
     // moves them at every reading): they only scale the samples, and are
-    // stepped below as the whole way steps them. (processStretch has set
-    // the make-up's target, which without an automatic threshold stands for
-    // the stretch.)
-    if (! (kneeLow > CvDecibels::floorDb && currentGainDb < 1.0e-6 && currentGainDb > -1.0e-6
+    // stepped as the whole way steps them.
+    return kneeLow > CvDecibels::floorDb && currentGainDb < 1.0e-6 && currentGainDb > -1.0e-6
            && colourAmount.isStandingStill() && ! (colourAmount.current > 0.0) && auditionRamp.isDone()
-           && auditionTarget == 0.0f && delayLeft.isPassingThrough() && (! stereo || delayRight.isPassingThrough())))
+           && auditionTarget == 0.0f && delayLeft.isPassingThrough() && (! stereo || delayRight.isPassingThrough());
+}
+
+template <bool stereo>
+bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb,
+                                  int n) noexcept
+{
+    // What the filter pass found, if it followed the levels (nothing the
+    // short way depends on has changed since).
+    const auto check = std::exchange (quietCheck, QuietCheck::notRun);
+
+    if (n <= 0 || ! mayPassQuietly<stereo>() || check == QuietCheck::reachedKnee)
         return false;
 
     // The detector and the running level first, on copies: they decide
-    // whether the stretch stays below the knee. Side by side they are one
-    // follower each (MeterAmplitude::track, followLevel): a falling level
-    // takes the fall coefficient, any other the rise one (a peak meter's
-    // rise is 0, which takes the magnitude at once), and within 1e-6 it
-    // lands on the magnitude.
-    const bool meanCombine = combine == combineMean;
-    const auto below = kneeLowLinear * (1.0 - levelShortcutMargin);
-    const auto coefficient = detector.getCoefficient();
-    const Lanes rise { detector.isPeakMode() ? 0.0 : coefficient, followerRise };
-    const Lanes fall { coefficient, followerFall };
-    Lanes level { detector.getLevel(), followerValue };
-    Lanes magnitude { detector.getLastInput(), followerLastMagnitude };
+    // whether the stretch stays below the knee. (processStretch has set the
+    // make-up's target, which without an automatic threshold stands for the
+    // stretch.)
     const auto detectorBefore = detector.getTrackedState();
     const auto processedBefore = processedMeter.getTrackedState();
+    QuietLevels quiet (*this);
 
-    for (int i = 0; i < n; ++i)
+    if (check == QuietCheck::stayedBelow)
     {
-        const auto e0 = detectorLeft[(size_t) i];
-        double h = e0;
-
-        if constexpr (stereo)
+        quiet.level = Lanes { quietLevel[0], quietLevel[1] };
+        quiet.magnitude = Lanes { quietMagnitude[0], quietMagnitude[1] };
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
         {
-            const auto e1 = detectorRight[(size_t) i];
-            h = meanCombine ? combineMean (e0, e1) : combineLouder (e0, e1);
+            const bool stillBelow = stereo ? quiet.follow (detectorLeft[(size_t) i], detectorRight[(size_t) i])
+                                           : quiet.follow (detectorLeft[(size_t) i]);
+
+            if (! stillBelow)
+                return false;
         }
-
-        magnitude = abs (Lanes { (double) (float) h, h });
-        const auto distance = level - magnitude;
-        const auto moved = magnitude + distance * select (distance > 0.0, fall, rise);
-        level = select (abs (distance) < 1.0e-6, magnitude, moved);
-
-        if (! (level[0] < below))
-            return false;
     }
 
-    detector.setTrackedState (level[0], magnitude[0]);
-    followerValue = level[1];
-    followerLastMagnitude = magnitude[1];
+    const bool meanCombine = quiet.meanCombine;
+    detector.setTrackedState (quiet.level[0], quiet.magnitude[0]);
+    followerValue = quiet.level[1];
+    followerLastMagnitude = quiet.magnitude[1];
     currentGainDb = targetGainDb = 0.0;
 
     const double k = (float) currentLinearGain();

@@ -247,6 +247,26 @@ private:
     template <bool stereo>
     bool passQuietStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb, int n) noexcept;
 
+    // Whether a stretch may take that short way, given what its samples do.
+    template <bool stereo>
+    bool mayPassQuietly() noexcept;
+
+    // The detector and the running level as the short way follows them, on
+    // copies, side by side.
+    struct QuietLevels;
+
+    // The stereo filter pass follows them alongside its own work when the
+    // short way may be taken, and leaves what they came to for the stretch.
+    enum class QuietCheck
+    {
+        notRun,
+        stayedBelow,
+        reachedKnee
+    };
+
+    QuietCheck quietCheck = QuietCheck::notRun;
+    double quietLevel[2] {}, quietMagnitude[2] {};
+
     // While the colour amount stands: the standing filter of the one stage
     // that does not pass its input through, when there is such a stage and
     // it comes down to one (CvTransitioningEffect::getStandingFilter).

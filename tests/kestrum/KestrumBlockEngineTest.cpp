@@ -48,6 +48,15 @@ namespace
               dsp.setLimiterEnabled (false);
           } },
         { "compressing", [] (VantorDSP& dsp) { compress (dsp); dsp.setSidechainFilter (1000.0, 0.5); } },
+        // Once it has faded in, the filter stands while the detector goes
+        // below the knee and back.
+        { "high-pass filter, near the threshold, without the limiter", [] (VantorDSP& dsp)
+          {
+              compress (dsp);
+              dsp.setThreshold (-8.0);
+              dsp.setSidechainFilter (300.0, 0.7);
+              dsp.setLimiterEnabled (false);
+          } },
         { "expanding, peaks, goopy", [] (VantorDSP& dsp)
           {
               dsp.setThreshold (-12.0);
