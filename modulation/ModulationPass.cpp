@@ -429,7 +429,12 @@ bool ModulationPass::mustRunInPassOrder() const noexcept
 
 void ModulationPass::runFreeSlot (const Slot& slot, const ModulationContext* contexts, int count) noexcept
 {
-    computeStretch (slot, contexts, 0, count);
+    // Without a cable from it, nothing reads a run but its last value.
+    if (slot.firstOutput == slot.endOutput && ! slot.fixed)
+        slot.modulator->getLastOfNextValues (contexts, count, slot.values);
+    else
+        computeStretch (slot, contexts, 0, count);
+
     finishRun (slot, count);
 }
 

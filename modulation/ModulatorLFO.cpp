@@ -170,6 +170,22 @@ void ModulatorLFO::getNextValues (const ModulationContext*, int count, float* va
         values[i] = amplitude * values[i];
 }
 
+float ModulatorLFO::getLastOfNextValues (const ModulationContext* contexts, int count, float* values)
+{
+    if (! shapesFromPhaseAlone())
+        return Modulator::getLastOfNextValues (contexts, count, values);
+
+    trigger_->checkInput();
+
+    // The phase wraps as it would over the skipped samples, one increment
+    // each (unsigned arithmetic is exact modulo the cycle).
+    const float amplitude = ampParameter->getScaledValue();
+    accumulator.setPhaseUnits (accumulator.getPhaseUnits() + accumulator.getIncrement() * (uint32_t) (count - 1));
+    getSamples (values + count - 1, 1, isBipolar());
+    values[count - 1] = amplitude * values[count - 1];
+    return values[count - 1];
+}
+
 void ModulatorLFO::getSamples (float* samples, int count, bool asBipolar)
 {
     for (int i = 0; i < count; ++i)

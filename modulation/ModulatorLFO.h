@@ -32,6 +32,7 @@ public:
     void setMinimized (bool shouldBeMinimized) override;
     float getNextValue (const ModulationContext* context) override;
     void getNextValues (const ModulationContext* contexts, int count, float* values) override;
+    float getLastOfNextValues (const ModulationContext* contexts, int count, float* values) override;
     // AMP and the trigger are read every pass, and PHASE whenever the trigger
     // fires; FREQ and the extra knob wait for the control rate.
     bool readsEveryPass (const PinComponent* socket) const override;
@@ -47,6 +48,9 @@ public:
     virtual float getBipolarSample() = 0;
     // count samples of one polarity, as count calls of the sample functions give them.
     virtual void getSamples (float* samples, int count, bool asBipolar);
+    // Whether a sample depends on nothing but the phase it is taken at, so
+    // that samples can be skipped by moving the phase on.
+    virtual bool shapesFromPhaseAlone() const noexcept { return false; }
     virtual juce::String getTypeKey() const = 0;
     virtual void updateFrequency();
     virtual void updatePhaseOffset();

@@ -14,6 +14,7 @@ public:
     float getUnipolarSample() override;
     float getBipolarSample() override;
     void getSamples (float* samples, int count, bool asBipolar) override;
+    bool shapesFromPhaseAlone() const noexcept override { return true; }
     juce::String getTypeKey() const override { return "saw"; }
     void updateControlRate() override;
 

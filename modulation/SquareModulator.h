@@ -13,6 +13,7 @@ public:
     float getUnipolarSample() override;
     float getBipolarSample() override;
     void getSamples (float* samples, int count, bool asBipolar) override;
+    bool shapesFromPhaseAlone() const noexcept override { return true; }
     juce::String getTypeKey() const override { return "square"; }
     void updateControlRate() override;
 

@@ -112,6 +112,23 @@ namespace
         rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
     }
 
+    // LFOs of every shape with no cable from them, as a new rack's are:
+    // nothing but their last values is seen.
+    void uncabledShapes (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        fillRack (manager, 4);
+        freeLfo (manager, 0, ModulatorTypes::sine, 0.8f, true);
+        freeLfo (manager, 1, ModulatorTypes::saw, 0.6f, false);
+        freeLfo (manager, 2, ModulatorTypes::square, 1.0f, true);
+        freeLfo (manager, 3, ModulatorTypes::sampleAndHold, 0.9f, false);
+    }
+
+    void clickFirstSlot (ModulationTestProduct& product)
+    {
+        rack::modulator (product.manager(), 0).trigger (nullptr);
+    }
+
     // Two LFOs cabled to Mix, the cable of one later removed: Mix then keeps
     // the other's value, and the removed cable's source stops feeding it.
     void cableRemovedMidway (ModulationTestProduct& product)
@@ -467,6 +484,7 @@ namespace
         testing::Values (
             RunCase { "FreeShapesIntoParametersAndKnobs", freeShapes, nullptr },
             RunCase { "FreeShapesMutedHalfway", freeShapes, muteBoth },
+            RunCase { "UncabledShapesOneRestartedHalfway", uncabledShapes, clickFirstSlot },
             RunCase { "LfoIntoAnotherAmp", lfoIntoAnotherAmp, nullptr },
             RunCase { "LfoIntoItsOwnAmpAndScale", lfoIntoItsOwnAmpAndScale, nullptr },
             RunCase { "SquareTriggersASine", squareTriggersASine, nullptr },
