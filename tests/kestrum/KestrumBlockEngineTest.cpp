@@ -102,6 +102,33 @@ namespace
         return std::abs (a - b) <= 1.0e-6 * std::max (1.0, std::abs (b));
     }
 
+    // Every output sample (the right channel too in stereo) against the
+    // sample-by-sample engine's, by same (actual, expected), then the gain
+    // and the levels both engines end with.
+    template <typename Same>
+    void expectSameOutputAndLevels (const std::string& label, bool stereo, const std::vector<float>& bufL,
+                                    const std::vector<float>& bufR, const std::vector<float>& expectedL,
+                                    const std::vector<float>& expectedR, const std::vector<float>& gainDb,
+                                    const VantorDSP& blocks, const VantorDSP& reference, Same same)
+    {
+        int mismatches = 0, firstMismatch = -1;
+
+        for (size_t at = 0; at < expectedL.size(); ++at)
+        {
+            if (! same (bufL[at], expectedL[at]) || (stereo && ! same (bufR[at], expectedR[at])))
+            {
+                firstMismatch = firstMismatch < 0 ? (int) at : firstMismatch;
+                ++mismatches;
+            }
+        }
+
+        EXPECT_EQ (mismatches, 0) << label << ", first at sample " << firstMismatch;
+        EXPECT_TRUE (isClose (gainDb.back(), (float) reference.getCurrentGainDb())) << label;
+        EXPECT_TRUE (isClose (blocks.getDetectorLevelDb(), reference.getDetectorLevelDb())) << label;
+        EXPECT_TRUE (isClose (blocks.getProcessedLevelDb(), reference.getProcessedLevelDb())) << label;
+        EXPECT_TRUE (isClose (blocks.getAutoThresholdFollower(), reference.getAutoThresholdFollower())) << label;
+    }
+
     std::vector<float> noise (int length, unsigned seed, float amplitude)
     {
         std::mt19937 generator (seed);
@@ -319,24 +346,8 @@ TEST_F (KestrumBlockEngineTest, SilenceAfterSignalMatchesSampleBySampleProcessin
                 return expected == 0.0f ? std::signbit (actual) == std::signbit (expected) && actual == 0.0f
                                         : isClose (actual, expected);
             };
-            int mismatches = 0, firstMismatch = -1;
-
-            for (int i = 0; i < length; ++i)
-            {
-                const auto at = (size_t) i;
-
-                if (! sameAs (bufL[at], expectedL[at]) || (stereo && ! sameAs (bufR[at], expectedR[at])))
-                {
-                    firstMismatch = firstMismatch < 0 ? i : firstMismatch;
-                    ++mismatches;
-                }
-            }
-
-            EXPECT_EQ (mismatches, 0) << label << ", first at sample " << firstMismatch;
-            EXPECT_TRUE (isClose (gainDb.back(), (float) reference.getCurrentGainDb())) << label;
-            EXPECT_TRUE (isClose (blocks.getDetectorLevelDb(), reference.getDetectorLevelDb())) << label;
-            EXPECT_TRUE (isClose (blocks.getProcessedLevelDb(), reference.getProcessedLevelDb())) << label;
-            EXPECT_TRUE (isClose (blocks.getAutoThresholdFollower(), reference.getAutoThresholdFollower())) << label;
+            expectSameOutputAndLevels (label, stereo, bufL, bufR, expectedL, expectedR, gainDb, blocks, reference,
+                                       sameAs);
         }
     }
 }
@@ -459,24 +470,8 @@ TEST_F (KestrumBlockEngineTest, StandingStagesAndLimiterMatchSampleBySampleProce
             }
 
             const auto label = std::string (c.name) + (stereo ? ", stereo" : ", mono");
-            int mismatches = 0, firstMismatch = -1;
-
-            for (int i = 0; i < length; ++i)
-            {
-                const auto at = (size_t) i;
-
-                if (! isClose (bufL[at], expectedL[at]) || (stereo && ! isClose (bufR[at], expectedR[at])))
-                {
-                    firstMismatch = firstMismatch < 0 ? i : firstMismatch;
-                    ++mismatches;
-                }
-            }
-
-            EXPECT_EQ (mismatches, 0) << label << ", first at sample " << firstMismatch;
-            EXPECT_TRUE (isClose (gainDb.back(), (float) reference.getCurrentGainDb())) << label;
-            EXPECT_TRUE (isClose (blocks.getDetectorLevelDb(), reference.getDetectorLevelDb())) << label;
-            EXPECT_TRUE (isClose (blocks.getProcessedLevelDb(), reference.getProcessedLevelDb())) << label;
-            EXPECT_TRUE (isClose (blocks.getAutoThresholdFollower(), reference.getAutoThresholdFollower())) << label;
+            expectSameOutputAndLevels (label, stereo, bufL, bufR, expectedL, expectedR, gainDb, blocks, reference,
+                                       [] (float actual, float expected) { return isClose (actual, expected); });
         }
     }
 }
@@ -604,24 +599,8 @@ TEST_F (KestrumBlockEngineTest, GlidingGainsBelowTheKneeMatchSampleBySampleProce
 
             const auto label = std::string (c.name) + (stereo ? ", stereo" : ", mono")
                                + (detectorIsInput ? ", detector on the input" : "");
-            int mismatches = 0, firstMismatch = -1;
-
-            for (int i = 0; i < length; ++i)
-            {
-                const auto at = (size_t) i;
-
-                if (! isClose (bufL[at], expectedL[at]) || (stereo && ! isClose (bufR[at], expectedR[at])))
-                {
-                    firstMismatch = firstMismatch < 0 ? i : firstMismatch;
-                    ++mismatches;
-                }
-            }
-
-            EXPECT_EQ (mismatches, 0) << label << ", first at sample " << firstMismatch;
-            EXPECT_TRUE (isClose (gainDb.back(), (float) reference.getCurrentGainDb())) << label;
-            EXPECT_TRUE (isClose (blocks.getDetectorLevelDb(), reference.getDetectorLevelDb())) << label;
-            EXPECT_TRUE (isClose (blocks.getProcessedLevelDb(), reference.getProcessedLevelDb())) << label;
-            EXPECT_TRUE (isClose (blocks.getAutoThresholdFollower(), reference.getAutoThresholdFollower())) << label;
+            expectSameOutputAndLevels (label, stereo, bufL, bufR, expectedL, expectedR, gainDb, blocks, reference,
+                                       [] (float actual, float expected) { return isClose (actual, expected); });
             EXPECT_TRUE (isClose (blocks.getMakeupAmount(), reference.getMakeupAmount())) << label;
             EXPECT_TRUE (isClose (blocks.getWetAmount(), reference.getWetAmount())) << label;
 
