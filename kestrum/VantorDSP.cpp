@@ -784,14 +784,12 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
 
     // When the stretch may pass below the knee, the detector's level is
     // followed here on copies: its recursion and the filters' and meters'
-    // are independent and overlap.
-    std::optional<QuietLevels> quiet;
-
-    if (mayPassQuietly<true>())
-        quiet.emplace (*this);
-
+    // are independent and overlap. (The copies are taken after the check,
+    // which brings the knee up to date.)
+    const bool followsQuiet = mayPassQuietly<true>();
+    QuietLevels quiet (*this);
     bool stayedBelow = false;
-    auto* following = quiet ? &*quiet : nullptr;
+    auto* following = followsQuiet ? &quiet : nullptr;
 
     if (rLow == 0.0 && rHigh == 0.0)
     {
@@ -829,13 +827,13 @@ void VantorDSP::filterSidechainStretch (const float* xL, const float* xR, const 
         runFollowingQuietLevels (n, following, stayedBelow, frame);
     }
 
-    if (quiet)
+    if (followsQuiet)
     {
         quietCheck = stayedBelow ? QuietCheck::stayedBelow : QuietCheck::reachedKnee;
-        quietLevel[0] = quiet->level[0];
-        quietLevel[1] = quiet->level[1];
-        quietMagnitude[0] = quiet->magnitude[0];
-        quietMagnitude[1] = quiet->magnitude[1];
+        quietLevel[0] = quiet.level[0];
+        quietLevel[1] = quiet.level[1];
+        quietMagnitude[0] = quiet.magnitude[0];
+        quietMagnitude[1] = quiet.magnitude[1];
     }
 
     lowPassLanes.storeState (sidechainLowPass.filterLeft, sidechainLowPass.filterRight);
