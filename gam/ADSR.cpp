@@ -55,18 +55,9 @@ namespace gam
             {
                 // The same arithmetic as next(), sample for sample.
                 const int n = std::min (count - i, segmentLength - position);
-                double value = curveValue, exponential = curveExp;
-
-                for (int k = 0; k < n; ++k)
-                {
-                    value = curveStart + curveScale * (1.0 - exponential);
-                    exponential *= curveGrowth;
-                    out[i + k] = (float) value;
-                }
-
-                curveValue = value;
-                curveExp = exponential;
-                position += n;
+                ADSR* const self = this;
+                float* const to = out + i;
+                renderCurveLanes<1> (&self, &to, n);
                 i += n;
                 notDone += n;
                 sampleStartsNotDone = true;

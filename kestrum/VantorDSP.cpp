@@ -701,7 +701,7 @@ struct VantorDSP::QuietLevels
 
     CORVANE_LANES_STEP bool follow (double e0, double e1) noexcept
     {
-        return follow (meanCombine ? combineMean (e0, e1) : combineLouder (e0, e1));
+        return follow (combinePicked (meanCombine, e0, e1));
     }
 
     const double below;
@@ -870,11 +870,11 @@ template <bool stereo>
 bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL, float* outR, float* gainDb,
                                   int n) noexcept
 {
-    // What the filter pass found, if it followed the levels (nothing the
-    // short way depends on has changed since).
+    // What the filter pass found, if it followed the levels; it checked the
+    // way was open, and nothing the short way depends on has changed since.
     const auto check = std::exchange (quietCheck, QuietCheck::notRun);
 
-    if (n <= 0 || ! mayPassQuietly<stereo>() || check == QuietCheck::reachedKnee)
+    if (n <= 0 || check == QuietCheck::reachedKnee || (check == QuietCheck::notRun && ! mayPassQuietly<stereo>()))
         return false;
 
     // The detector and the running level first, on copies: they decide
@@ -963,7 +963,7 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
             {
                 const Lanes dry { xL[i], xR[i] };
                 const auto s = k * dry * gain;
-                processedMeter.track ((float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1])));
+                processedMeter.track ((float) combinePicked (meanCombine, s[0], s[1]));
                 const auto out = roundedToFloat ((1.0 - wet) * dry + wet * s);
                 outputMeters.track (out);
                 outL[i] = (float) out[0];
@@ -988,8 +988,7 @@ bool VantorDSP::passQuietStretch (const float* xL, const float* xR, float* outL,
                 const double makeup = makeupMoves ? (double) (float) makeupGlide.stepAtFollowedRate() : standingMakeup;
                 const Lanes dry { xL[i], xR[i] };
                 const auto s = k * dry * (double) (float) (gainGlide.current * makeup);
-                const auto combined =
-                    (double) (float) (meanCombine ? combineMean (s[0], s[1]) : combineLouder (s[0], s[1]));
+                const auto combined = (double) (float) combinePicked (meanCombine, s[0], s[1]);
                 processed.track (Lanes { combined, combined });
                 const auto w = wetMoves ? wetGlide.stepAtFollowedRate() : wetGlide.current;
                 const auto out = roundedToFloat ((1.0 - w) * dry + w * s);
@@ -1056,7 +1055,7 @@ inline double VantorDSP::nextGain (int i, float* gainDb) noexcept
     if constexpr (stereo)
     {
         const double e1 = detectorRight[(size_t) i];
-        const auto combined = combine == combineMean ? combineMean (e0, e1) : combineLouder (e0, e1);
+        const auto combined = combinePicked (combine == combineMean, e0, e1);
         h = analysisMode == amplitudeMode ? combined : analyse (combined, (float) ((e0 + e1) / 2.0));
     }
     else
@@ -1119,9 +1118,6 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
 
     if (stereo && limiting)
         limiterStretch.emplace (limiter);
-
-    auto pickCombined = [meanCombine] (double left, double right)
-    { return meanCombine ? combineMean (left, right) : combineLouder (left, right); };
 
     // Unless the colour stages or the make-up follow the detector or the
     // running level as they move (an automatic threshold, a colour stage of
@@ -1196,7 +1192,7 @@ void VantorDSP::processStretch (const float* xL, const float* xR, float* outL, f
             if (limiting)
                 s = limiterStretch->nextGain (s[0] + s[1]) * s;
 
-            processedMeter.track ((float) pickCombined (s[0], s[1]));
+            processedMeter.track ((float) combinePicked (meanCombine, s[0], s[1]));
 
             auto z = s;
 

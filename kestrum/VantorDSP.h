@@ -145,6 +145,11 @@ public:
     static double combineMean (double left, double right) noexcept { return (left + right) / 2.0; }
     /** The sample of larger magnitude; a tie takes the right one. */
     static double combineLouder (double left, double right) noexcept;
+    /** combineMean where mean holds, combineLouder otherwise. */
+    static double combinePicked (bool mean, double left, double right) noexcept
+    {
+        return mean ? combineMean (left, right) : combineLouder (left, right);
+    }
 
     //==============================================================================
     /** The make-up gain in force: 1 with AGC off, else the raw formula. */

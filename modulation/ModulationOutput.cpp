@@ -118,10 +118,7 @@ void ModulationOutput::readState (const juce::XmlElement& element)
         scaleSlider->setValue (value, juce::sendNotificationAsync);
     }
 
-    const int automationIndex = ModulationStateValues::readIndex (element, "automationIndex", -1);
-
-    if (automationIndex >= 0)
-        manager->linkToAutomationSlot (scale.get(), automationIndex);
+    manager->restoreAutomationLink (scale.get(), element);
 }
 
 void ModulationOutput::setMinimized (bool shouldBeMinimized)

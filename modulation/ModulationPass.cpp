@@ -356,13 +356,14 @@ void ModulationPass::groupFedSlots (const Wiring& wiring)
 //==============================================================================
 namespace
 {
-    // Whether a socket reads the same in two passes: the same float, bit for bit.
-    bool sameBits (float a, float b) noexcept
+    // The bits in which a socket's pass i reads otherwise than pass i - 1:
+    // none when it reads the same float, bit for bit.
+    uint32_t changedBits (const float* read, int i) noexcept
     {
         uint32_t x, y;
-        std::memcpy (&x, &a, sizeof (x));
-        std::memcpy (&y, &b, sizeof (y));
-        return x == y;
+        std::memcpy (&x, read + i, sizeof (x));
+        std::memcpy (&y, read + i - 1, sizeof (y));
+        return x ^ y;
     }
 
     // The first pass in [from, to) whose socket reads otherwise than the pass
@@ -378,19 +379,14 @@ namespace
             uint32_t differs = 0;
 
             for (int j = i; j < i + chunk; ++j)
-            {
-                uint32_t x, y;
-                std::memcpy (&x, read + j, sizeof (x));
-                std::memcpy (&y, read + j - 1, sizeof (y));
-                differs |= x ^ y;
-            }
+                differs |= changedBits (read, j);
 
             if (differs != 0)
                 break;
         }
 
         for (; i < to; ++i)
-            if (! sameBits (read[i], read[i - 1]))
+            if (changedBits (read, i) != 0)
                 return i;
 
         return to;
@@ -515,9 +511,9 @@ int ModulationPass::runFedStretches (int firstSlot, int endSlot, Modulator::Side
 
         if (stop - start < shortStretch)
         {
-            // Passes one by one, as the bound slots sideBySideRun, where a stretch
+            // Passes one by one, as the bound slots run, where a stretch
             // would gain nothing; sums that change on most passes of the rest
-            // of the sideBySideRun leave no stretch worth its search there.
+            // of the run leave no stretch worth its search there.
             if (! denseChecked)
             {
                 denseChecked = true;
@@ -528,12 +524,7 @@ int ModulationPass::runFedStretches (int firstSlot, int endSlot, Modulator::Side
                     uint32_t differs = 0;
 
                     for (auto input = first; input != end; ++input)
-                    {
-                        uint32_t x, y;
-                        std::memcpy (&x, input->read + i, sizeof (x));
-                        std::memcpy (&y, input->read + i - 1, sizeof (y));
-                        differs |= x ^ y;
-                    }
+                        differs |= changedBits (input->read, i);
 
                     numChanges += differs != 0 ? 1 : 0;
                 }
@@ -563,19 +554,6 @@ int ModulationPass::runFedStretches (int firstSlot, int endSlot, Modulator::Side
 void ModulationPass::computeFedPasses (int firstSlot, int endSlot, const ModulationContext* contexts, int start,
                                        int end) noexcept
 {
-    if (endSlot - firstSlot == 1)
-    {
-        auto& slot = *fedSlots[(size_t) firstSlot];
-
-        for (int i = start; i < end; ++i)
-        {
-            handOverUpTo (slot, i);
-            computePass (slot, contexts + i, i);
-        }
-
-        return;
-    }
-
     for (int i = start; i < end; ++i)
     {
         for (int m = firstSlot; m < endSlot; ++m)

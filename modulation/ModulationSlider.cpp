@@ -195,11 +195,8 @@ void ModulationSlider::readState (const juce::XmlElement& sliders)
         parameter->setValue ((float) clamped);
     }
 
-    const auto automationIndex = ModulationStateValues::readIndex (*entry, "automationIndex", -1);
-
-    // The manager unlinks any earlier slot first and records the badge.
-    if (automationIndex >= 0 && manager != nullptr)
-        manager->linkToAutomationSlot (parameter.get(), automationIndex);
+    if (manager != nullptr)
+        manager->restoreAutomationLink (parameter.get(), *entry);
 }
 
 void ModulationSlider::applyColourScheme (const CvColourScheme* scheme)

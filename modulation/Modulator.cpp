@@ -79,10 +79,9 @@ void Modulator::getNextValues (const ModulationContext* contexts, int count, flo
         values[i] = getNextValue (contexts + i);
 }
 
-float Modulator::getLastOfNextValues (const ModulationContext* contexts, int count, float* values)
+void Modulator::getLastOfNextValues (const ModulationContext* contexts, int count, float* values)
 {
     getNextValues (contexts, count, values);
-    return values[count - 1];
 }
 
 void Modulator::getNextOutputValues (const ModulationContext* contexts, int count, float* values,

@@ -40,10 +40,10 @@ public:
     // still for the whole run; a type computes the run in one loop.
     virtual void getNextValues (const ModulationContext* contexts, int count, float* values);
 
-    // The same run where only its last value is wanted (nothing reads the
-    // others): returns it, in values[count - 1] as well; a type may leave the
-    // other values unwritten, but leaves itself as the whole run would.
-    virtual float getLastOfNextValues (const ModulationContext* contexts, int count, float* values);
+    // The same run where only its last value, values[count - 1], is wanted
+    // (nothing reads the others): a type may leave the other values
+    // unwritten, but leaves itself as the whole run would.
+    virtual void getLastOfNextValues (const ModulationContext* contexts, int count, float* values);
 
     // For types with fixed outputs: the same run, with outputRuns[j][i] the
     // value outputValues[j] holds after the i-th call (j below

@@ -170,10 +170,13 @@ void ModulatorLFO::getNextValues (const ModulationContext*, int count, float* va
         values[i] = amplitude * values[i];
 }
 
-float ModulatorLFO::getLastOfNextValues (const ModulationContext* contexts, int count, float* values)
+void ModulatorLFO::getLastOfNextValues (const ModulationContext* contexts, int count, float* values)
 {
     if (! shapesFromPhaseAlone())
-        return Modulator::getLastOfNextValues (contexts, count, values);
+    {
+        Modulator::getLastOfNextValues (contexts, count, values);
+        return;
+    }
 
     trigger_->checkInput();
 
@@ -183,7 +186,6 @@ float ModulatorLFO::getLastOfNextValues (const ModulationContext* contexts, int 
     accumulator.setPhaseUnits (accumulator.getPhaseUnits() + accumulator.getIncrement() * (uint32_t) (count - 1));
     getSamples (values + count - 1, 1, isBipolar());
     values[count - 1] = amplitude * values[count - 1];
-    return values[count - 1];
 }
 
 void ModulatorLFO::getSamples (float* samples, int count, bool asBipolar)

@@ -32,7 +32,7 @@ public:
     void setMinimized (bool shouldBeMinimized) override;
     float getNextValue (const ModulationContext* context) override;
     void getNextValues (const ModulationContext* contexts, int count, float* values) override;
-    float getLastOfNextValues (const ModulationContext* contexts, int count, float* values) override;
+    void getLastOfNextValues (const ModulationContext* contexts, int count, float* values) override;
     // AMP and the trigger are read every pass, and PHASE whenever the trigger
     // fires; FREQ and the extra knob wait for the control rate.
     bool readsEveryPass (const PinComponent* socket) const override;
