@@ -474,6 +474,4 @@ void VantorAudioProcessorEditor::skinApplied (bool dark)
         else
             artwork->replaceColour (juce::Colours::white, juce::Colours::black);
     }
-
-    visualiser->repaint();
 }

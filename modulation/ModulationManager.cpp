@@ -810,11 +810,6 @@ void ModulationManager::visibilityChanged()
     updatePanelClock();
 }
 
-int ModulationManager::getPanelHeight() const
-{
-    return viewport->getScrollBarThickness() + slotRowHeight;
-}
-
 void ModulationManager::setShownOnScreen (bool shown)
 {
     shownOnScreen = shown;

@@ -176,7 +176,7 @@ public:
     float getInterfaceScale() const noexcept { return interfaceScale; }
     // The height the editor adds for the slot row while modulation is shown.
     static int getSectionHeight() noexcept { return scrollBarThickness + slotRowHeight; }
-    int getPanelHeight() const override;
+    int getPanelHeight() const override { return getSectionHeight(); }
     ModulationHeader* getHeader() const noexcept { return header.get(); }
     ModulationViewport* getViewport() const noexcept { return viewport.get(); }
     juce::Component& getSlotRow() noexcept { return slotRow; }

@@ -223,11 +223,8 @@ std::unique_ptr<juce::Component> CvPluginEditor::createFaceComponent (size_t row
             return std::make_unique<CvComboBoxLR> (control.name);
         case CvFace::Kind::presetBar:
         {
-            auto bar = std::make_unique<CvPresetMenu> (&cvProcessor, this);
-            // The editor's tick steps the bar's lock light: a timer of its own
-            // would only add wake-ups.
-            bar->stopTimer();
-            return bar;
+            // The editor's tick steps the bar's lock light.
+            return std::make_unique<CvPresetMenu> (&cvProcessor, this);
         }
         case CvFace::Kind::logo:
             return std::make_unique<CvLogo> (face.creditsLayout, control.caption);
@@ -403,20 +400,16 @@ void CvPluginEditor::setupFonts()
 }
 
 //==============================================================================
-bool CvPluginEditor::applyColourScheme (bool force)
+void CvPluginEditor::applyColourScheme (bool force)
 {
     auto* option = cvProcessor.getDarkModeOption();
     const auto dark = option != nullptr && option->value.load() != 0.0f;
 
     if (dark == darkSkin && ! force)
-        return false;
+        return;
 
     darkSkin = dark;
-
-    if (dark)
-        setDarkPalette();
-    else
-        setLightPalette();
+    setSkinColours (dark ? face.skin.dark : face.skin.light);
 
     const auto text = colourScheme->getTextColour();
     updateControlColours();
@@ -433,23 +426,6 @@ bool CvPluginEditor::applyColourScheme (bool force)
     applyColourSchemeToModulationPanel();
     skinApplied (dark);
     repaint();
-    return false;
-}
-
-void CvPluginEditor::setDarkPalette()
-{
-    setSkinColours (face.skin.dark);
-}
-
-void CvPluginEditor::setLightPalette()
-{
-    setSkinColours (face.skin.light);
-}
-
-void CvPluginEditor::setSkinColours (const CvSkin::Palette& palette)
-{
-    setSkinColours (juce::Colour (palette.background), juce::Colour (palette.accent), juce::Colour (palette.text),
-                    juce::Colour (palette.secondary));
 }
 
 //==============================================================================
@@ -578,7 +554,7 @@ void CvPluginEditor::timerCallback()
     refreshControls();
 
     if (facePresetBar != nullptr)
-        facePresetBar->timerCallback();
+        facePresetBar->updateLockLight();
 
     applyColourScheme (false);
     updateTooltipFlag();
@@ -846,15 +822,14 @@ void CvPluginEditor::applyColourSchemeToModulationPanel()
         panel->applyColourScheme();
 }
 
-void CvPluginEditor::setSkinColours (juce::Colour background, juce::Colour accent, juce::Colour text,
-                                     juce::Colour secondary)
+void CvPluginEditor::setSkinColours (const CvSkin::Palette& palette)
 {
     auto& scheme = *getColourScheme();
-    scheme.colours[CvColourScheme::background] = background;
-    scheme.colours[CvColourScheme::accent] = accent;
-    scheme.colours[CvColourScheme::text] = text;
-    scheme.colours[CvColourScheme::foreground] = text;
-    scheme.colours[CvColourScheme::secondary] = secondary;
+    scheme.colours[CvColourScheme::background] = juce::Colour (palette.background);
+    scheme.colours[CvColourScheme::accent] = juce::Colour (palette.accent);
+    scheme.colours[CvColourScheme::text] = juce::Colour (palette.text);
+    scheme.colours[CvColourScheme::foreground] = juce::Colour (palette.text);
+    scheme.colours[CvColourScheme::secondary] = juce::Colour (palette.secondary);
     getCvLookAndFeel().applyColourScheme();
 }
 

@@ -103,10 +103,8 @@ public:
     // Writes the skin the "DarkMode" option names into the scheme when it
     // changed (or always when forced) and has every colour user re-read it:
     // the look-and-feel, the controls, the preset bar, the logo, the
-    // modulation panel, then skinApplied and a repaint. Always false.
-    bool applyColourScheme (bool force);
-    void setDarkPalette();
-    void setLightPalette();
+    // modulation panel, then skinApplied and a repaint.
+    void applyColourScheme (bool force);
     bool isDarkSkin() const noexcept { return darkSkin; }
 
     const CvFace& getFace() const noexcept { return face; }
@@ -139,7 +137,6 @@ public:
     void applyColourSchemeToModulationPanel();
     // A skin's colours into the editor's scheme and its look-and-feel;
     // controls draw their foreground in the text colour.
-    void setSkinColours (juce::Colour background, juce::Colour accent, juce::Colour text, juce::Colour secondary);
     void setSkinColours (const CvSkin::Palette& palette);
     void setModulationPanelTypeface (const juce::Font& typeface, float size);
     void updateTooltipFlag();

@@ -190,7 +190,7 @@ CvPresetMenu::CvPresetMenu (CvPluginProcessor* processorToUse, CvPluginEditor* e
     for (size_t i = 0; i < icons.size(); ++i)
         icons[i] = CvArtwork::createPresetIcon (iconOrder[i]);
 
-    timerCallback();
+    updateLockLight();
     updatePresetName();
     refreshPresetList();
 
@@ -204,7 +204,6 @@ CvPresetMenu::CvPresetMenu (CvPluginProcessor* processorToUse, CvPluginEditor* e
     }
 
     currentIndex = processor->currentPresetIndex;
-    startTimer (lockPollMilliseconds);
     setSize (barWidth, barHeight);
     updateColours();
     setWantsKeyboardFocus (false);
@@ -213,8 +212,6 @@ CvPresetMenu::CvPresetMenu (CvPluginProcessor* processorToUse, CvPluginEditor* e
 
 CvPresetMenu::~CvPresetMenu()
 {
-    stopTimer();
-
     // Another editor of the same processor may have registered its own bar since.
     if (processor->getPresetMenu() == this)
         processor->setPresetMenu (nullptr);
@@ -446,7 +443,7 @@ void CvPresetMenu::updateColours()
     previousTextColour = textColour;
 }
 
-void CvPresetMenu::timerCallback()
+void CvPresetMenu::updateLockLight()
 {
     const bool locked = processor->anyParameterLocked();
 

@@ -20,7 +20,7 @@ class CvPluginProcessor;
 // small pop-ups with the global options and the parameter locks. Reading and
 // writing preset files is the processor's; the bar decides which file, when,
 // and what the user sees. Message thread only.
-class CvPresetMenu : public juce::Component, public juce::Timer, public juce::Button::Listener, public CvPresetNameView
+class CvPresetMenu : public juce::Component, public juce::Button::Listener, public CvPresetNameView
 {
 public:
     // What the bar needs from the system: the roots of the preset folders, the
@@ -63,7 +63,6 @@ public:
 
     static constexpr int barWidth = 235;
     static constexpr int barHeight = 35;
-    static constexpr int lockPollMilliseconds = 200;
 
     CvPresetMenu (CvPluginProcessor* processor, CvPluginEditor* editor);
     ~CvPresetMenu() override;
@@ -92,7 +91,9 @@ public:
     juce::Colour getTextColour() const noexcept { return textColour; }
     void updateColours();
 
-    void timerCallback() override;
+    // The lock button lit while any parameter is locked; the editor's tick
+    // calls it.
+    void updateLockLight();
     void buttonClicked (juce::Button* button) override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;

@@ -71,37 +71,41 @@ namespace CvControlDrawing
         return knob;
     }
 
-    juce::Rectangle<float> drawBar (juce::Graphics& g, int x, int y, int width, int height, float position,
-                                    juce::Slider::SliderStyle sliderStyle, const juce::Slider& slider,
-                                    const BarStyle& style, bool bipolar)
+    namespace
     {
-        const auto fx = (float) x;
-        const auto fy = (float) y;
-        const auto fw = (float) width;
-        const auto fh = (float) height;
-
-        juce::Rectangle<float> value;
-
-        if (sliderStyle == juce::Slider::LinearBarVertical)
+        // A bar slider's value (from the middle when bipolar; a vertical bar
+        // from the bottom) and its frame, thicker while the mouse is on it.
+        void drawBar (juce::Graphics& g, int x, int y, int width, int height, float position,
+                      juce::Slider::SliderStyle sliderStyle, const juce::Slider& slider, const BarStyle& style,
+                      bool bipolar)
         {
-            value = { fx, position, fw, fh + 1.0f - position };
-        }
-        else if (bipolar)
-        {
-            const auto centre = fx + fw * 0.5f;
-            value = position >= centre ? juce::Rectangle<float> (centre, fy, position - centre, fh)
-                                       : juce::Rectangle<float> (position, fy, centre - position, fh);
-        }
-        else
-        {
-            value = { fx, fy, position - fx, fh };
-        }
+            const auto fx = (float) x;
+            const auto fy = (float) y;
+            const auto fw = (float) width;
+            const auto fh = (float) height;
 
-        g.setColour (slider.isEnabled() ? style.fill : style.disabledColour);
-        g.fillRect (value);
-        drawFrame (g, { fx - 1.0f, fy - 1.0f, fw + 2.0f, fh + 2.0f }, slider, style);
-        return value;
-    }
+            juce::Rectangle<float> value;
+
+            if (sliderStyle == juce::Slider::LinearBarVertical)
+            {
+                value = { fx, position, fw, fh + 1.0f - position };
+            }
+            else if (bipolar)
+            {
+                const auto centre = fx + fw * 0.5f;
+                value = position >= centre ? juce::Rectangle<float> (centre, fy, position - centre, fh)
+                                           : juce::Rectangle<float> (position, fy, centre - position, fh);
+            }
+            else
+            {
+                value = { fx, fy, position - fx, fh };
+            }
+
+            g.setColour (slider.isEnabled() ? style.fill : style.disabledColour);
+            g.fillRect (value);
+            drawFrame (g, { fx - 1.0f, fy - 1.0f, fw + 2.0f, fh + 2.0f }, slider, style);
+        }
+    } // namespace
 
     bool drawLinearSlider (juce::LookAndFeel_V2& look, juce::Graphics& g, int x, int y, int width, int height,
                            float position, float minPosition, float maxPosition, juce::Slider::SliderStyle sliderStyle,

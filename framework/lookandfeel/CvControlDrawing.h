@@ -49,15 +49,9 @@ namespace CvControlDrawing
         bool frameInside;
     };
 
-    // A bar slider's value (from the middle when bipolar; a vertical bar
-    // from the bottom) and its frame, thicker while the mouse is on it.
-    // Returns the value's rectangle.
-    juce::Rectangle<float> drawBar (juce::Graphics& g, int x, int y, int width, int height, float position,
-                                    juce::Slider::SliderStyle sliderStyle, const juce::Slider& slider,
-                                    const BarStyle& style, bool bipolar);
-
     // A linear slider as both looks draw it: its background colour; a bar
-    // style as drawBar; any other style as JUCE's thumb under the look's
+    // style as a bar (its value, from the middle when bipolar, and its
+    // frame, thicker while the mouse is on it); any other style as JUCE's thumb under the look's
     // own frame (its drawLinearSliderBackground). True when it drew a bar.
     bool drawLinearSlider (juce::LookAndFeel_V2& look, juce::Graphics& g, int x, int y, int width, int height,
                            float position, float minPosition, float maxPosition, juce::Slider::SliderStyle sliderStyle,

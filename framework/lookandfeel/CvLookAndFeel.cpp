@@ -122,12 +122,7 @@ void CvLookAndFeel::applyColourScheme()
     setColour (juce::TextEditor::textColourId, text);
 }
 
-juce::Font CvLookAndFeel::getSmallButtonFont()
-{
-    return toggleTextFont();
-}
-
-juce::Font CvLookAndFeel::toggleTextFont() const
+juce::Font CvLookAndFeel::getSmallButtonFont() const
 {
     return textButtonFont.withHeight (10.0f * textButtonFontMultiplier);
 }
@@ -207,7 +202,7 @@ void CvLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& but
                  isButtonDown);
 
     g.setColour (scheme().getTextColour());
-    g.setFont (toggleTextFont());
+    g.setFont (getSmallButtonFont());
 
     if (! enabled)
         g.setOpacity (0.5f);

@@ -31,7 +31,7 @@ public:
     // Copies the scheme into JUCE's colour table; run after every skin change.
     void applyColourScheme();
 
-    juce::Font getSmallButtonFont();
+    juce::Font getSmallButtonFont() const;
     // The text of a tooltip as JUCE lays out its own: bold 13 px, centred, at
     // most 400 px wide.
     static juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
@@ -98,7 +98,6 @@ private:
     // The scheme, or the defaults while none is set.
     const CvColourScheme& scheme() const;
     CvControlDrawing::BarStyle barStyle() const;
-    juce::Font toggleTextFont() const;
     // The socket value a control shows as modulation, or 0 when it shows none.
     static float shownModulation (juce::Component& control);
 

@@ -605,7 +605,7 @@ TEST_F (PresetBarTest, LockedGroupsKeepTheirValuesAndTheLockButtonShowsIt)
     const auto lockArea = bar().getButton (Bar::lockButton).getBounds() + bar().getPosition();
     const juce::Point<int> corner (lockArea.getX() + 2, lockArea.getY() + 2);
     EXPECT_EQ (bar().getLockButtonLook().fillColour.getARGB(), 0x00ffffffu) << "not before the poll";
-    bar().timerCallback();
+    bar().updateLockLight();
     EXPECT_EQ (bar().getLockButtonLook().fillColour.getARGB(), CvTestEditor::lightAccent);
     auto image = SnapshotSupport::snapshot (editor(), "preset-bar-locked-light");
     EXPECT_TRUE (near (image.getPixelAt (corner.x, corner.y), juce::Colour (CvTestEditor::lightAccent)));
@@ -614,7 +614,7 @@ TEST_F (PresetBarTest, LockedGroupsKeepTheirValuesAndTheLockButtonShowsIt)
 
     gainGroup->setToggleState (false, juce::dontSendNotification);
     editor().getLockSelector()->buttonClicked (gainGroup);
-    bar().timerCallback();
+    bar().updateLockLight();
     image = SnapshotSupport::snapshot (editor(), "preset-bar-unlocked-light");
     EXPECT_TRUE (near (image.getPixelAt (corner.x, corner.y), juce::Colour (CvTestEditor::lightBackground)));
 }
