@@ -270,6 +270,12 @@ void VantorAudioProcessor::updateParameters()
     dsp.setPeakDetection (isOn (peakIndex));
 }
 
+bool VantorAudioProcessor::readingFollowsTime() const noexcept
+{
+    // A loaded state's lookahead starts at a reading, whatever else changed.
+    return lookaheadStarts.load (std::memory_order_relaxed) || engine->readingFollowsTime();
+}
+
 // Any thread, the audio thread possibly in a block: the engine is left to the
 // next parameter reading.
 void VantorAudioProcessor::stateLoaded()

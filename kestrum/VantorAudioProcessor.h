@@ -59,6 +59,7 @@ public:
     void processAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void updateLatency() override;
     void updateParameters() override;
+    bool readingFollowsTime() const noexcept override;
 
     // What the last block measured at the inputs, for the editor's meters and
     // input selector: main channels first, then the sidechain's.

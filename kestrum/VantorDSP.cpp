@@ -115,6 +115,20 @@ void VantorDSP::selectColourStage (int stage) noexcept
         colourStages[(size_t) i]->setActive (i == stage);
 }
 
+bool VantorDSP::readingFollowsTime() const noexcept
+{
+    if (autoThreshold)
+        return true;
+
+    // (A fade moves only while the colour is heard; one still running keeps
+    // its stage cross-fading whatever a reading finds.)
+    for (const auto* stage : colourStages)
+        if (stage->getSlot() == CvTransitioningEffect::Slot::crossFade && stage->getRamp().isFinished())
+            return true;
+
+    return false;
+}
+
 void VantorDSP::setLookahead (double seconds) noexcept
 {
     const auto t = std::clamp (seconds, 0.0, maximumLookaheadSeconds);

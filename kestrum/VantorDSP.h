@@ -115,6 +115,12 @@ public:
 
     void setEnvelopeStyle (int style) noexcept;
     void selectColourStage (int stage) noexcept;
+    /** Whether a parameter reading has work to do even when no parameter has
+        changed: an automatic threshold's knee follows the running level, and
+        a colour stage leaves its cross-fade at the first reading after its
+        fade has ended.
+    */
+    bool readingFollowsTime() const noexcept;
     /** A change while playing: both delay lines glide to the new lookahead. */
     void setLookahead (double seconds) noexcept;
     /** A start (construction, preparation, a loaded state): both delay lines

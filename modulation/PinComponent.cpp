@@ -42,7 +42,10 @@ PinComponent::~PinComponent()
 
 void PinComponent::setSocketEnabled (bool shouldBeEnabled)
 {
-    socketEnabled.store (shouldBeEnabled, std::memory_order_relaxed);
+    if (socketEnabled.exchange (shouldBeEnabled, std::memory_order_relaxed) != shouldBeEnabled
+        && readingChanges != nullptr)
+        readingChanges->fetch_add (1, std::memory_order_release);
+
     repaint();
 }
 

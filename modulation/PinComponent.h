@@ -39,6 +39,7 @@ public:
     juce::Component& getComponent() noexcept override { return *this; }
     const std::atomic<float>& getValueStore() const noexcept override { return value; }
     const std::atomic<bool>& getEnabledStore() const noexcept override { return socketEnabled; }
+    void setReadingChanges (std::atomic<std::uint32_t>* changes) noexcept override { readingChanges = changes; }
     float getPlacementX() const noexcept override { return placementX; }
     float getPlacementY() const noexcept override { return placementY; }
     void setHiddenByControl (bool hidden) noexcept override { hiddenByControl = hidden; }
@@ -97,17 +98,12 @@ public:
         if (ended != 0)
             needsRefresh.store (true, std::memory_order_relaxed);
 
-        previousValue = sums[count - 1];
-        value.store (previousValue, std::memory_order_relaxed);
+        keepSum (sums[count - 1]);
     }
 
     // Audio thread: storeSums for a run none of whose sums is 0, given the
     // last: no modulation can have ended within it.
-    void storeNonZeroSums (float last) noexcept
-    {
-        previousValue = last;
-        value.store (last, std::memory_order_relaxed);
-    }
+    void storeNonZeroSums (float last) noexcept { keepSum (last); }
 
     // Audio thread: storeSums for a run whose every sum is 0, as a socket
     // without a cable or a muted one has; the length of the run cannot matter.
@@ -116,8 +112,7 @@ public:
         if (previousValue != 0.0f)
             needsRefresh.store (true, std::memory_order_relaxed);
 
-        previousValue = 0.0f;
-        value.store (0.0f, std::memory_order_relaxed);
+        keepSum (0.0f);
     }
 
     // Whether the owning control should repaint once more; the control clears it.
@@ -147,6 +142,18 @@ public:
     bool feedsCables = false;
 
 private:
+    // Audio thread: the last sum of a run becomes the socket's value; a
+    // parameter reading is told when it differs from the one before.
+    void keepSum (float last) noexcept
+    {
+        if (readingChanges != nullptr && last != previousValue)
+            readingChanges->fetch_add (1, std::memory_order_release);
+
+        previousValue = last;
+        value.store (last, std::memory_order_relaxed);
+    }
+
+    std::atomic<std::uint32_t>* readingChanges = nullptr;
     ModulationManager* manager;
     ModulationComponent* const ownerSlot;
     juce::Array<PinComponent*> sources;

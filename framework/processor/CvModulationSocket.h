@@ -31,6 +31,10 @@ public:
     virtual const std::atomic<float>& getValueStore() const noexcept = 0;
     virtual const std::atomic<bool>& getEnabledStore() const noexcept = 0;
 
+    // The owning parameter's count of changes a reading could see: the socket
+    // adds to it when its value or its enabled flag changes.
+    virtual void setReadingChanges (std::atomic<std::uint32_t>* changes) noexcept = 0;
+
     // Where the owning control puts the socket, as fractions of the room the
     // control leaves beside it (a negative x: over the control's lower left
     // corner).

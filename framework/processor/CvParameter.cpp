@@ -116,6 +116,7 @@ void CvParameter::setScaledValueClamped (float newRealValue, bool notify)
 void CvParameter::setScaledValue (float newRealValue, bool notify)
 {
     realValue.store (newRealValue, std::memory_order_relaxed);
+    noteValueChanged();
 
     if (notify && hasToNormalised())
         setNormalisedValue (juce::jlimit (0.0f, 1.0f, static_cast<float> (mapToNormalised (newRealValue))), false);
@@ -133,6 +134,7 @@ void CvParameter::setNormalisedValue (float normalised, bool notify)
         return;
 
     normalisedValue.store (clamped, std::memory_order_relaxed);
+    noteValueChanged();
 
     if (notify)
         setScaledValue (static_cast<float> (mapToReal (clamped)), false);
@@ -193,7 +195,16 @@ void CvParameter::createInputPin (CvModulationManager* manager, float placementX
     knownSocket = socket.get();
     knownSocketSum = &socket->getValueStore();
     knownSocketEnabled = &socket->getEnabledStore();
+    socket->setReadingChanges (readingChanges);
     inputPin = std::move (socket);
+}
+
+void CvParameter::setReadingChanges (std::atomic<std::uint32_t>* changes) noexcept
+{
+    readingChanges = changes;
+
+    if (inputPin != nullptr)
+        inputPin->setReadingChanges (changes);
 }
 
 //==============================================================================

@@ -94,6 +94,10 @@ public:
     void setValueFromKnob (float normalised);
 
     void createInputPin (CvModulationManager* manager, float placementX, float placementY);
+
+    // The count the processor's readings compare: this parameter and its
+    // socket add to it whenever their value changes.
+    void setReadingChanges (std::atomic<std::uint32_t>* changes) noexcept;
     CvModulationSocket* getInputPin() const noexcept { return inputPin.get(); }
 
     // Shared text formatters.
@@ -140,6 +144,13 @@ protected:
     std::atomic<float> realValue { 0.0f };
     std::unique_ptr<CvModulationSocket> inputPin;
 
+    // After every store of a value.
+    void noteValueChanged() noexcept
+    {
+        if (readingChanges != nullptr)
+            readingChanges->fetch_add (1, std::memory_order_release);
+    }
+
 private:
     // The socket's sum while it is enabled, else 0. The socket createInputPin
     // made is read through its stores, without a call into the socket.
@@ -164,6 +175,7 @@ private:
     const CvModulationSocket* knownSocket = nullptr;
     const std::atomic<float>* knownSocketSum = nullptr;
     const std::atomic<bool>* knownSocketEnabled = nullptr;
+    std::atomic<std::uint32_t>* readingChanges = nullptr;
 
     // Whoever remembers a parameter past its own lifetime (the last
     // right-clicked control, an open menu) holds it weakly.

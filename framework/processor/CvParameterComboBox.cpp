@@ -35,6 +35,7 @@ void CvParameterComboBox::setScaledValue (float itemIndex, bool notify)
 {
     const auto index = juce::jlimit (0.0f, static_cast<float> (getNumItems() - 1), itemIndex);
     realValue.store (index, std::memory_order_relaxed);
+    noteValueChanged();
 
     if (notify)
         CvParameter::setNormalisedValue (normalisedForIndex (index), false);
@@ -54,6 +55,8 @@ void CvParameterComboBox::setNormalisedValue (float normalised, bool notify)
 
     if (notify)
         realValue.store (static_cast<float> (indexForNormalised (clamped)), std::memory_order_relaxed);
+
+    noteValueChanged();
 }
 
 juce::String CvParameterComboBox::getText (float normalised, int) const

@@ -110,6 +110,8 @@ void CvPluginProcessor::registerParameters()
 {
     for (auto* parameter : parameters)
     {
+        parameter->setReadingChanges (&readingChanges);
+
         if (parameter->isAutomatable())
         {
             parameter->owner = this;
@@ -164,7 +166,7 @@ void CvPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    updateParameters();
+    readParameters();
     updateTempo();
     updateLatency();
     silenceNonFiniteInputs (buffer);
@@ -208,7 +210,7 @@ void CvPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 void CvPluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    updateParameters();
+    readParameters();
     updateTempo();
     updateLatency();
 
@@ -361,6 +363,7 @@ void CvPluginProcessor::setSharedSampleRate (double sampleRate)
     // Every preparation carries the host's real rate (JUCE's VST3 client only
     // prepares on activation), so each one is applied.
     sampleRateArmed = true;
+    readingDue = true;
 
     if (SampleRate::isUsable (sampleRate))
     {
@@ -379,7 +382,7 @@ bool CvPluginProcessor::advanceModulation (const ModulationContext& context)
     const bool tick = modulationManager->processSample (&context);
 
     if (tick)
-        updateParameters();
+        readParameters();
 
     return tick;
 }
@@ -392,7 +395,7 @@ bool CvPluginProcessor::advanceModulation (const ModulationContext* contexts, in
     const bool tick = modulationManager->processSamples (contexts, count);
 
     if (tick)
-        updateParameters();
+        readParameters();
 
     return tick;
 }
@@ -407,6 +410,23 @@ bool CvPluginProcessor::modulationReadsContext() const noexcept
     return modulationManager != nullptr && modulationManager->readsContext();
 }
 
+void CvPluginProcessor::readParameters()
+{
+    // The count is read before any value: a change made while the reading
+    // runs counts again, and the next reading takes it.
+    const auto changes = readingChanges.load (std::memory_order_acquire);
+    const auto kitRate = gam::Domain::getSampleRate();
+
+    if (! (readingDue || readsUnchangedParameters || changes != changesRead || kitRate != kitRateRead
+           || readingFollowsTime()))
+        return;
+
+    readingDue = false;
+    changesRead = changes;
+    kitRateRead = kitRate;
+    updateParameters();
+}
+
 void CvPluginProcessor::applyModulationControls()
 {
     if (modulationManager == nullptr)
@@ -417,7 +437,10 @@ void CvPluginProcessor::applyModulationControls()
     const juce::ScopedTryLock lock (modulationManager->getStructureLock());
 
     if (! lock.isLocked())
+    {
+        readingDue = true;
         return;
+    }
 
     // Read at every parameter reading: the slots are listed once, not looked
     // up and cast each time.

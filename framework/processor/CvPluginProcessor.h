@@ -108,6 +108,10 @@ public:
     virtual void updateLatency() {}
     virtual void bypassStateChanging (bool /*fadingOutForBypass*/) {}
     virtual void updateParameters() {}
+    // Whether a reading does more than hand over values, so that it must run
+    // even when no value it reads has changed (a setting that follows the
+    // signal, a fade that ends at a reading).
+    virtual bool readingFollowsTime() const noexcept { return false; }
     virtual void updateTempo();
     virtual void transportRestarted();
     virtual void fadeInStarting() {}
@@ -156,6 +160,18 @@ public:
     // less than 1 bpm or none.
     float getHostBpm() const noexcept;
     void applyModulationControls();
+
+    /** Audio thread: updateParameters, unless no value it reads can have
+        changed since the last time it ran from here (no parameter, socket sum
+        or socket switch, no rate of the DSP kit, no modulation push left
+        over) and the product's reading does not follow time.
+    */
+    void readParameters();
+    // Any thread: something a reading reads has changed. Parameters and
+    // their sockets say so themselves.
+    void noteReadingInputChanged() noexcept { readingChanges.fetch_add (1, std::memory_order_release); }
+    // For tests comparing both ways: read at every reading, changed or not.
+    void setReadsUnchangedParameters (bool shouldRead) noexcept { readsUnchangedParameters = shouldRead; }
 
     // Parameters.
     CvParameterModulation* getModulationParameter (int slot);
@@ -266,6 +282,14 @@ private:
     CvOptionInterfaceScale* interfaceScaleOption = nullptr;
     int productLatency = 0;
     bool sampleRateArmed = false;
+
+    // What readParameters compares: the count of changes a reading could see
+    // (parameters and sockets add to it), and what the last reading saw.
+    std::atomic<std::uint32_t> readingChanges { 0 };
+    std::uint32_t changesRead = 0;
+    double kitRateRead = 0.0;
+    bool readingDue = true;
+    bool readsUnchangedParameters = false;
 
     // Every state read (and every reset) takes the next serial, before it
     // writes a parameter; rackSerial is the serial of the latest one that

@@ -34,6 +34,7 @@ namespace
         void setSocketEnabled (bool shouldBeEnabled) override { enabled.store (shouldBeEnabled); }
         const std::atomic<float>& getValueStore() const noexcept override { return value; }
         const std::atomic<bool>& getEnabledStore() const noexcept override { return enabled; }
+        void setReadingChanges (std::atomic<std::uint32_t>*) noexcept override {}
         float getPlacementX() const noexcept override { return placementX; }
         float getPlacementY() const noexcept override { return placementY; }
         bool takeRefreshRequest() noexcept override { return false; }
@@ -246,11 +247,17 @@ namespace
             juce::AudioBuffer<float> buffer (2, 10);
             buffer.clear();
             juce::MidiBuffer midi;
-            const auto readingsBefore = product.readings;
+            product.setReadsUnchangedParameters (true);
+            auto readingsBefore = product.readings;
             product.processBlock (buffer, midi);
             EXPECT_EQ (manager.passes, 10);
             EXPECT_EQ (product.readings - readingsBefore, 1 + 10 / Manager::passesPerTick)
                 << "one reading as the block starts, and one a tick";
+
+            product.setReadsUnchangedParameters (false);
+            readingsBefore = product.readings;
+            product.processBlock (buffer, midi);
+            EXPECT_EQ (product.readings, readingsBefore) << "readings that would find nothing new";
 
             juce::MemoryBlock saved;
             product.getStateInformation (saved);
