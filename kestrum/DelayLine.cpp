@@ -47,6 +47,8 @@ void DelayLine::clear() noexcept
     buffer.fill (0.0);
     clearedLength = getLength();
     writeIndex %= clearedLength;
+    zerosCountedFor = clearedLength;
+    zerosWritten = clearedLength;
 }
 
 void DelayLine::sampleRateChanged()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 /**
     The lookahead delay: a circular buffer of double samples. It delays by a
@@ -66,16 +67,38 @@ public:
         return lastOutput;
     }
 
-    /** passThrough of n zeros: the line as n calls would leave it. */
+    /** passThrough of n zeros: the line as n calls would leave it. Once
+        the whole line holds zeros, only the write position moves.
+    */
     void passThroughZeros (int n) noexcept
     {
-        writeRun (n, [] (double* to, int, int count) { std::fill (to, to + count, 0.0); });
+        const auto size = length.load (std::memory_order_relaxed);
+
+        if (size != zerosCountedFor)
+        {
+            zerosCountedFor = size;
+            zerosWritten = 0;
+        }
+
+        if (zerosWritten < size)
+        {
+            writeRun (n, [] (double* to, int, int count) { std::fill (to, to + count, 0.0); });
+            zerosWritten += std::min (n, size);
+        }
+        else if (n > 0)
+        {
+            const auto index = writeIndex >= size ? writeIndex % size : writeIndex;
+            writeIndex = (int) (((std::int64_t) index + n) % size);
+            lastWriteIndex = (writeIndex == 0 ? size : writeIndex) - 1;
+            lastOutput = 0.0;
+        }
     }
 
     /** passThrough of n samples, which the caller takes as they are. */
     void passThroughRun (const float* x, int n) noexcept
     {
         writeRun (n, [x] (double* to, int from, int count) { std::copy (x + from, x + from + count, to); });
+        zerosWritten = 0;
     }
 
     /** The delay to glide to, in seconds. */
@@ -147,6 +170,11 @@ private:
     double targetDelaySeconds;
     double takenTargetSeconds;
     int clearedLength = 0;
+    // Zeros written one after the other by passThroughZeros (or by a clear),
+    // counted for a line of zerosCountedFor samples: as many as that, and the
+    // whole line holds zeros.
+    int zerosWritten = 0;
+    int zerosCountedFor = 0;
 
     // The glide, in samples, at the rate delayRateFor.
     double delaySamples = 0.0;
@@ -171,6 +199,7 @@ inline int DelayLine::write (double x, int size) noexcept
         index %= size;
 
     buffer[(size_t) index] = x;
+    zerosWritten = 0;
     lastWriteIndex = index;
     index = index + 1 < size ? index + 1 : 0;
     writeIndex = index;

@@ -333,7 +333,8 @@ void VantorAudioProcessor::publishInputLevels (const juce::AudioBuffer<float>& b
 
     for (int slot = 0; slot < numLevels; ++slot)
     {
-        const auto level = slot < buffer.getNumChannels() && numSamples > 0
+        // (A channel that arrived silent sums to 0: the driver told it already.)
+        const auto level = slot < buffer.getNumChannels() && numSamples > 0 && ! isInputChannelSilent (slot)
                                ? rmsLevel (buffer.getReadPointer (slot), numSamples)
                                : 0.0f;
         meterLevels[(size_t) slot].store (level, std::memory_order_relaxed);
@@ -530,6 +531,13 @@ void VantorAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, 
 
     wireEngineToOptions();
 
+    bool mainSilent = mainChannels > 0;
+
+    for (int channel = 0; channel < mainChannels; ++channel)
+        mainSilent = mainSilent && isInputChannelSilent (channel);
+
+    engine->setMainInputKnownSilent (mainSilent);
+
     // One main input channel feeding two outputs: the stereo road would run
     // the same input twice through per-channel state (filter glides, a stereo
     // detector pair heard in audition) and let the outputs drift apart. The
@@ -570,6 +578,7 @@ void VantorAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer, 
             processPath<DetectorSource::input, true> (channels, numSamples, choice, false);
     }
 
+    engine->setMainInputKnownSilent (false);
     engine->publishReadings();
 
     if (gainReductionParameter != nullptr)

@@ -1317,7 +1317,9 @@ bool VantorDSP::passSilentStretch (const float* xL, const float* xR, const float
     // (The detector mostly reads the input itself.)
     const bool detectorIsInput = dL == xL && dR == xR;
 
-    if (! (standing && resting && isSilentInput (xL, xR, n) && (detectorIsInput || isSilentInput (dL, dR, n))))
+    const bool inputSilent = mainInputKnownSilent || isSilentInput (xL, xR, n);
+
+    if (! (standing && resting && inputSilent && (detectorIsInput || isSilentInput (dL, dR, n))))
         return false;
 
     settleOnSilence();

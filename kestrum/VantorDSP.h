@@ -121,6 +121,11 @@ public:
         fade has ended.
     */
     bool readingFollowsTime() const noexcept;
+    /** For the blocks that follow until it is taken back: the main input is
+        known to be digital silence throughout, so that the silent way need
+        not look at it again.
+    */
+    void setMainInputKnownSilent (bool silent) noexcept { mainInputKnownSilent = silent; }
     /** A change while playing: both delay lines glide to the new lookahead. */
     void setLookahead (double seconds) noexcept;
     /** A start (construction, preparation, a loaded state): both delay lines
@@ -356,6 +361,7 @@ private:
     void keepMakeupRatioTerm() noexcept;
     static double makeupRatioTermFor (double ratio) noexcept;
 
+    bool mainInputKnownSilent = false;
     double runningLevelFor = -1.0, runningLevelDb = CvDecibels::floorDb;
 
     struct CoefficientKey

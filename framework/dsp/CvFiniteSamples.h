@@ -23,27 +23,31 @@ namespace CvFiniteSamples
     }
 
     /** Sets every sample that is NaN or infinite to 0. A clean block (nearly
-        every block) is only looked at, never written.
+        every block) is only looked at, never written. True when the same look
+        found digital silence: every sample +0.0, all its bits zero.
     */
-    inline void silenceNonFinite (float* samples, int numSamples) noexcept
+    inline bool silenceNonFinite (float* samples, int numSamples) noexcept
     {
         // An exponent of all ones (NaN, infinity) plus one carries into the
         // sign bit; every other exponent stays below it. So one mask, one add
         // and one or a sample tell whether the block needs mending at all.
-        std::uint32_t carries = 0;
+        std::uint32_t carries = 0, anyBits = 0;
 
         for (int i = 0; i < numSamples; ++i)
         {
             std::uint32_t bits;
             std::memcpy (&bits, samples + i, sizeof (bits));
             carries |= (bits & 0x7f800000u) + 0x00800000u;
+            anyBits |= bits;
         }
 
         if ((carries & 0x80000000u) == 0)
-            return;
+            return anyBits == 0;
 
         for (int i = 0; i < numSamples; ++i)
             if (! isFinite (samples[i]))
                 samples[i] = 0.0f;
+
+        return false;
     }
 }

@@ -178,6 +178,8 @@ void CvPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             processAudioBlock (buffer, midi);
         else
             processBypassedBlock (buffer, midi);
+
+        silentInputChannels = 0;
         return;
     }
 
@@ -205,6 +207,7 @@ void CvPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             break;
     }
 
+    silentInputChannels = 0;
     reportLatency (latencyToReport);
 }
 
@@ -262,18 +265,21 @@ void CvPluginProcessor::applyBypassRamp (juce::AudioBuffer<float>& buffer, float
         buffer.applyGainRamp (channel, 0, buffer.getNumSamples(), startGain, endGain);
 }
 
-void CvPluginProcessor::silenceNonFiniteInputs (juce::AudioBuffer<float>& buffer) const noexcept
+void CvPluginProcessor::silenceNonFiniteInputs (juce::AudioBuffer<float>& buffer) noexcept
 {
     // Main input and sidechain alike: the products read both, and nothing
     // they feed (filters, lines, followers, the feedback loop) may keep a
     // NaN or an infinity. A buffer the host marked clear holds only zeros.
-    if (buffer.hasBeenCleared())
-        return;
-
-    const auto channels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const auto channels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), 64);
+    silentInputChannels = 0;
 
     for (int channel = 0; channel < channels; ++channel)
-        CvFiniteSamples::silenceNonFinite (buffer.getWritePointer (channel), buffer.getNumSamples());
+    {
+        const bool silent =
+            buffer.hasBeenCleared()
+            || CvFiniteSamples::silenceNonFinite (buffer.getWritePointer (channel), buffer.getNumSamples());
+        silentInputChannels |= (std::uint64_t) silent << channel;
+    }
 }
 
 void CvPluginProcessor::reportLatency (int samples)

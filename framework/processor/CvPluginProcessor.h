@@ -148,6 +148,16 @@ public:
     bool modulationReadsContext() const noexcept;
     void setLatency (int samples) noexcept { productLatency = samples; }
 
+    /** During a block the driver hands to processAudioBlock: whether an input
+        channel of the buffer arrived as digital silence (every sample +0.0),
+        as the look for samples that are not numbers found it. False outside
+        such a block and for a channel it did not look at.
+    */
+    bool isInputChannelSilent (int channel) const noexcept
+    {
+        return channel >= 0 && channel < 64 && ((silentInputChannels >> channel) & 1u) != 0;
+    }
+
     /** Works out the product's latency and tells the host, as the next block
         would: products call it at the end of prepareToPlay, so that a host
         asking right after activation sees the latency the first block keeps.
@@ -253,7 +263,7 @@ private:
     void createModulationParameters();
     void registerParameters();
     void applyBypassRamp (juce::AudioBuffer<float>& buffer, float startGain, float endGain);
-    void silenceNonFiniteInputs (juce::AudioBuffer<float>& buffer) const noexcept;
+    void silenceNonFiniteInputs (juce::AudioBuffer<float>& buffer) noexcept;
     void reportLatency (int latencySamples);
     void showPresetName();
 
@@ -282,6 +292,7 @@ private:
     CvOptionInterfaceScale* interfaceScaleOption = nullptr;
     int productLatency = 0;
     bool sampleRateArmed = false;
+    std::uint64_t silentInputChannels = 0; // bit n: input channel n is digital silence
 
     // What readParameters compares: the count of changes a reading could see
     // (parameters and sockets add to it), and what the last reading saw.

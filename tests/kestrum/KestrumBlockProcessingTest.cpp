@@ -473,3 +473,61 @@ TEST_F (KestrumBlockProcessingTest, AaxGainReductionMeterFollowsTheEngine)
     EXPECT_LT (g, -6.0);
     EXPECT_NEAR (meter->get(), 1.0 - std::pow (2.0, g / 6.0), 1e-6);
 }
+
+// The driver tells which input channels arrived as digital silence, and the
+// input levels and the silent way take its word. A block silent but for one
+// sample (on either main channel, or on the sidechain), or holding a -0.0,
+// must still go the way its samples say: at the defaults, below the knee,
+// the main input comes out unchanged.
+TEST_F (KestrumBlockProcessingTest, OnlyChannelsThatArriveSilentAreTakenAsSilence)
+{
+    struct Row
+    {
+        const char* name;
+        int channel, at;
+        float value;
+    };
+
+    const Row rows[] = {
+        { "left main, late in the block", 0, 500, 0.5f },
+        { "right main, early", 1, 3, -0.5f },
+        { "left sidechain", 2, 100, 0.7f },
+        { "right sidechain", 3, 400, -0.7f },
+        { "a -0.0 on the right main", 1, 200, -0.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        Rig rig (Set::stereo(), Set::stereo(), Set::stereo());
+        ASSERT_TRUE (rig.layoutAccepted);
+        rig.prepare();
+        ASSERT_EQ (rig.p.getLatencySamples(), 0);
+
+        juce::AudioBuffer<float> block (4, blockSize);
+        juce::MidiBuffer midi;
+
+        // Long enough for every tail and meter to come to rest.
+        for (int b = 0; b < 200; ++b)
+        {
+            block.clear();
+            rig.p.processBlock (block, midi);
+        }
+
+        block.clear();
+        block.setSample (row.channel, row.at, row.value);
+        rig.p.processBlock (block, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto expected = c == row.channel && i == row.at ? row.value : 0.0f;
+                ASSERT_EQ (block.getSample (c, i), expected) << row.name << ", channel " << c << ", sample " << i;
+            }
+
+        const auto levels = rig.p.getInputMeterState().rmsLevels;
+
+        for (int slot = 0; slot < 4; ++slot)
+            EXPECT_EQ (levels[(size_t) slot] > 0.0f, slot == row.channel && row.value != 0.0f)
+                << row.name << ", input level " << slot;
+    }
+}

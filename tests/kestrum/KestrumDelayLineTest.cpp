@@ -300,3 +300,53 @@ TEST_F (KestrumDelayLineTest, ALookaheadThatStartsStandsAtItsTargetWhileAChangeW
         }
     }
 }
+
+// Silence through a line that passes its input: once the line holds nothing
+// but zeros, a run of zeros only moves the write position. A signal that
+// comes back with a lookahead that starts at once, reading into the silence,
+// must hear what a line written sample by sample holds, also when another
+// instance moved the rate (and with it the line's length) in the silence.
+TEST_F (KestrumDelayLineTest, ZerosOverZerosLeaveTheLineAsWritingThemWould)
+{
+    for (const bool rateMovesInTheSilence : { false, true })
+    {
+        setRates (48000.0);
+        DelayLine inRuns (0.0, 0.1), sampleBySample (0.0, 0.1);
+        inRuns.prepare (48000.0);
+        sampleBySample.prepare (48000.0);
+
+        // Signal all round the line.
+        for (int n = 0; n < 6000; ++n)
+            ASSERT_EQ (inRuns.process (ramp (n)), sampleBySample.process (ramp (n)));
+
+        const auto silence = 3 * inRuns.getLength() + 17;
+
+        for (int done = 0; done < silence; done += 37)
+        {
+            // Shorter as the silence starts, the old length again halfway:
+            // the samples past the shorter length still hold the signal.
+            if (rateMovesInTheSilence && done == 0)
+                SampleRate::instance().setRate (44100.0);
+
+            if (rateMovesInTheSilence && done >= silence / 2 && done < silence / 2 + 37)
+                SampleRate::instance().setRate (48000.0);
+
+            const auto run = std::min (37, silence - done);
+            inRuns.passThroughZeros (run);
+
+            for (int k = 0; k < run; ++k)
+                sampleBySample.passThrough (0.0);
+
+            ASSERT_EQ (inRuns.getLastOutput(), sampleBySample.getLastOutput()) << done;
+        }
+
+        // A lookahead that starts at once (a loaded state) reads straight
+        // into the silence.
+        inRuns.jumpTo (0.09);
+        sampleBySample.jumpTo (0.09);
+
+        for (int n = 0; n < 20000; ++n)
+            ASSERT_EQ (inRuns.process (ramp (n)), sampleBySample.process (ramp (n)))
+                << "sample " << n << (rateMovesInTheSilence ? ", the rate moved" : "");
+    }
+}
