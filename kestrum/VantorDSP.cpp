@@ -117,7 +117,10 @@ void VantorDSP::selectColourStage (int stage) noexcept
 
 bool VantorDSP::readingFollowsTime() const noexcept
 {
-    if (autoThreshold)
+    // A rate change (another instance's preparation, on its own thread) drops
+    // the envelope style's factors from the attack and release until a
+    // reading applies them again.
+    if (autoThreshold || attackCoefficientFor.sampleRate != rate || releaseCoefficientFor.sampleRate != rate)
         return true;
 
     // (A fade moves only while the colour is heard; one still running keeps

@@ -116,9 +116,9 @@ public:
     void setEnvelopeStyle (int style) noexcept;
     void selectColourStage (int stage) noexcept;
     /** Whether a parameter reading has work to do even when no parameter has
-        changed: an automatic threshold's knee follows the running level, and
-        a colour stage leaves its cross-fade at the first reading after its
-        fade has ended.
+        changed: an automatic threshold's knee follows the running level, a
+        colour stage leaves its cross-fade at the first reading after its fade
+        has ended, and a new rate needs the envelope style applied again.
     */
     bool readingFollowsTime() const noexcept;
     /** For the blocks that follow until it is taken back: the main input is

@@ -270,7 +270,7 @@ void CvPluginProcessor::silenceNonFiniteInputs (juce::AudioBuffer<float>& buffer
     // Main input and sidechain alike: the products read both, and nothing
     // they feed (filters, lines, followers, the feedback loop) may keep a
     // NaN or an infinity. A buffer the host marked clear holds only zeros.
-    const auto channels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), 64);
+    const auto channels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     silentInputChannels = 0;
 
     for (int channel = 0; channel < channels; ++channel)
@@ -278,7 +278,9 @@ void CvPluginProcessor::silenceNonFiniteInputs (juce::AudioBuffer<float>& buffer
         const bool silent =
             buffer.hasBeenCleared()
             || CvFiniteSamples::silenceNonFinite (buffer.getWritePointer (channel), buffer.getNumSamples());
-        silentInputChannels |= (std::uint64_t) silent << channel;
+
+        if (silent && channel < 64)
+            silentInputChannels |= std::uint64_t { 1 } << channel;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "kestrum/VantorDSP.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace
@@ -477,8 +478,10 @@ TEST_F (KestrumBlockProcessingTest, AaxGainReductionMeterFollowsTheEngine)
 // The driver tells which input channels arrived as digital silence, and the
 // input levels and the silent way take its word. A block silent but for one
 // sample (on either main channel, or on the sidechain), or holding a -0.0,
-// must still go the way its samples say: at the defaults, below the knee,
-// the main input comes out unchanged.
+// must still go the way its samples say: bit for bit as an instance that is
+// handed the block without the driver's word and so looks at the samples
+// itself. The output gain is not unity, so that a sample wrongly taken as
+// silence is heard.
 TEST_F (KestrumBlockProcessingTest, OnlyChannelsThatArriveSilentAreTakenAsSilence)
 {
     struct Row
@@ -498,33 +501,40 @@ TEST_F (KestrumBlockProcessingTest, OnlyChannelsThatArriveSilentAreTakenAsSilenc
 
     for (const auto& row : rows)
     {
-        Rig rig (Set::stereo(), Set::stereo(), Set::stereo());
-        ASSERT_TRUE (rig.layoutAccepted);
-        rig.prepare();
-        ASSERT_EQ (rig.p.getLatencySamples(), 0);
-
-        juce::AudioBuffer<float> block (4, blockSize);
+        Rig told (Set::stereo(), Set::stereo(), Set::stereo()), looking (Set::stereo(), Set::stereo(), Set::stereo());
+        juce::AudioBuffer<float> block (4, blockSize), copy (4, blockSize);
         juce::MidiBuffer midi;
 
-        // Long enough for every tail and meter to come to rest.
-        for (int b = 0; b < 200; ++b)
+        for (auto* rig : { &told, &looking })
         {
-            block.clear();
-            rig.p.processBlock (block, midi);
+            ASSERT_TRUE (rig->layoutAccepted);
+            rig->set (VantorAudioProcessor::outGainIndex, 0.3f);
+            rig->prepare();
+
+            // Long enough for every glide, tail and meter to come to rest.
+            for (int b = 0; b < 200; ++b)
+            {
+                block.clear();
+                rig->p.processBlock (block, midi);
+            }
         }
 
         block.clear();
         block.setSample (row.channel, row.at, row.value);
-        rig.p.processBlock (block, midi);
+        copy.makeCopyOf (block);
+        told.p.processBlock (block, midi);
+        looking.p.processAudioBlock (copy, midi);
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
-            {
-                const auto expected = c == row.channel && i == row.at ? row.value : 0.0f;
-                ASSERT_EQ (block.getSample (c, i), expected) << row.name << ", channel " << c << ", sample " << i;
-            }
+                ASSERT_EQ (std::memcmp (block.getReadPointer (c, i), copy.getReadPointer (c, i), sizeof (float)), 0)
+                    << row.name << ", channel " << c << ", sample " << i << ": " << block.getSample (c, i)
+                    << " against " << copy.getSample (c, i);
 
-        const auto levels = rig.p.getInputMeterState().rmsLevels;
+        if (row.channel < 2 && row.value != 0.0f)
+            EXPECT_NE (block.getSample (row.channel, row.at), row.value) << row.name << ": the gain was not heard";
+
+        const auto levels = told.p.getInputMeterState().rmsLevels;
 
         for (int slot = 0; slot < 4; ++slot)
             EXPECT_EQ (levels[(size_t) slot] > 0.0f, slot == row.channel && row.value != 0.0f)

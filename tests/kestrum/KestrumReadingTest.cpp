@@ -50,8 +50,8 @@ namespace
 
 // A reading that finds nothing new is left out. That must be unheard: an
 // instance that reads at every reading, given the same blocks and the same
-// changes (a setting now and then, another instance moving the kit's rate,
-// a state loaded, a cable plugged and its socket switched off and on), puts
+// changes (a setting now and then, other instances moving the process-wide
+// rates, a state loaded, a cable plugged and its socket switched off and on), puts
 // out the same samples bit for bit, in blocks of many sizes.
 TEST_F (KestrumReadingTest, LeavingOutReadingsThatFindNothingNewIsUnheard)
 {
@@ -94,15 +94,27 @@ TEST_F (KestrumReadingTest, LeavingOutReadingsThatFindNothingNewIsUnheard)
         {
             const auto step = block / 8;
 
+            // Another instance prepared at 44.1 kHz and one at 48 kHz between
+            // two blocks (the envelope style is Goopy by now); another moving
+            // the kit's rate, and back.
+            if (step == 20)
+            {
+                SampleRate::instance().setRate (44100.0);
+                SampleRate::instance().setRate (rate);
+            }
+            else if (step == 22)
+                gam::Domain::setSampleRate (44100.0);
+            else if (step == 24)
+                gam::Domain::setSampleRate (rate);
+
             for (auto* p : { &leaving, &reading })
             {
                 auto& manager = *ModulationManager::of (*p);
 
-                if (step == 20)
-                    gam::Domain::setSampleRate (44100.0);
-                else if (step == 24)
-                    gam::Domain::setSampleRate (rate);
-                else if (step == 30)
+                if (step == 20 || step == 22 || step == 24)
+                    continue;
+
+                if (step == 30)
                     p->getCvParameter (P::lookaheadIndex)->setValue (0.6f);
                 else if (step == 36)
                     rack::cable (manager, rack::outputPin (manager, 0, 0),
