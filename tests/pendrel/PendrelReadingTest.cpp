@@ -13,9 +13,17 @@ namespace
 {
     using P = PendrelAudioProcessor;
 
+    // Prepared at 48 kHz, the DSP kit's rate with it.
     class CountingPendrel : public PendrelAudioProcessor
     {
     public:
+        CountingPendrel()
+        {
+            gam::Domain::setSampleRate (48000.0);
+            setRateAndBufferSizeDetails (48000.0, 512);
+            prepareToPlay (48000.0, 512);
+        }
+
         void updateParameters() override
         {
             ++readings;
@@ -46,10 +54,7 @@ namespace
 // left out when nothing has: one block after each step, in order.
 TEST (PendrelReadings, RunAfterEveryChangeTheyCouldSeeAndOnlyThen)
 {
-    gam::Domain::setSampleRate (48000.0);
     CountingPendrel p;
-    p.setRateAndBufferSizeDetails (48000.0, 512);
-    p.prepareToPlay (48000.0, 512);
     auto& manager = *ModulationManager::of (p);
     auto& feedback = *p.getCvParameter (P::feedbackIndex);
 
@@ -97,10 +102,7 @@ TEST (PendrelReadings, RunAfterEveryChangeTheyCouldSeeAndOnlyThen)
 // the next reading must, even though nothing has changed since.
 TEST (PendrelReadings, APushHeldOffByTheStructureLockIsMadeAtTheNextReading)
 {
-    gam::Domain::setSampleRate (48000.0);
     CountingPendrel p;
-    p.setRateAndBufferSizeDetails (48000.0, 512);
-    p.prepareToPlay (48000.0, 512);
     auto& manager = *ModulationManager::of (p);
     p.readingsInABlock();
 
