@@ -532,7 +532,9 @@ TEST_F (KestrumBlockProcessingTest, OnlyChannelsThatArriveSilentAreTakenAsSilenc
                     << " against " << copy.getSample (c, i);
 
         if (row.channel < 2 && row.value != 0.0f)
+        {
             EXPECT_NE (block.getSample (row.channel, row.at), row.value) << row.name << ": the gain was not heard";
+        }
 
         const auto levels = told.p.getInputMeterState().rmsLevels;
 
