@@ -42,9 +42,8 @@ PinComponent::~PinComponent()
 
 void PinComponent::setSocketEnabled (bool shouldBeEnabled)
 {
-    if (socketEnabled.exchange (shouldBeEnabled, std::memory_order_relaxed) != shouldBeEnabled
-        && readingChanges != nullptr)
-        readingChanges->fetch_add (1, std::memory_order_release);
+    if (socketEnabled.exchange (shouldBeEnabled, std::memory_order_relaxed) != shouldBeEnabled)
+        noteReadingChange (readingChanges);
 
     repaint();
 }

@@ -146,8 +146,8 @@ private:
     // parameter reading is told when it differs from the one before.
     void keepSum (float last) noexcept
     {
-        if (readingChanges != nullptr && last != previousValue)
-            readingChanges->fetch_add (1, std::memory_order_release);
+        if (last != previousValue)
+            noteReadingChange (readingChanges);
 
         previousValue = last;
         value.store (last, std::memory_order_relaxed);

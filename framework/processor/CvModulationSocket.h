@@ -35,6 +35,14 @@ public:
     // adds to it when its value or its enabled flag changes.
     virtual void setReadingChanges (std::atomic<std::uint32_t>* changes) noexcept = 0;
 
+    // How a parameter or a socket adds to that count, after storing the value
+    // it changed, so that a reading that sees the new count sees the value.
+    static void noteReadingChange (std::atomic<std::uint32_t>* changes) noexcept
+    {
+        if (changes != nullptr)
+            changes->fetch_add (1, std::memory_order_release);
+    }
+
     // Where the owning control puts the socket, as fractions of the room the
     // control leaves beside it (a negative x: over the control's lower left
     // corner).

@@ -199,6 +199,11 @@ void CvParameter::createInputPin (CvModulationManager* manager, float placementX
     inputPin = std::move (socket);
 }
 
+void CvParameter::noteValueChanged() noexcept
+{
+    CvModulationSocket::noteReadingChange (readingChanges);
+}
+
 void CvParameter::setReadingChanges (std::atomic<std::uint32_t>* changes) noexcept
 {
     readingChanges = changes;

@@ -145,11 +145,7 @@ protected:
     std::unique_ptr<CvModulationSocket> inputPin;
 
     // After every store of a value.
-    void noteValueChanged() noexcept
-    {
-        if (readingChanges != nullptr)
-            readingChanges->fetch_add (1, std::memory_order_release);
-    }
+    void noteValueChanged() noexcept;
 
 private:
     // The socket's sum while it is enabled, else 0. The socket createInputPin

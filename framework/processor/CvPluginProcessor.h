@@ -177,9 +177,6 @@ public:
         over) and the product's reading does not follow time.
     */
     void readParameters();
-    // Any thread: something a reading reads has changed. Parameters and
-    // their sockets say so themselves.
-    void noteReadingInputChanged() noexcept { readingChanges.fetch_add (1, std::memory_order_release); }
     // For tests comparing both ways: read at every reading, changed or not.
     void setReadsUnchangedParameters (bool shouldRead) noexcept { readsUnchangedParameters = shouldRead; }
 
