@@ -11,6 +11,9 @@
 #include "modulation/ModulationSlider.h"
 #include "modulation/ModulatorIcon.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
     constexpr int controlWidth = 60;
@@ -117,6 +120,14 @@ void LightpadModulator::getNextOutputValues (const ModulationContext*, int count
 
     for (int j = 0; j < numOutputs; ++j)
         outputValues[(size_t) j] = outputRuns[j][count - 1];
+}
+
+bool LightpadModulator::restsAtZero() const noexcept
+{
+    const auto isPositiveZero = [] (float v) { return v == 0.0f && ! std::signbit (v); };
+
+    return program == nullptr && std::all_of (values.begin(), values.end(), isPositiveZero)
+           && std::all_of (outputValues.begin(), outputValues.end(), isPositiveZero) && isPositiveZero (lastValue);
 }
 
 void LightpadModulator::readProgramValues() noexcept

@@ -37,6 +37,8 @@ public:
     void applyColourScheme() override;
     void syncControls() override;
     int getFixedOutputCount() const override { return numOutputs; }
+    // Without a block every value is 0 once the values held have gone.
+    bool restsAtZero() const noexcept override;
 
     void topologyChanged() override;
     void comboBoxChanged (juce::ComboBox* box) override;

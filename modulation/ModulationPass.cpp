@@ -395,7 +395,7 @@ namespace
 
 void ModulationPass::runReordered (const ModulationContext* contexts, int count, bool muted) noexcept
 {
-    for (const auto* slot : loneFreeSlots)
+    for (auto* slot : loneFreeSlots)
         runFreeSlot (*slot, contexts, count);
 
     for (const auto& group : sideBySideGroups)
@@ -423,13 +423,34 @@ bool ModulationPass::mustRunInPassOrder() const noexcept
     return false;
 }
 
-void ModulationPass::runFreeSlot (const Slot& slot, const ModulationContext* contexts, int count) noexcept
+void ModulationPass::runFreeSlot (Slot& slot, const ModulationContext* contexts, int count) noexcept
 {
     // Without a cable from it, nothing reads a run but its last value.
     if (slot.firstOutput == slot.endOutput && ! slot.fixed)
+    {
         slot.modulator->getLastOfNextValues (contexts, count, slot.values);
+    }
+    else if (slot.modulator->restsAtZero())
+    {
+        // A modulator at rest writes zeros, and only this slot writes its
+        // runs: those written already stand. Each output's socket still
+        // takes its last value, the scale's sign included, as scaling gives it.
+        if (count > slot.zerosHeld)
+        {
+            computeStretch (slot, contexts, 0, count);
+            slot.zerosHeld = count;
+        }
+        else
+        {
+            for (int o = slot.firstOutput; o < slot.endOutput; ++o)
+                outputs[(size_t) o].output->setModulatorValue (0.0f);
+        }
+    }
     else
+    {
+        slot.zerosHeld = 0;
         computeStretch (slot, contexts, 0, count);
+    }
 
     finishRun (slot, count);
 }

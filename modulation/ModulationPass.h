@@ -99,6 +99,9 @@ private:
         int firstInput = 0, endInput = 0;
         // Within a run: how many of the sums read[1..] its sockets have taken.
         int handedOver = 0;
+        // A lone free slot: how many passes from the first its run and its
+        // outputs' runs hold as a modulator that restsAtZero writes them.
+        int zerosHeld = 0;
     };
 
     struct Output
@@ -156,7 +159,7 @@ private:
     bool mustRunInPassOrder() const noexcept;
     void runInPassOrder (const ModulationContext* contexts, int count, bool muted) noexcept;
     void runReordered (const ModulationContext* contexts, int count, bool muted) noexcept;
-    void runFreeSlot (const Slot& slot, const ModulationContext* contexts, int count) noexcept;
+    void runFreeSlot (Slot& slot, const ModulationContext* contexts, int count) noexcept;
     void runSideBySide (const SideBySideGroup& group, const ModulationContext* contexts, int count) noexcept;
     void runFedGroup (const FedGroup& group, const ModulationContext* contexts, int count, bool muted) noexcept;
     // Fed slots fedSlots[firstSlot, endSlot) from pass start on, in stretches

@@ -51,6 +51,12 @@ public:
     virtual void getNextOutputValues (const ModulationContext* contexts, int count, float* values,
                                       float* const* outputRuns);
 
+    // True when any run from here on, until the rack's structure next
+    // changes, gives +0 for every value and every fixed output, as it gives
+    // them now, and leaves the modulator as it is; the pass then need not
+    // write runs it has already written.
+    virtual bool restsAtZero() const noexcept { return false; }
+
     // A type whose value is a recurrence from one sample to the next spends a
     // run waiting for each step; several slots of it gain from running in one
     // loop, their recurrences side by side. Such a type names a function that

@@ -536,6 +536,35 @@ namespace
             }
         }
     }
+
+    TEST_F (Lightpad, RunsOfThePassFollowTheBlockAndRestWithoutIt)
+    {
+        rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
+        std::vector<ModulationContext> contexts (64);
+        const auto mixSum = [&]
+        {
+            manager.processSamples (contexts.data(), 64);
+            return product.mix().getInputPin()->getValue();
+        };
+
+        EXPECT_EQ (mixSum(), 0.0f) << "no block";
+        EXPECT_EQ (mixSum(), 0.0f);
+
+        auto& pad = plugIn();
+        connect();
+        EXPECT_EQ (mixSum(), 0.0f) << "untouched";
+        EXPECT_EQ (mixSum(), 0.0f);
+        pad.touchStart (1, 1.5f, 1.0f, 0.5f);
+        EXPECT_FLOAT_EQ (mixSum(), 0.5f);
+
+        pad.detach();
+        EXPECT_EQ (mixSum(), 0.0f) << "unplugged";
+        EXPECT_EQ (mixSum(), 0.0f);
+
+        pad.attach();
+        connect();
+        EXPECT_FLOAT_EQ (mixSum(), 0.5f) << "plugged in again, with its values";
+    }
 } // namespace
 
 namespace

@@ -7,6 +7,7 @@
 
 #include "gam/Domain.h"
 #include "modulation/ADSRModulator.h"
+#include "modulation/ModulationOutput.h"
 #include "modulation/ModulatorLFO.h"
 #include "modulation/MultiSlider.h"
 #include "modulation/SHNoiseModulator.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -351,6 +353,36 @@ namespace
         }
     }
 
+    // Lightpads with no block, as most racks that hold one have: two cabled
+    // into Mix beside an LFO, one into Level.
+    void lightpadsWithoutABlock (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+        fillRack (manager, 3);
+        freeLfo (manager, 0, ModulatorTypes::sine, 0.7f, true);
+
+        for (int slotIndex : { 1, 2 })
+        {
+            rack::setType (manager, slotIndex, ModulatorTypes::lightpad);
+            rack::knob (manager, slotIndex, "AMP").setValue (1.0f);
+        }
+
+        rack::cable (manager, rack::outputPin (manager, 0, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 1, 0), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 1, 3), product.mix().getInputPin());
+        rack::cable (manager, rack::outputPin (manager, 2, 1), product.level().getInputPin());
+    }
+
+    // The scales of the Lightpads' cabled outputs turn negative, and their
+    // sockets' zeros with them.
+    void turnLightpadScalesNegative (ModulationTestProduct& product)
+    {
+        auto& manager = product.manager();
+
+        for (auto [slotIndex, outputIndex] : { std::pair { 1, 0 }, std::pair { 1, 3 }, std::pair { 2, 1 } })
+            rack::slot (manager, slotIndex).getOutput (outputIndex)->getScaleParameter()->setValue (0.1f);
+    }
+
     struct RunCase
     {
         const char* name;
@@ -496,7 +528,9 @@ namespace
             RunCase { "EnvelopesOnNotesLoopClosedHalfway", envelopesOnNotes, closeLoopThroughSquare, true },
             RunCase { "SixFollowersOnOddSamples", sixFollowers, nullptr, false, true },
             RunCase { "EnvelopesSideBySide", envelopesFiredBySquares, clickThirdSlot, true },
-            RunCase { "EnvelopesSideBySideOneFedOnEveryPass", envelopesFiredBySquareAndSaw, clickThirdSlot, true }),
+            RunCase { "EnvelopesSideBySideOneFedOnEveryPass", envelopesFiredBySquareAndSaw, clickThirdSlot, true },
+            RunCase { "LightpadsWithoutABlockScalesTurnedHalfway", lightpadsWithoutABlock,
+                      turnLightpadScalesNegative }),
         [] (const testing::TestParamInfo<RunCase>& paramInfo) { return std::string (paramInfo.param.name); });
 
     struct ModulationRunLimits : public ::testing::Test
