@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdint>
 
 /**
     The lookahead delay: a circular buffer of double samples. It delays by a
@@ -85,12 +84,10 @@ public:
             writeRun (n, [] (double* to, int, int count) { std::fill (to, to + count, 0.0); });
             zerosWritten += std::min (n, size);
         }
-        else if (n > 0)
+        else
         {
-            const auto index = writeIndex >= size ? writeIndex % size : writeIndex;
-            writeIndex = (int) (((std::int64_t) index + n) % size);
-            lastWriteIndex = (writeIndex == 0 ? size : writeIndex) - 1;
-            lastOutput = 0.0;
+            // Only the write position moves: the zeros there stand already.
+            writeRun (n, [] (double*, int, int) {});
         }
     }
 
