@@ -78,14 +78,40 @@ public:
         return run.windows;
     }
 
+    /** How many windows at a time this processor computes. */
+    enum class Lanes
+    {
+        one,
+        two,
+        four
+    };
+
+    static const Lanes widestLanes;
+
     /** The windows of phase + increment, phase + 2 increment, and so on. */
     static void getWindows (uint32_t phase, uint32_t increment, int numSamples, double* windows) noexcept
     {
+        getWindows (phase, increment, numSamples, windows, widestLanes);
+    }
+
+    /** The same, at most lanes at a time (no wider than widestLanes); every
+        width gives the same bits.
+    */
+    static void getWindows (uint32_t phase, uint32_t increment, int numSamples, double* windows, Lanes lanes) noexcept
+    {
         int k = 0;
+
+#if PENDREL_WINDOW_SINE_AVX
+        if (lanes == Lanes::four)
+        {
+            k = getWindowsFourAtATime (phase, increment, numSamples, windows);
+            phase += (uint32_t) k * increment;
+        }
+#endif
 
 #if PENDREL_WINDOW_SINE_SSE2
         // Two at a time, each with the steps of getWindow.
-        for (; k + 2 <= numSamples; k += 2)
+        for (; lanes != Lanes::one && k + 2 <= numSamples; k += 2)
         {
             const auto first = phase + increment;
             phase = first + increment;
@@ -105,6 +131,11 @@ public:
     }
 
 private:
+#if PENDREL_WINDOW_SINE_AVX
+    // Whole fours of the windows of phase + increment and on; how many it wrote.
+    static int getWindowsFourAtATime (uint32_t phase, uint32_t increment, int numSamples, double* windows) noexcept;
+#endif
+
     struct Slot
     {
         uint32_t phase;

@@ -7,6 +7,17 @@
  #define PENDREL_WINDOW_SINE_SSE2 0
 #endif
 
+// Four lanes where the processor has AVX, found when the plug-in loads: GCC
+// and clang compile single functions for it. The target leaves out FMA, so
+// no multiply and add can be fused and each lane rounds as the scalar form.
+#if (defined(__GNUC__) || defined(__clang__)) && ! defined(_MSC_VER) && defined(__x86_64__) && PENDREL_WINDOW_SINE_SSE2
+ #include <immintrin.h>
+ #define PENDREL_WINDOW_SINE_AVX 1
+ #define PENDREL_AVX_FUNCTION __attribute__ ((target ("avx")))
+#else
+ #define PENDREL_WINDOW_SINE_AVX 0
+#endif
+
 namespace PendrelWindowSine
 {
     // sin x for x in 0 .. 3.15, to within a few units in the last place of a
@@ -98,6 +109,56 @@ namespace PendrelWindowSine
             return cosine (complement);
 
         return _mm_or_pd (_mm_and_pd (nearZero, sine (x)), _mm_andnot_pd (nearZero, cosine (complement)));
+    }
+#endif
+
+#if PENDREL_WINDOW_SINE_AVX
+    // The same for four angles, written out step for step as above (a lambda
+    // would not take the function's target).
+    PENDREL_AVX_FUNCTION inline __m256d polynomialOf (__m256d z, double k1, double k2, double k3, double k4, double k5,
+                                                      double k6) noexcept
+    {
+        auto p = _mm256_mul_pd (z, _mm256_set1_pd (k6));
+        p = _mm256_mul_pd (z, _mm256_add_pd (_mm256_set1_pd (k5), p));
+        p = _mm256_mul_pd (z, _mm256_add_pd (_mm256_set1_pd (k4), p));
+        p = _mm256_mul_pd (z, _mm256_add_pd (_mm256_set1_pd (k3), p));
+        p = _mm256_mul_pd (z, _mm256_add_pd (_mm256_set1_pd (k2), p));
+        return _mm256_add_pd (_mm256_set1_pd (k1), p);
+    }
+
+    PENDREL_AVX_FUNCTION inline __m256d sinesNearZero (__m256d y) noexcept
+    {
+        const auto z = _mm256_mul_pd (y, y);
+        return _mm256_add_pd (y, _mm256_mul_pd (_mm256_mul_pd (y, z), polynomialOf (z, s1, s2, s3, s4, s5, s6)));
+    }
+
+    PENDREL_AVX_FUNCTION inline __m256d cosinesNearZero (__m256d y) noexcept
+    {
+        const auto z = _mm256_mul_pd (y, y);
+        return _mm256_add_pd (_mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (_mm256_set1_pd (0.5), z)),
+                              _mm256_mul_pd (_mm256_mul_pd (z, z), polynomialOf (z, c1, c2, c3, c4, c5, c6)));
+    }
+
+    PENDREL_AVX_FUNCTION inline __m256d sineOfWindowAngles4 (__m256d x) noexcept
+    {
+        const auto folds = _mm256_cmp_pd (x, _mm256_set1_pd (halfPiHigh), _CMP_GT_OQ);
+        const auto folded = _mm256_add_pd (_mm256_sub_pd (_mm256_set1_pd (piHigh), x), _mm256_set1_pd (piLow));
+        x = _mm256_or_pd (_mm256_and_pd (folds, folded), _mm256_andnot_pd (folds, x));
+
+        const auto nearZero = _mm256_cmp_pd (x, _mm256_set1_pd (quarterPi), _CMP_LE_OQ);
+        const auto lanesNearZero = _mm256_movemask_pd (nearZero);
+
+        if (lanesNearZero == 15)
+            return sinesNearZero (x);
+
+        const auto complement =
+            _mm256_add_pd (_mm256_sub_pd (_mm256_set1_pd (halfPiHigh), x), _mm256_set1_pd (halfPiLow));
+
+        if (lanesNearZero == 0)
+            return cosinesNearZero (complement);
+
+        return _mm256_or_pd (_mm256_and_pd (nearZero, sinesNearZero (x)),
+                             _mm256_andnot_pd (nearZero, cosinesNearZero (complement)));
     }
 #endif
 }

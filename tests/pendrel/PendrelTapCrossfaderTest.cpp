@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -63,6 +64,66 @@ namespace
 
             if (i % 1000 == 500)
                 right = left;
+        }
+    }
+
+    TEST (PendrelTapWindows, RunsAreTheWindowsOfEachPhaseAtEveryWidth)
+    {
+        // A run must give each sample's window bit for bit, however many
+        // lanes compute it: across the sine's folds, through the clock's
+        // wrap, at odd lengths and at the extremes of the increment.
+        struct Row
+        {
+            const char* name;
+            uint32_t phase, increment;
+            int numSamples;
+        };
+
+        const Row rows[] = {
+            { "10 Hz at 48 kHz from 0", 0u, 894785u, 128 },
+            { "10 Hz at 48 kHz through the quarter cycle", 0x3ff00000u, 894785u, 128 },
+            { "10 Hz at 48 kHz through the wrap", 0xfff00000u, 894785u, 127 },
+            { "one unit a step near 0 (fine floats)", 0u, 1u, 37 },
+            { "standing still", 0x12345678u, 0u, 9 },
+            { "half a cycle a step", 0x01234567u, 0x80000000u, 64 },
+            { "across several wraps", 0xabcdef01u, 0x3456789au, 101 },
+            { "three samples", 0x7fffffffu, 3u, 3 },
+        };
+
+        std::vector<PendrelTapWindows::Lanes> widths { PendrelTapWindows::Lanes::one };
+
+        if (PendrelTapWindows::widestLanes != PendrelTapWindows::Lanes::one)
+            widths.push_back (PendrelTapWindows::Lanes::two);
+
+        if (PendrelTapWindows::widestLanes == PendrelTapWindows::Lanes::four)
+            widths.push_back (PendrelTapWindows::Lanes::four);
+
+        std::vector<Row> cases (std::begin (rows), std::end (rows));
+        juce::Random random (11);
+
+        for (int i = 0; i < 500; ++i)
+            cases.push_back ({ "random", (uint32_t) random.nextInt(), (uint32_t) random.nextInt() >> (i % 24),
+                               1 + random.nextInt (PendrelTapWindows::maxRunLength) });
+
+        for (const auto lanes : widths)
+        {
+            for (const auto& row : cases)
+            {
+                double windows[PendrelTapWindows::maxRunLength];
+                PendrelTapWindows::getWindows (row.phase, row.increment, row.numSamples, windows, lanes);
+
+                for (int k = 0; k < row.numSamples; ++k)
+                {
+                    const auto phase = row.phase + (uint32_t) (k + 1) * row.increment;
+                    ASSERT_EQ (windows[k], PendrelTapWindows::getWindow (phase))
+                        << row.name << ", phase " << row.phase << ", increment " << row.increment << ", sample " << k
+                        << ", "
+                        << (lanes == PendrelTapWindows::Lanes::four  ? 4
+                            : lanes == PendrelTapWindows::Lanes::two ? 2
+                                                                     : 1)
+                        << " lane(s) wide";
+                }
+            }
         }
     }
 
