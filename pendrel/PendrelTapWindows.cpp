@@ -5,7 +5,9 @@ namespace
     PendrelTapWindows::Lanes findWidestLanes() noexcept
     {
 #if PENDREL_WINDOW_SINE_AVX
-        // (Asks the system as well whether it keeps the wide registers.)
+        // Detects now rather than relying on the runtime's constructor having
+        // run first; AVX counts only where the system also saves the wide
+        // registers.
         __builtin_cpu_init();
 
         if (__builtin_cpu_supports ("avx"))
@@ -43,6 +45,9 @@ PENDREL_AVX_FUNCTION int PendrelTapWindows::getWindowsFourAtATime (uint32_t phas
         phases = _mm_add_epi32 (phases, step);
     }
 
+    // GCC leaves this out below -O2; the SSE code after it would pay for the
+    // wide registers' upper halves.
+    _mm256_zeroupper();
     return k;
 }
 #endif

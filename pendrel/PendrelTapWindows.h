@@ -78,10 +78,12 @@ public:
         return run.windows;
     }
 
-    /** How many windows at a time this processor computes. */
+    /** How many windows at a time this processor computes. (One comes
+        first: it is what widestLanes reads before it is found.)
+    */
     enum class Lanes
     {
-        one,
+        one = 0,
         two,
         four
     };
@@ -97,7 +99,8 @@ public:
     /** The same, at most lanes at a time (no wider than widestLanes); every
         width gives the same bits.
     */
-    static void getWindows (uint32_t phase, uint32_t increment, int numSamples, double* windows, Lanes lanes) noexcept
+    static void getWindows (uint32_t phase, uint32_t increment, int numSamples, double* windows,
+                            [[maybe_unused]] Lanes lanes) noexcept
     {
         int k = 0;
 

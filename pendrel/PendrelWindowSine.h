@@ -8,9 +8,12 @@
 #endif
 
 // Four lanes where the processor has AVX, found when the plug-in loads: GCC
-// and clang compile single functions for it. The target leaves out FMA, so
-// no multiply and add can be fused and each lane rounds as the scalar form.
-#if (defined(__GNUC__) || defined(__clang__)) && ! defined(_MSC_VER) && defined(__x86_64__) && PENDREL_WINDOW_SINE_SSE2
+// and clang compile single functions for it. The target adds AVX alone, so
+// unless the whole build enables FMA no multiply and add can be fused, and
+// each lane rounds as the scalar form. Not on Windows, where GCC cannot
+// align the stack for the wide registers it spills.
+#if (defined(__GNUC__) || defined(__clang__)) && ! defined(_MSC_VER) && ! defined(_WIN32) && defined(__x86_64__) \
+    && PENDREL_WINDOW_SINE_SSE2
  #include <immintrin.h>
  #define PENDREL_WINDOW_SINE_AVX 1
  #define PENDREL_AVX_FUNCTION __attribute__ ((target ("avx")))

@@ -88,6 +88,7 @@ namespace
             { "half a cycle a step", 0x01234567u, 0x80000000u, 64 },
             { "across several wraps", 0xabcdef01u, 0x3456789au, 101 },
             { "three samples", 0x7fffffffu, 3u, 3 },
+            { "the last units before the wrap (phase rounds to a whole cycle)", 0xffffff00u, 1u, 128 },
         };
 
         std::vector<PendrelTapWindows::Lanes> widths { PendrelTapWindows::Lanes::one };
