@@ -1,5 +1,6 @@
 #include "modulation/LightpadModulator.h"
 
+#include "framework/dsp/CvSilence.h"
 #include "framework/lookandfeel/CvColourScheme.h"
 #include "framework/lookandfeel/CvFlatComboBoxLookFeel.h"
 #include "framework/lookandfeel/CvFlatToggleLookFeel.h"
@@ -12,7 +13,6 @@
 #include "modulation/ModulatorIcon.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -124,10 +124,9 @@ void LightpadModulator::getNextOutputValues (const ModulationContext*, int count
 
 bool LightpadModulator::restsAtZero() const noexcept
 {
-    const auto isPositiveZero = [] (float v) { return v == 0.0f && ! std::signbit (v); };
-
-    return program == nullptr && std::all_of (values.begin(), values.end(), isPositiveZero)
-           && std::all_of (outputValues.begin(), outputValues.end(), isPositiveZero) && isPositiveZero (lastValue);
+    return program == nullptr && CvSilence::isDigitalSilence (values.data(), (int) values.size())
+           && CvSilence::isDigitalSilence (outputValues.data(), (int) outputValues.size())
+           && CvSilence::isDigitalSilence (&lastValue, 1);
 }
 
 void LightpadModulator::readProgramValues() noexcept
